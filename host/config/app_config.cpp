@@ -1,0 +1,129 @@
+#include "config/app_config.h"
+
+#include <cstdlib>
+
+namespace quenvar::config {
+
+namespace {
+
+// Latest-release record of the product's source repository.
+constexpr const char* kDefaultUpdateEndpoint =
+    "https://api.github.com/repos/orvadel/quenvar/releases/latest";
+// Base64 of the two-line minisign public key file that signs release archives.
+constexpr const char* kDefaultUpdatePubkey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDhFMjFBNkQ0QjlDMDUzRjcKUldUM1U4QzUx"
+    "S1loamdUT3lwcHBweXVkZVR4RTF3MThkdHVPRWkyMXMwSVVvRk1EMC8vdmtrRUoK";
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+platform::WindowOptions overlay_window_options() {
+  return {
+      .label = "main",
+      .title = "Quenvar - AI Assistant",
+      .page = "/",
+      .size = {700, 54},
+      .resizable = false,
+      .decorations = false,
+      .always_on_top = false,
+      .transparent = true,
+      .visible_on_all_workspaces = true,
+      .focus_on_create = false,
+      .visible = true,
+      .center = false,
+      .shadow = true,
+  };
+}
+
+Grant overlay_grant() {
+  return {
+      .commands =
+          {
+              // application information
+              "app.name", "app.version", "app.identifier", "app.framework_version",
+              // window queries
+              "window.list", "window.title", "window.inner_size", "window.outer_size",
+              "window.outer_position", "window.scale_factor", "window.is_visible",
+              "window.is_focused", "window.primary_monitor", "window.monitors",
+              // webview queries
+              "webview.list", "webview.size",
+              // path operations
+              "path.basename", "path.dirname", "path.extname", "path.join", "path.normalize",
+              "path.resolve", "path.is_absolute",
+              // events
+              "event.listen", "event.unlisten", "event.emit", "event.emit_to",
+              // opener and updater
+              "opener.open_url", "updater.check",
+          },
+      .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"},
+  };
+}
+
+AppConfig build() {
+  AppConfig config;
+  config.windows = {overlay_window_options()};
+  config.grants.emplace("main", overlay_grant());
+  config.grants.emplace("auth", Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
+  config.grants.emplace("settings", Grant{});
+  config.updater = {
+      .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},
+      .pubkey = env_or("QUENVAR_UPDATE_PUBKEY", kDefaultUpdatePubkey),
+  };
+  return config;
+}
+
+}  // namespace
+
+const AppConfig& app_config() {
+  static const AppConfig config = build();
+  return config;
+}
+
+platform::WindowOptions auth_window_options() {
+  return {
+      .label = "auth",
+      .title = "Quenvar - Sign In",
+      .page = "/auth",
+      .size = {480, 640},
+      .min_size = platform::LogicalSize{480, 640},
+      .max_size = platform::LogicalSize{480, 640},
+      .resizable = false,
+      .decorations = true,
+      .always_on_top = true,
+      .center = true,
+  };
+}
+
+platform::WindowOptions settings_window_options() {
+  return {
+      .label = "settings",
+      .title = "Quenvar - Advanced Settings",
+      .page = "/settings",
+      .size = {1024, 768},
+      .min_size = platform::LogicalSize{800, 600},
+      .resizable = true,
+      .decorations = true,
+      .always_on_top = false,
+      .center = true,
+  };
+}
+
+std::filesystem::path app_data_dir() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  std::filesystem::path base;
+  if (data_home != nullptr && *data_home == '/') {
+    base = data_home;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::filesystem::path(home != nullptr ? home : "/") / ".local" / "share";
+  }
+  return base / kIdentifier;
+}
+
+std::filesystem::path host_source_dir() {
+  return env_or("QUENVAR_HOST_SOURCE_DIR", QUENVAR_BUILD_HOST_SOURCE_DIR);
+}
+
+}  // namespace quenvar::config

@@ -1,0 +1,37 @@
+#include "lib/app_commands.h"
+
+#include "config/app_config.h"
+#include "platform/application.h"
+#include "window/placement.h"
+
+namespace quenvar {
+
+std::string greeting(const std::string& name) {
+  return "Hello, " + name + "! You've been greeted by the Quenvar host.";
+}
+
+std::vector<Command> app_commands() {
+  return {
+      {.name = "greet",
+       .args = {{"name", ArgType::kText}},
+       .mode = RunMode::kImmediate,
+       .body = [](const Args& args, CommandContext&) -> Result<Json> {
+         return greeting(args.text("name"));
+       }},
+      {.name = "get_app_version",
+       .mode = RunMode::kImmediate,
+       .body = [](const Args&, CommandContext&) -> Result<Json> { return config::kVersion; }},
+      {.name = "set_window_height",
+       .args = {{"height", ArgType::kU32}},
+       .mode = RunMode::kImmediate,
+       .body = [](const Args& args, CommandContext& context) -> Result<Json> {
+         auto window = context.app.window(context.caller);
+         if (!window) return fail("Failed to resize window: no calling window");
+         auto resized = window::set_window_height(context.app, *window, args.u32("height"));
+         if (!resized) return fail(resized.error());
+         return Json();
+       }},
+  };
+}
+
+}  // namespace quenvar

@@ -1,0 +1,118 @@
+#include "lib/auxiliary_windows.h"
+
+#include <iostream>
+
+#include "config/app_config.h"
+
+namespace quenvar {
+
+const WindowTexts kAuthWindowTexts{
+    .already_open = "[Auth] Window already open, bringing to front",
+    .hidden = "[Auth] Window hidden, showing it",
+    .stale = "[Auth] Window reference stale, recreating",
+    .creating = "[Auth] Creating new auth window",
+    .centring_failed = "[Auth] Failed to center auth window: ",
+    .created = "[Auth] Auth window created successfully",
+    .focus_error = "Failed to focus auth window: ",
+    .show_error = "Failed to show auth window: ",
+    .create_error = "Failed to create auth window: ",
+    .close_error = "Failed to close auth window: ",
+};
+
+const WindowTexts kSettingsWindowTexts{
+    .already_open = "[Settings] Window already open, bringing to front",
+    .hidden = "[Settings] Window hidden, showing it",
+    .stale = "[Settings] Window reference stale, recreating",
+    .creating = "[Settings] Creating new settings window",
+    .centring_failed = "[Settings] Failed to center settings window: ",
+    .created = "[Settings] Settings window created successfully",
+    .focus_error = "Failed to focus settings window: ",
+    .show_error = "Failed to show settings window: ",
+    .create_error = "Failed to create settings window: ",
+    .close_error = "Failed to close settings window: ",
+};
+
+namespace {
+
+Result<> focus(platform::Window& window, const WindowTexts& texts) {
+  auto focused = window.set_focus();
+  if (!focused) return fail(texts.focus_error + focused.error());
+  return {};
+}
+
+// Brings an existing window forward. No value: the window no longer answers
+// and must be created again.
+std::optional<Result<>> reuse(platform::Window& window, const WindowTexts& texts) {
+  auto visible = window.is_visible();
+  if (!visible) return std::nullopt;
+  if (*visible) {
+    std::cout << texts.already_open << std::endl;
+    return focus(window, texts);
+  }
+  std::cout << texts.hidden << std::endl;
+  auto shown = window.show();
+  if (!shown) return fail(texts.show_error + shown.error());
+  return focus(window, texts);
+}
+
+Command window_command(std::string name, std::function<Result<>(platform::Application&)> action) {
+  return {.name = std::move(name),
+          .mode = RunMode::kTask,
+          .body = [action = std::move(action)](const Args&, CommandContext& context) -> Result<Json> {
+            auto done = action(context.app);
+            if (!done) return fail(done.error());
+            return Json();
+          }};
+}
+
+}  // namespace
+
+Result<> open_window(platform::Application& app, const platform::WindowOptions& options,
+                     const WindowTexts& texts) {
+  if (platform::WindowPtr existing = app.window(options.label)) {
+    if (auto reused = reuse(*existing, texts)) return *reused;
+    std::cout << texts.stale << std::endl;
+    (void)existing->close();
+  }
+  std::cout << texts.creating << std::endl;
+  auto created = app.create_window(options);
+  if (!created) return fail(texts.create_error + created.error());
+  if (auto centred = (*created)->center(); !centred) {
+    std::cerr << texts.centring_failed << centred.error() << std::endl;
+  }
+  std::cout << texts.created << std::endl;
+  return {};
+}
+
+Result<> close_window(platform::Application& app, std::string_view label,
+                      const WindowTexts& texts) {
+  platform::WindowPtr window = app.window(label);
+  if (!window) return {};
+  auto closed = window->close();
+  if (!closed) return fail(texts.close_error + closed.error());
+  return {};
+}
+
+std::vector<Command> auxiliary_window_commands() {
+  return {
+      window_command("open_auth_window",
+                     [](platform::Application& app) {
+                       return open_window(app, config::auth_window_options(), kAuthWindowTexts);
+                     }),
+      window_command("close_auth_window",
+                     [](platform::Application& app) {
+                       return close_window(app, "auth", kAuthWindowTexts);
+                     }),
+      window_command("open_settings_window",
+                     [](platform::Application& app) {
+                       return open_window(app, config::settings_window_options(),
+                                          kSettingsWindowTexts);
+                     }),
+      window_command("close_settings_window",
+                     [](platform::Application& app) {
+                       return close_window(app, "settings", kSettingsWindowTexts);
+                     }),
+  };
+}
+
+}  // namespace quenvar

@@ -1,0 +1,71 @@
+#include "lib/cli.h"
+
+#include <iostream>
+#include <iterator>
+
+#include "config/app_config.h"
+#include "lib/command_table.h"
+#include "platform/dispatcher.h"
+
+namespace quenvar {
+
+namespace {
+
+constexpr const char* kNoWindows = "windows are not available from the command line";
+
+// An application without a display: no windows, tasks run on the caller.
+class HeadlessApplication final : public platform::Application {
+ public:
+  platform::WindowPtr window(std::string_view) override { return nullptr; }
+  std::vector<platform::WindowPtr> windows() override { return {}; }
+  Result<platform::WindowPtr> create_window(const platform::WindowOptions&) override {
+    return fail(kNoWindows);
+  }
+  Result<std::optional<platform::Monitor>> primary_monitor() override { return fail(kNoWindows); }
+  Result<std::vector<platform::Monitor>> monitors() override { return fail(kNoWindows); }
+  void run_task(std::function<void()> work, std::function<void()> done) override {
+    work();
+    done();
+  }
+  void post_to_ui(std::function<void()> work) override { work(); }
+  void deliver_event(std::string_view, std::string_view, const Json&) override {}
+  Result<> open_in_default_handler(const std::string&) override { return fail(kNoWindows); }
+  std::string framework_version() const override { return "headless"; }
+};
+
+constexpr const char* kUsage = "usage: quenvar call COMMAND [JSON-ARGUMENTS | -]";
+
+}  // namespace
+
+int run_cli_call(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+  if (args.empty() || args.size() > 2) {
+    err << kUsage << '\n';
+    return 2;
+  }
+  std::string text = args.size() == 2 ? args[1] : "{}";
+  if (text == "-") text.assign(std::istreambuf_iterator<char>(in), {});
+  Json arguments = Json::parse(text, nullptr, false);
+  if (arguments.is_discarded()) {
+    err << "invalid JSON arguments for command " << args[0] << '\n';
+    return 1;
+  }
+
+  HeadlessApplication app;
+  Registry host_commands = build_registry();
+  Registry no_framework_commands;
+  platform::Dispatcher dispatcher(app, host_commands, no_framework_commands,
+                                  config::app_config());
+  int status = 1;
+  dispatcher.dispatch("", args[0], arguments, [&](Result<Json> result) {
+    if (result) {
+      out << result->dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+      status = 0;
+    } else {
+      err << result.error() << '\n';
+    }
+  });
+  return status;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,103 @@
+// The command registry: one table of named host commands that every window's
+// page (and `quenvar call`) may run.
+//
+// Each command declares its argument keys and types; the registry reads and
+// checks them all before the body runs, so a body only ever sees well-typed
+// arguments. Names and keys are compared exactly (case-sensitive); keys that
+// are not declared are ignored.
+//
+// Thread-safety: the table is built once at start-up and only read afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace quenvar {
+
+namespace platform {
+class Application;
+}
+
+enum class ArgType {
+  kText,   // a JSON string
+  kU32,    // a whole number from 0 to 4294967295
+  kBytes,  // an array of numbers 0..255, or a typed array sent as binary
+  kAny,    // any JSON value, passed through as it is
+};
+
+// Where a command body runs.
+enum class RunMode {
+  kImmediate,  // on the UI thread, inside the dispatch
+  kTask,       // on a worker thread; answered on the UI thread
+  kBlocking,   // a long wait (e.g. for the browser): on a worker thread too
+};
+
+struct ArgSpec {
+  std::string key;
+  ArgType type;
+  bool optional = false;  // an absent or null optional key is simply not set
+};
+
+// Checked arguments of one call.
+class Args {
+ public:
+  using Value = std::variant<std::string, std::uint32_t, std::vector<std::uint8_t>, Json>;
+
+  void set(std::string key, Value value) { values_[std::move(key)] = std::move(value); }
+  // The accessors assume the key was declared with that type.
+  const std::string& text(std::string_view key) const;
+  std::uint32_t u32(std::string_view key) const;
+  const std::vector<std::uint8_t>& bytes(std::string_view key) const;
+  const Json& json(std::string_view key) const;
+  bool has(std::string_view key) const { return values_.contains(key); }
+
+ private:
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+// What a command body may use besides its arguments.
+struct CommandContext {
+  platform::Application& app;
+  // Label of the window whose page made the call; empty from the command line.
+  std::string caller;
+};
+
+// A body answers its JSON value (null for "nothing") or an error text.
+using CommandBody = std::function<Result<Json>(const Args&, CommandContext&)>;
+
+struct Command {
+  std::string name;
+  std::vector<ArgSpec> args;
+  RunMode mode = RunMode::kImmediate;
+  CommandBody body;
+};
+
+class Registry {
+ public:
+  // Refuses a name that is already registered.
+  Result<> add(Command command);
+  // Exact, case-sensitive lookup; null when the name is not registered.
+  const Command* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+  // Reads every declared argument from `args` (a JSON object). The first
+  // missing or ill-typed key fails the call with a text naming it and the
+  // command.
+  static Result<Args> read_args(const Command& command, const Json& args);
+
+ private:
+  std::vector<Command> commands_;
+};
+
+// The text of a call that names no registered command.
+std::string unknown_command_error(std::string_view name);
+
+}  // namespace quenvar

@@ -1,0 +1,30 @@
+// Errors as values for the whole host.
+//
+// A fallible function returns Result<T>: the value, or the error text that a
+// command hands back to the page (a fixed prefix naming what failed, followed
+// by the underlying error's own text). No exception crosses a GLib callback or
+// the IPC boundary.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace quenvar {
+
+template <typename T = void>
+using Result = std::expected<T, std::string>;
+
+// Builds the error side: `return fail("Failed to resize window: " + why);`
+inline std::unexpected<std::string> fail(std::string message) {
+  return std::unexpected<std::string>(std::move(message));
+}
+
+// Prefixes an error text: "Failed to x: " + error.
+template <typename T>
+Result<T> with_prefix(Result<T> result, const std::string& prefix) {
+  if (!result) return fail(prefix + result.error());
+  return result;
+}
+
+}  // namespace quenvar

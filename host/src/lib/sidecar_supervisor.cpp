@@ -1,0 +1,92 @@
+#include "lib/sidecar_supervisor.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "lib/child_process.h"
+#include "lib/output_relay.h"
+#include "lib/sidecar_build_stamp.h"
+
+namespace quenvar {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// True when something accepts connections on 127.0.0.1:port.
+bool port_in_use(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+SpawnOptions npm(const fs::path& cwd, std::initializer_list<const char*> args) {
+  SpawnOptions options{.argv = {"npm"}, .cwd = cwd};
+  for (const char* arg : args) options.argv.emplace_back(arg);
+  return options;
+}
+
+}  // namespace
+
+Result<> build_sidecar(const fs::path& sidecar_dir) {
+  std::cout << "[sidecar] Running npm run build..." << std::endl;
+  auto installed = run_and_wait(npm(sidecar_dir, {"ci", "--silent"}));
+  if (!installed) return fail("Failed to run sidecar install: " + installed.error());
+  if (!*installed) {
+    std::cerr << "[sidecar] npm ci failed; falling back to npm install..." << std::endl;
+    auto fallback = run_and_wait(npm(sidecar_dir, {"install", "--silent"}));
+    if (!fallback) return fail("Failed to run sidecar install fallback: " + fallback.error());
+    if (!*fallback) return fail("Sidecar dependency installation failed.");
+  }
+  auto built = run_and_wait(npm(sidecar_dir, {"run", "build", "--silent"}));
+  if (!built) return fail("Failed to run sidecar build: " + built.error());
+  if (!*built) {
+    return fail(
+        "Sidecar build failed. Try running `npm --prefix sidecar ci && npm --prefix sidecar run "
+        "build`.");
+  }
+  write_build_stamp(sidecar_dir);
+  return {};
+}
+
+Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port) {
+  fs::path sidecar_dir = host_source_dir / "../sidecar";
+  fs::path script = host_source_dir / "../sidecar/dist/server.js";
+  std::cout << "[sidecar] Preparing sidecar. cwd: " << sidecar_dir << " script: " << script
+            << std::endl;
+  if (port_in_use(port)) {
+    std::cout << "[sidecar] Port " << port << " already in use; skipping sidecar spawn."
+              << std::endl;
+    return {};
+  }
+  if (build_stamp_matches(sidecar_dir)) {
+    std::cout << "[sidecar] Build is up to date; skipping install and build." << std::endl;
+  } else if (auto built = build_sidecar(sidecar_dir); !built) {
+    return built;
+  }
+  std::cout << "[sidecar] Build completed." << std::endl;
+  std::cout << "[sidecar] Spawning Node..." << std::endl;
+  auto spawned = spawn_process({.argv = {"node", script.string()},
+                                .cwd = sidecar_dir,
+                                .env = {{"AGENT_PORT", std::to_string(port)}},
+                                .pipe_output = true,
+                                .die_with_parent = true});
+  if (!spawned) return fail("Failed to spawn sidecar: " + spawned.error());
+  relay_output(spawned->stdout_fd, "[sidecar][stdout] ", std::cout);
+  relay_output(spawned->stderr_fd, "[sidecar][stderr] ", std::cerr);
+  slot.store(SidecarChild(spawned->pid));
+  return {};
+}
+
+}  // namespace quenvar

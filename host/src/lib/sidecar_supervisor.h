@@ -1,0 +1,25 @@
+// Makes sure the agent sidecar listens on 127.0.0.1:8765 once start-up ends:
+// an existing server is used as it is; otherwise the sidecar is installed,
+// built and started with "npm" and "node", its output relayed to ours, and its
+// process kept in the sidecar slot.
+#pragma once
+
+#include <filesystem>
+
+#include "lib/result.h"
+#include "lib/sidecar_slot.h"
+
+namespace quenvar {
+
+inline constexpr int kSidecarPort = 8765;
+
+// Installs and builds the sidecar ("npm ci", falling back to "npm install",
+// then "npm run build") and stamps the build.
+Result<> build_sidecar(const std::filesystem::path& sidecar_dir);
+
+// Runs on the UI thread inside the setup step and waits for every npm run.
+// `port` is fixed at 8765 in the app; tests pass a free one.
+Result<> start_sidecar(const std::filesystem::path& host_source_dir, SidecarSlot& slot,
+                       int port = kSidecarPort);
+
+}  // namespace quenvar

@@ -1,0 +1,170 @@
+#include "lib/sidecar_supervisor.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "lib/sidecar_build_stamp.h"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project folder with host/ and sidecar/, and fake "npm" and "node" first
+// on PATH. The fakes log their arguments; FAKE_NPM_FAIL names the npm
+// subcommands that exit with status 1.
+class SupervisorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("quenvar-supervisor-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "host");
+    fs::create_directories(root_ / "sidecar/src");
+    fs::create_directories(root_ / "bin");
+    std::ofstream(root_ / "sidecar/package.json") << "{}";
+    std::ofstream(root_ / "sidecar/src/server.ts") << "// v1";
+    write_script("npm", R"SH(echo "npm $*" >> "$FAKE_LOG"
+case " $FAKE_NPM_FAIL " in *" $1 "*) exit 1;; esac
+if [ "$1 $2" = "run build" ]; then /bin/mkdir -p dist && echo "" > dist/server.js; fi
+exit 0)SH");
+    write_script("node", R"SH(echo "node $* AGENT_PORT=$AGENT_PORT cwd=$(pwd)" >> "$FAKE_LOG"
+exit 0)SH");
+    old_path_ = std::getenv("PATH");
+    ::setenv("PATH", ((root_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    ::setenv("FAKE_LOG", (root_ / "log").c_str(), 1);
+    ::setenv("AGENT_PORT", "1234", 1);
+    ::unsetenv("FAKE_NPM_FAIL");
+  }
+
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    ::unsetenv("AGENT_PORT");
+    fs::remove_all(root_);
+  }
+
+  void write_script(const std::string& name, const std::string& body) {
+    fs::path path = root_ / "bin" / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+
+  Result<> start(SidecarSlot& slot, int port) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto result = start_sidecar(root_ / "host", slot, port);
+    stdout_ = testing::internal::GetCapturedStdout();
+    stderr_ = testing::internal::GetCapturedStderr();
+    if (auto child = slot.take()) {
+      ::waitpid(child->pid(), nullptr, 0);  // the fake node exits at once
+      slot.store(*child);
+    }
+    return result;
+  }
+
+  std::string log() const {
+    std::ifstream in(root_ / "log");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  static int free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+  }
+
+  fs::path root_;
+  std::string old_path_;
+  std::string stdout_, stderr_;
+};
+
+TEST_F(SupervisorTest, ABusyPortMeansNothingIsInstalledBuiltOrStarted) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  int port = ntohs(address.sin_port);
+
+  SidecarSlot slot;
+  ASSERT_TRUE(start(slot, port));
+  ::close(fd);
+  EXPECT_EQ(log(), "");
+  EXPECT_FALSE(slot.take());
+  EXPECT_NE(stdout_.find("[sidecar] Preparing sidecar. cwd: \"" + (root_ / "host/../sidecar").string() +
+                         "\" script: \"" + (root_ / "host/../sidecar/dist/server.js").string() + "\"\n"),
+            std::string::npos)
+      << stdout_;
+  EXPECT_NE(stdout_.find("already in use; skipping sidecar spawn.\n"), std::string::npos);
+}
+
+TEST_F(SupervisorTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
+  ::setenv("FAKE_NPM_FAIL", "ci", 1);
+  SidecarSlot slot;
+  int port = free_port();
+  ASSERT_TRUE(start(slot, port)) << stderr_;
+  std::string sidecar = (root_ / "host/../sidecar").string();
+  EXPECT_EQ(log(), "npm ci --silent\nnpm install --silent\nnpm run build --silent\n"
+                   "node " + (root_ / "host/../sidecar/dist/server.js").string() +
+                   " AGENT_PORT=" + std::to_string(port) + " cwd=" + fs::canonical(sidecar).string() + "\n");
+  EXPECT_EQ(stderr_, "[sidecar] npm ci failed; falling back to npm install...\n");
+  EXPECT_NE(stdout_.find("[sidecar] Running npm run build...\n[sidecar] Build completed.\n"
+                         "[sidecar] Spawning Node...\n"),
+            std::string::npos);
+  EXPECT_TRUE(slot.take());
+
+  // Unchanged sources: straight to node. A changed source builds again.
+  fs::remove(root_ / "log");
+  ASSERT_TRUE(start(slot, port));
+  EXPECT_TRUE(log().starts_with("node ")) << log();
+  std::ofstream(root_ / "sidecar/src/server.ts") << "// v2";
+  fs::remove(root_ / "log");
+  ASSERT_TRUE(start(slot, port));
+  EXPECT_TRUE(log().starts_with("npm ci --silent\nnpm install --silent\nnpm run build")) << log();
+}
+
+TEST_F(SupervisorTest, EachFailureHasItsText) {
+  struct Case {
+    const char* failing;
+    bool hide_npm, hide_node;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"", true, false, "Failed to run sidecar install: No such file or directory"},
+      {"ci install", false, false, "Sidecar dependency installation failed."},
+      {"run", false, false,
+       "Sidecar build failed. Try running `npm --prefix sidecar ci && npm --prefix sidecar run "
+       "build`."},
+      {"", false, true, "Failed to spawn sidecar: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_ / "sidecar/dist");
+    ::setenv("FAKE_NPM_FAIL", c.failing, 1);
+    // Only the fakes are on PATH, so a hidden one is simply not found.
+    ::setenv("PATH", (root_ / "bin").c_str(), 1);
+    if (c.hide_npm) fs::rename(root_ / "bin/npm", root_ / "npm.off");
+    if (c.hide_node) fs::rename(root_ / "bin/node", root_ / "node.off");
+    SidecarSlot slot;
+    auto result = start(slot, free_port());
+    ASSERT_FALSE(result) << c.error;
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_FALSE(slot.take());
+    if (c.hide_npm) fs::rename(root_ / "npm.off", root_ / "bin/npm");
+    if (c.hide_node) fs::rename(root_ / "node.off", root_ / "bin/node");
+  }
+}
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,89 @@
+#include "lib/startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "config/app_config.h"
+#include "lib/cli.h"
+#include "lib/command_table.h"
+#include "lib/overlay_close.h"
+#include "lib/sidecar_supervisor.h"
+#include "platform/desktop.h"
+#include "platform/framework_commands.h"
+#include "window/placement.h"
+
+namespace quenvar {
+
+namespace {
+
+bool has_flag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  }
+  return false;
+}
+
+std::string dev_server() {
+  const char* dev = std::getenv("QUENVAR_DEV");
+  if (dev == nullptr || *dev == '\0' || std::strcmp(dev, "0") == 0) return "";
+  return std::strcmp(dev, "1") == 0 ? "http://127.0.0.1:1420" : dev;
+}
+
+int run_desktop(int argc, char** argv) {
+  const config::AppConfig& config = config::app_config();
+  Registry host_commands = build_registry();
+
+  auto app = platform::DesktopApp::create(
+      argc, argv,
+      {.config = config,
+       .data_dir = config::app_data_dir(),
+       .dev_server = dev_server(),
+       .automation = has_flag(argc, argv, "--automation")});
+  if (!app) {
+    std::cerr << "error while running quenvar application: " << app.error() << std::endl;
+    return 1;
+  }
+  Registry framework = platform::framework_commands((*app)->events(), config);
+  platform::Dispatcher dispatcher(**app, host_commands, framework, config);
+  (*app)->set_dispatcher(&dispatcher);
+
+  SidecarSlot sidecar;
+  platform::DesktopApp& desktop = **app;
+  auto ran = desktop.run({
+      .setup = [&]() -> Result<> {
+        if (auto placed = window::setup_main_window(desktop); !placed) {
+          return fail("Failed to setup main window: " + placed.error());
+        }
+        if (std::getenv("QUENVAR_NO_SIDECAR") != nullptr) return {};
+        return start_sidecar(config::host_source_dir(), sidecar);
+      },
+      .close_requested =
+          [&](std::string_view label) { return handle_close_request(label, sidecar); },
+  });
+  if (!ran) {
+    std::cerr << "error while running quenvar application: setup failed: " << ran.error()
+              << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "call") == 0) {
+    return run_cli_call(std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout,
+                        std::cerr);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "build-sidecar") == 0) {
+    auto built = build_sidecar(config::host_source_dir() / "../sidecar");
+    if (!built) std::cerr << built.error() << std::endl;
+    return built ? 0 : 1;
+  }
+  return run_desktop(argc, argv);
+}
+
+}  // namespace quenvar

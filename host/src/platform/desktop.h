@@ -1,0 +1,50 @@
+// The desktop backend: real windows with webviews, the event loop, the
+// embedded UI bundle and the page bridge. Created once by the start-up code;
+// toolkit types stay behind this interface.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/app_config.h"
+#include "platform/application.h"
+#include "platform/dispatcher.h"
+#include "platform/event_hub.h"
+
+namespace quenvar::platform {
+
+struct DesktopOptions {
+  const config::AppConfig& config;
+  // Where the webviews keep local storage and caches.
+  std::filesystem::path data_dir;
+  // Pages come from this address instead of the embedded bundle (development).
+  std::string dev_server;
+  // Launched by a WebDriver: let it control the webviews.
+  bool automation = false;
+};
+
+struct DesktopHooks {
+  // Runs once on the UI thread after the configured windows exist. An error
+  // stops the application.
+  std::function<Result<>()> setup;
+  // A window was asked to close (close button, window manager, page script).
+  std::function<CloseDecision(std::string_view label)> close_requested;
+};
+
+class DesktopApp : public Application {
+ public:
+  // Initialises the toolkit; fails when no display can be opened.
+  static Result<std::unique_ptr<DesktopApp>> create(int& argc, char**& argv,
+                                                    DesktopOptions options);
+
+  // Calls from pages go here; set before run().
+  virtual void set_dispatcher(const Dispatcher* dispatcher) = 0;
+  virtual EventHub& events() = 0;
+  // Creates the configured windows, runs `setup`, then the event loop. Returns
+  // when the loop ends, or the setup error.
+  virtual Result<> run(DesktopHooks hooks) = 0;
+};
+
+}  // namespace quenvar::platform

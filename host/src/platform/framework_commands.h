@@ -1,0 +1,17 @@
+// The framework's own commands: application, window and webview queries, path
+// operations, app-wide events, the opener and the update check. Unlike host
+// commands they are granted per window (see grants.h); the dispatcher checks
+// the grant before any of them runs.
+#pragma once
+
+#include "config/app_config.h"
+#include "lib/registry.h"
+#include "platform/application.h"
+#include "platform/event_hub.h"
+
+namespace quenvar::platform {
+
+// The bodies keep references to the services; they must outlive the table.
+Registry framework_commands(EventHub& events, const config::AppConfig& config);
+
+}  // namespace quenvar::platform

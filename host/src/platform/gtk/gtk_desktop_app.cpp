@@ -1,0 +1,494 @@
+// The GTK 3 + WebKitGTK backend of DesktopApp.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+
+#include "platform/desktop.h"
+#include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/gtk/page_bridge.h"
+#include "platform/gtk/ui_thread.h"
+
+namespace quenvar::platform::gtk {
+
+namespace {
+
+bool is_openable_scheme(std::string_view uri) {
+  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
+    if (uri.size() >= scheme.size() &&
+        g_ascii_strncasecmp(uri.data(), scheme.data(), scheme.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class GtkDesktopApp;
+
+// What a window's signal handlers need; owned by the app, freed with the window.
+struct Binding {
+  GtkDesktopApp* app;
+  std::shared_ptr<GtkDesktopWindow> window;
+};
+
+class GtkDesktopApp final : public DesktopApp {
+ public:
+  explicit GtkDesktopApp(DesktopOptions options);
+  ~GtkDesktopApp() override = default;
+
+  WindowPtr window(std::string_view label) override;
+  std::vector<WindowPtr> windows() override;
+  Result<WindowPtr> create_window(const WindowOptions& options) override;
+  Result<std::optional<Monitor>> primary_monitor() override;
+  Result<std::vector<Monitor>> monitors() override;
+  void run_task(std::function<void()> work, std::function<void()> done) override;
+  void post_to_ui(std::function<void()> work) override { post_to_ui_thread(std::move(work)); }
+  void deliver_event(std::string_view label, std::string_view event,
+                     const Json& payload) override;
+  Result<> open_in_default_handler(const std::string& address) override;
+  std::string framework_version() const override;
+
+  void set_dispatcher(const Dispatcher* dispatcher) override { dispatcher_ = dispatcher; }
+  EventHub& events() override { return events_; }
+  Result<> run(DesktopHooks hooks) override;
+
+ private:
+  Result<WindowPtr> create_on_ui(const WindowOptions& options);
+  WebKitWebView* new_web_view(WebKitUserContentManager* content);
+  std::string page_address(const std::string& page) const;
+  bool is_app_address(std::string_view uri) const;
+  void open_externally(std::string_view uri);
+  void forget(Binding* binding);
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, Binding* binding);
+  static void on_view_close(WebKitWebView*, Binding* binding);
+  static void on_destroy(GtkWidget*, Binding* binding);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, Binding* binding);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, Binding* binding);
+  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                            WebKitPolicyDecisionType type, Binding* binding);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, Binding* binding);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    GtkDesktopApp* app);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, GtkDesktopApp* app);
+
+  DesktopOptions options_;
+  GObjectPtr<WebKitWebContext> context_;
+  const Dispatcher* dispatcher_ = nullptr;
+  DesktopHooks hooks_;
+  EventHub events_;  // UI thread only
+  std::mutex windows_mutex_;
+  std::vector<std::unique_ptr<Binding>> bindings_;  // guarded by windows_mutex_
+  Result<> setup_result_;
+};
+
+GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(options)) {
+  std::string data_dir = (options_.data_dir / "webview").string();
+  std::string cache_dir = (options_.data_dir / "webview-cache").string();
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  register_asset_scheme(context_.get());
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                     this);
+  }
+}
+
+std::string GtkDesktopApp::framework_version() const {
+  return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+WindowPtr GtkDesktopApp::window(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& binding : bindings_) {
+    if (binding->window->label() == label) return binding->window;
+  }
+  return nullptr;
+}
+
+std::vector<WindowPtr> GtkDesktopApp::windows() {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<WindowPtr> all;
+  for (const auto& binding : bindings_) all.push_back(binding->window);
+  return all;
+}
+
+Result<WindowPtr> GtkDesktopApp::create_window(const WindowOptions& options) {
+  return run_on_ui_thread([&] { return create_on_ui(options); });
+}
+
+std::string GtkDesktopApp::page_address(const std::string& page) const {
+  std::string base = options_.dev_server.empty() ? kAppOrigin : options_.dev_server;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + (page.starts_with('/') ? page : "/" + page);
+}
+
+bool GtkDesktopApp::is_app_address(std::string_view uri) const {
+  auto same_origin = [&](std::string_view origin) {
+    return uri.starts_with(origin) &&
+           (uri.size() == origin.size() || uri[origin.size()] == '/' ||
+            uri[origin.size()] == '?' || uri[origin.size()] == '#');
+  };
+  if (same_origin(kAppOrigin)) return true;
+  return !options_.dev_server.empty() && same_origin(options_.dev_server);
+}
+
+void GtkDesktopApp::open_externally(std::string_view uri) {
+  if (!is_openable_scheme(uri)) return;
+  if (auto opened = open_in_default_handler(std::string(uri)); !opened) {
+    std::cerr << "Failed to open " << uri << ": " << opened.error() << std::endl;
+  }
+}
+
+WebKitWebView* GtkDesktopApp::new_web_view(WebKitUserContentManager* content) {
+  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                      "user-content-manager", content,
+                                      "is-controlled-by-automation",
+                                      options_.automation ? TRUE : FALSE, nullptr));
+}
+
+Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
+  if (window(options.label)) {
+    return fail("a window with the label `" + options.label + "` already exists");
+  }
+  GtkWindow* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(gtk_window, options.title.c_str());
+  gtk_window_set_default_size(gtk_window, static_cast<int>(options.size.width),
+                              static_cast<int>(options.size.height));
+  gtk_window_set_decorated(gtk_window, options.decorations ? TRUE : FALSE);
+  gtk_window_set_keep_above(gtk_window, options.always_on_top ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(gtk_window, options.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(gtk_window, options.focus_on_create ? TRUE : FALSE);
+  if (!options.focus_on_create) gtk_window_set_accept_focus(gtk_window, TRUE);
+  if (options.visible_on_all_workspaces) gtk_window_stick(gtk_window);
+  if (options.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+
+  GdkGeometry hints{};
+  int hint_flags = 0;
+  if (options.min_size) {
+    hints.min_width = static_cast<int>(options.min_size->width);
+    hints.min_height = static_cast<int>(options.min_size->height);
+    hint_flags |= GDK_HINT_MIN_SIZE;
+  }
+  if (options.max_size) {
+    hints.max_width = static_cast<int>(options.max_size->width);
+    hints.max_height = static_cast<int>(options.max_size->height);
+    hint_flags |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_flags != 0) {
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints,
+                                  static_cast<GdkWindowHints>(hint_flags));
+  }
+
+  if (options.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(gtk_window));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(gtk_window), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(gtk_window), TRUE);
+  }
+
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  GObjectPtr<WebKitUserScript> script(webkit_user_script_new(
+      bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                         kBridgeHandler, nullptr);
+  WebKitWebView* view = new_web_view(content.get());
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("QUENVAR_DEVTOOLS") != nullptr);
+  if (g_getenv("QUENVAR_MOCK_CAPTURE") != nullptr) {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
+  if (options.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+
+  auto created = std::make_shared<GtkDesktopWindow>(gtk_window, view, options);
+  // A window the user cannot resize keeps GTK-level resizing so that
+  // set_inner_size can shrink it; the pinned hints stop the user instead.
+  if (!options.resizable) {
+    created->pin_size(static_cast<int>(options.size.width), static_cast<int>(options.size.height));
+  }
+  Binding* binding = nullptr;
+  {
+    std::lock_guard lock(windows_mutex_);
+    bindings_.push_back(std::make_unique<Binding>(Binding{this, created}));
+    binding = bindings_.back().get();
+  }
+  g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), binding);
+  g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), binding);
+  g_signal_connect(gtk_window, "focus-in-event", G_CALLBACK(on_focus), binding);
+  g_signal_connect(gtk_window, "focus-out-event", G_CALLBACK(on_focus), binding);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), binding);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_policy), binding);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), binding);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), binding);
+  std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_message), binding);
+
+  webkit_web_view_load_uri(view, page_address(options.page).c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_window));
+  return WindowPtr(created);
+}
+
+Result<std::optional<Monitor>> GtkDesktopApp::primary_monitor() {
+  return run_on_ui_thread([]() -> Result<std::optional<Monitor>> {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return fail("no display");
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return std::optional<Monitor>{};
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    return std::optional<Monitor>{Monitor{{area.x * scale, area.y * scale},
+                                          {area.width * scale, area.height * scale},
+                                          static_cast<double>(scale)}};
+  });
+}
+
+Result<std::vector<Monitor>> GtkDesktopApp::monitors() {
+  return run_on_ui_thread([]() -> Result<std::vector<Monitor>> {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return fail("no display");
+    std::vector<Monitor> all;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area{};
+      gdk_monitor_get_geometry(monitor, &area);
+      int scale = gdk_monitor_get_scale_factor(monitor);
+      all.push_back({{area.x * scale, area.y * scale},
+                     {area.width * scale, area.height * scale},
+                     static_cast<double>(scale)});
+    }
+    return all;
+  });
+}
+
+void GtkDesktopApp::run_task(std::function<void()> work, std::function<void()> done) {
+  struct Job {
+    std::function<void()> work, done;
+  };
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+        job->done();
+      },
+      nullptr);
+  g_task_set_task_data(task, new Job{std::move(work), std::move(done)},
+                       [](gpointer job) { delete static_cast<Job*>(job); });
+  g_task_run_in_thread(task, [](GTask* self, gpointer, gpointer data, GCancellable*) {
+    static_cast<Job*>(data)->work();
+    g_task_return_boolean(self, TRUE);
+  });
+  g_object_unref(task);
+}
+
+void GtkDesktopApp::deliver_event(std::string_view label, std::string_view event,
+                                  const Json& payload) {
+  auto target = std::static_pointer_cast<GtkDesktopWindow>(window(label));
+  if (!target) return;
+  std::string script = event_delivery_script(event, payload);
+  post_to_ui_thread([target, script] {
+    if (!target->alive()) return;
+    webkit_web_view_evaluate_javascript(target->web_view(), script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+Result<> GtkDesktopApp::open_in_default_handler(const std::string& address) {
+  if (const char* browser = g_getenv("BROWSER"); browser != nullptr && *browser != '\0') {
+    // The xdg-utils convention: BROWSER names the program to run.
+    GErrorPtr error;
+    GError* raw = nullptr;
+    const char* argv[] = {browser, address.c_str(), nullptr};
+    if (g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                      nullptr, nullptr, &raw) == 0) {
+      error.reset(raw);
+      return fail(error->message);
+    }
+    return {};
+  }
+  GError* raw = nullptr;
+  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &raw) == 0) {
+    GErrorPtr error(raw);
+    return fail(error ? error->message : "no default handler");
+  }
+  return {};
+}
+
+void GtkDesktopApp::forget(Binding* binding) {
+  std::string label = binding->window->label();
+  events_.forget_window(label);
+  std::unique_ptr<Binding> owned;
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto it = std::ranges::find_if(bindings_, [&](const auto& b) { return b.get() == binding; });
+    if (it == bindings_.end()) return;
+    owned = std::move(*it);
+    bindings_.erase(it);
+  }
+}
+
+Result<> GtkDesktopApp::run(DesktopHooks hooks) {
+  hooks_ = std::move(hooks);
+  post_to_ui_thread([this] {
+    for (const WindowOptions& options : options_.config.windows) {
+      if (auto created = create_on_ui(options); !created) {
+        setup_result_ = fail(created.error());
+        gtk_main_quit();
+        return;
+      }
+    }
+    if (hooks_.setup) setup_result_ = hooks_.setup();
+    if (!setup_result_) gtk_main_quit();
+  });
+  gtk_main();
+  return setup_result_;
+}
+
+gboolean GtkDesktopApp::on_delete(GtkWidget*, GdkEvent*, Binding* binding) {
+  auto& hooks = binding->app->hooks_;
+  if (!hooks.close_requested) return FALSE;
+  return hooks.close_requested(binding->window->label()) == CloseDecision::kCancel ? TRUE : FALSE;
+}
+
+void GtkDesktopApp::on_view_close(WebKitWebView*, Binding* binding) {
+  // window.close() in the page, or a WebDriver ending its session.
+  gtk_window_close(binding->window->gtk_window());
+}
+
+void GtkDesktopApp::on_destroy(GtkWidget*, Binding* binding) {
+  binding->window->mark_destroyed();
+  WebKitWebView* view = binding->window->web_view();
+  g_signal_handlers_disconnect_by_data(view, binding);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), binding);
+  g_signal_handlers_disconnect_by_data(binding->window->gtk_window(), binding);
+  binding->app->forget(binding);
+}
+
+gboolean GtkDesktopApp::on_focus(GtkWidget*, GdkEventFocus* event, Binding* binding) {
+  std::string script = focus_script(event->in != 0);
+  webkit_web_view_evaluate_javascript(binding->window->web_view(), script.c_str(), -1, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  return FALSE;
+}
+
+gboolean GtkDesktopApp::on_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, Binding* binding) {
+  GtkDesktopApp* app = binding->app;
+  JSCContext* context = jsc_value_get_context(message);
+  webkit_script_message_reply_ref(reply);
+  const char* uri = webkit_web_view_get_uri(binding->window->web_view());
+  // Only the app's own pages reach the host.
+  if (uri == nullptr || !app->is_app_address(uri) || app->dispatcher_ == nullptr) {
+    answer_page_call(reply, context, fail("calls are only accepted from the app's own pages"));
+    return TRUE;
+  }
+  auto call = read_page_call(message);
+  if (!call) {
+    answer_page_call(reply, context, fail(call.error()));
+    return TRUE;
+  }
+  g_object_ref(context);
+  app->dispatcher_->dispatch(binding->window->label(), call->command, call->args,
+                             [reply, context](Result<Json> result) {
+                               answer_page_call(reply, context, result);
+                               g_object_unref(context);
+                             });
+  return TRUE;
+}
+
+gboolean GtkDesktopApp::on_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, Binding* binding) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  std::string_view address = uri != nullptr ? uri : "";
+  bool inside = binding->app->is_app_address(address) || address == "about:blank";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && inside) return FALSE;
+  // Other sites, and anything asking for a new window, go to the browser.
+  webkit_policy_decision_ignore(decision);
+  if (!inside) binding->app->open_externally(address);
+  return TRUE;
+}
+
+GtkWidget* GtkDesktopApp::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                    Binding* binding) {
+  // window.open() skips decide-policy and lands here; no page opens a webview.
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && !binding->app->is_app_address(uri)) binding->app->open_externally(uri);
+  return nullptr;
+}
+
+void GtkDesktopApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding) {
+  // A new document has none of the old one's listeners.
+  if (event == WEBKIT_LOAD_STARTED) binding->app->events_.forget_window(binding->window->label());
+}
+
+gboolean GtkDesktopApp::on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+      webkit_user_media_permission_is_for_audio_device(
+          WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) != 0 &&
+      webkit_user_media_permission_is_for_video_device(
+          WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) == 0) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void GtkDesktopApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                          GtkDesktopApp* app) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, config::kPackageName);
+  webkit_application_info_set_version(info, 0, 1, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
+}
+
+WebKitWebView* GtkDesktopApp::on_automation_create_view(WebKitAutomationSession*,
+                                                        GtkDesktopApp* app) {
+  // The driver's first browsing context is the overlay's page.
+  auto main = std::static_pointer_cast<GtkDesktopWindow>(app->window("main"));
+  return main ? main->web_view() : nullptr;
+}
+
+}  // namespace
+
+}  // namespace quenvar::platform::gtk
+
+namespace quenvar::platform {
+
+Result<std::unique_ptr<DesktopApp>> DesktopApp::create(int& argc, char**& argv,
+                                                       DesktopOptions options) {
+  if (gtk_init_check(&argc, &argv) == 0) return fail("cannot open the display");
+  return std::unique_ptr<DesktopApp>(std::make_unique<gtk::GtkDesktopApp>(std::move(options)));
+}
+
+}  // namespace quenvar::platform

@@ -1,0 +1,137 @@
+#include "platform/gtk/page_bridge.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/gtk/gobject_ptr.h"
+
+namespace quenvar::platform::gtk {
+
+namespace {
+
+constexpr const char* kBridgeScript = R"JS((() => {
+  if (window.__QUENVAR_BRIDGE__) return;
+  const handler = window.webkit.messageHandlers.quenvar;
+  const listeners = new Map();
+  const focusListeners = new Set();
+  const invoke = (cmd, args) =>
+    handler.postMessage({ cmd, args: args ?? {} }).catch((error) => {
+      throw error instanceof Error ? error.message : String(error);
+    });
+  const safely = (callback, value) => {
+    try {
+      callback(value);
+    } catch (error) {
+      console.error(error);
+    }
+  };
+  const bridge = {
+    invoke,
+    async listen(event, callback) {
+      let callbacks = listeners.get(event);
+      if (!callbacks) {
+        callbacks = new Set();
+        listeners.set(event, callbacks);
+        try {
+          await invoke('event.listen', { event });
+        } catch (error) {
+          listeners.delete(event);
+          throw error;
+        }
+      }
+      callbacks.add(callback);
+      return async () => {
+        callbacks.delete(callback);
+        if (callbacks.size === 0 && listeners.get(event) === callbacks) {
+          listeners.delete(event);
+          await invoke('event.unlisten', { event });
+        }
+      };
+    },
+    emit: (event, payload) => invoke('event.emit', { event, payload }),
+    emitTo: (target, event, payload) => invoke('event.emit_to', { target, event, payload }),
+    onFocusChanged(callback) {
+      focusListeners.add(callback);
+      return () => focusListeners.delete(callback);
+    },
+    deliver(event, payload) {
+      for (const callback of [...(listeners.get(event) ?? [])]) safely(callback, { event, payload });
+    },
+    focus(focused) {
+      for (const callback of [...focusListeners]) safely(callback, focused);
+    },
+  };
+  Object.defineProperty(window, '__QUENVAR_BRIDGE__', { value: Object.freeze(bridge) });
+})();)JS";
+
+Json to_json(JSCValue* value) {
+  if (jsc_value_is_typed_array(value) != 0 || jsc_value_is_array_buffer(value) != 0) {
+    gsize size = 0;
+    const auto* data = static_cast<const std::uint8_t*>(
+        jsc_value_is_typed_array(value) != 0 ? jsc_value_typed_array_get_data(value, &size)
+                                             : jsc_value_array_buffer_get_data(value, &size));
+    if (jsc_value_is_typed_array(value) != 0) {
+      size = jsc_value_typed_array_get_size(value);  // bytes, whatever the element type
+    }
+    return Json::binary(std::vector<std::uint8_t>(data, data + size));
+  }
+  if (jsc_value_is_undefined(value) != 0) return Json();
+  GCharPtr text(jsc_value_to_json(value, 0));
+  if (!text) return Json();
+  return Json::parse(text.get(), nullptr, false);
+}
+
+}  // namespace
+
+const char* bridge_script() { return kBridgeScript; }
+
+Result<PageCall> read_page_call(JSCValue* message) {
+  if (jsc_value_is_object(message) == 0) return fail("invalid bridge message");
+  GObjectPtr<JSCValue> command(jsc_value_object_get_property(message, "cmd"));
+  if (!command || jsc_value_is_string(command.get()) == 0) return fail("invalid bridge message");
+  GCharPtr name(jsc_value_to_string(command.get()));
+  PageCall call{name.get(), Json::object()};
+
+  GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "args"));
+  if (!args || jsc_value_is_object(args.get()) == 0 || jsc_value_is_array(args.get()) != 0) {
+    call.args = args ? to_json(args.get()) : Json();
+    return call;
+  }
+  // Argument by argument, so that binary values survive.
+  std::unique_ptr<gchar*, decltype(&g_strfreev)> keys(
+      jsc_value_object_enumerate_properties(args.get()), &g_strfreev);
+  for (gchar** key = keys.get(); key != nullptr && *key != nullptr; ++key) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(args.get(), *key));
+    Json converted = to_json(value.get());
+    if (converted.is_discarded()) return fail(std::string("invalid value for key ") + *key);
+    call.args[*key] = std::move(converted);
+  }
+  return call;
+}
+
+void answer_page_call(WebKitScriptMessageReply* reply, JSCContext* context,
+                      const Result<Json>& result) {
+  if (result) {
+    std::string text = result->dump(-1, ' ', false, Json::error_handler_t::replace);
+    GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+  } else {
+    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+  }
+  webkit_script_message_reply_unref(reply);
+}
+
+std::string event_delivery_script(std::string_view event, const Json& payload) {
+  auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  return "window.__QUENVAR_BRIDGE__ && window.__QUENVAR_BRIDGE__.deliver(" +
+         dump(Json(std::string(event))) + ", " + dump(payload) + ");";
+}
+
+std::string focus_script(bool focused) {
+  return std::string("window.__QUENVAR_BRIDGE__ && window.__QUENVAR_BRIDGE__.focus(") +
+         (focused ? "true" : "false") + ");";
+}
+
+}  // namespace quenvar::platform::gtk

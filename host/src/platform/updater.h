@@ -1,0 +1,27 @@
+// The update check: fetch the release record from the configured endpoint and
+// compare its version with ours. Nothing is downloaded or installed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/app_config.h"
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace quenvar::platform {
+
+// < 0, 0, > 0 like strcmp, over dotted numbers ("v1.2.10" > "1.2.9"); a
+// leading "v" and any pre-release or build suffix are ignored.
+int compare_versions(std::string_view a, std::string_view b);
+
+// The offered version of a release record: its "version", else its
+// "tag_name" (a GitHub release).
+Result<std::string> offered_version(const Json& record);
+
+// Blocking; run it off the UI thread. Answers
+// {"available", "currentVersion", "version"} or an error text.
+Result<Json> check_for_update(const config::UpdaterSettings& settings,
+                              std::string_view current_version);
+
+}  // namespace quenvar::platform
