@@ -1,0 +1,9 @@
+import { PlainScreen } from './PlainScreen';
+
+export function Auth() {
+  return (
+    <PlainScreen title="Sign In">
+      <p>Signing in to a Quenvar account is not available in this version.</p>
+    </PlainScreen>
+  );
+}
