@@ -32,6 +32,7 @@ function(embed_bundle target)
     COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --target=${source} ${xml_file}
     DEPENDS "${xml_file}" ${deps}
     COMMENT "Embedding the UI bundle")
-  set_source_files_properties("${source}" PROPERTIES LANGUAGE C)
+  # Generated data: one long string literal per file.
+  set_source_files_properties("${source}" PROPERTIES LANGUAGE C COMPILE_OPTIONS "-w")
   target_sources(${target} PRIVATE "${source}")
 endfunction()

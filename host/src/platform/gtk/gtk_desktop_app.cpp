@@ -200,10 +200,11 @@ Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  GObjectPtr<WebKitUserScript> script(webkit_user_script_new(
+  WebKitUserScript* script = webkit_user_script_new(
       bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(content.get(), script.get());
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content.get(), script);
+  webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
                                                                          kBridgeHandler, nullptr);
   WebKitWebView* view = new_web_view(content.get());

@@ -1,0 +1,112 @@
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import { APICallError } from 'ai';
+import { readJsonBody } from '../http/json-body.js';
+import { sendError } from '../http/respond.js';
+import { openEventStream, writeEvent } from '../http/sse.js';
+import type { Logger } from '../log.js';
+import { resolveModel } from '../providers/model-factory.js';
+import type { Settings } from '../settings.js';
+import type { ToolCatalog } from '../tools/tool-catalog.js';
+import { runAgent } from './agent-run.js';
+import { parseChatRequest, type ChatRequest } from './chat-request.js';
+import type { ChatEvent, EmitEvent } from './chat-events.js';
+import { describeProviderError, redact } from './error-message.js';
+import { buildSystemPrompt, buildUserMessage } from './prompt.js';
+
+export interface ChatDeps {
+  settings: Settings;
+  tools: ToolCatalog;
+  logger: Logger;
+}
+
+/**
+ * POST /api/chat/stream. A body that cannot be a chat request is answered with
+ * HTTP 400; everything after that, including a missing key, is reported as an
+ * "error" event in the stream so the user sees it in the answer panel.
+ */
+export async function handleChat(req: IncomingMessage, res: ServerResponse, deps: ChatDeps, cors: Record<string, string>) {
+  const body = await readJsonBody(req, deps.settings.maxBodyBytes);
+  if (!body.ok) return sendError(res, body.error.status, body.error.message, cors);
+  const request = parseChatRequest(body.value);
+  if (!request.ok) return sendError(res, 400, request.error, cors);
+
+  const chat = request.value;
+  openEventStream(res, cors);
+  const abort = new AbortController();
+  // Closing the connection is how the client cancels: stop the provider call too.
+  res.once('close', () => {
+    if (!res.writableFinished) abort.abort();
+  });
+  const emit: EmitEvent = (event) => writeEvent(res, scrub(event, chat.apiKey));
+
+  try {
+    await streamAnswer(chat, deps, abort.signal, emit);
+  } catch (error) {
+    // Anything unexpected still ends the stream with a message, never a hang.
+    deps.logger.error('chat', `Unexpected failure: ${redact(String(error), chat.apiKey)}`);
+    emit({ type: 'error', error: 'The agent failed unexpectedly. Try again.' });
+  }
+  res.end();
+}
+
+async function streamAnswer(chat: ChatRequest, deps: ChatDeps, signal: AbortSignal, emit: EmitEvent): Promise<void> {
+  const resolved = resolveModel(chat, deps.settings.providerBaseUrls);
+  if (!resolved.ok) {
+    emit({ type: 'error', error: resolved.error });
+    return;
+  }
+  const model = resolved.value;
+  deps.logger.info(
+    'chat',
+    `provider=${chat.providerId} model=${chat.model} key length=${chat.apiKey?.length ?? 0} context documents=${chat.fileContext?.length ?? 0}`,
+  );
+
+  const tools = await deps.tools.forRequest();
+  if (signal.aborted) return;
+  const run = (offered: typeof tools) =>
+    runAgent({
+      model,
+      system: buildSystemPrompt(chat.systemPrompt),
+      userMessage: buildUserMessage(chat.message, chat.fileContext),
+      tools: offered,
+      abortSignal: signal,
+      emit,
+    });
+
+  let outcome = await run(tools);
+  if (outcome.providerError && outcome.emitted === 0 && model.isCustom && tools.length > 0 && rejectsTools(outcome.providerError)) {
+    // Some OpenAI-compatible servers (local models especially) refuse any
+    // request that carries tools; answer without them rather than not at all.
+    deps.logger.warn('chat', `${model.providerName} refused tools; answering without them`);
+    outcome = await run([]);
+  }
+  if (!outcome.providerError && outcome.emitted === 0 && !signal.aborted) {
+    // Without this the user would see an empty panel and no reason.
+    const reason = outcome.finishReason ? ` (finish reason: ${outcome.finishReason})` : '';
+    emit({ type: 'error', error: `${model.providerName} returned an empty answer${reason}. Try again or rephrase the question.` });
+    return;
+  }
+  if (outcome.providerError && !signal.aborted) {
+    const message = describeProviderError(outcome.providerError, {
+      providerName: model.providerName,
+      baseUrl: model.baseUrl,
+      model: chat.model,
+      isCustom: model.isCustom,
+    });
+    deps.logger.warn('chat', redact(message, chat.apiKey));
+    emit({ type: 'error', error: message });
+  }
+}
+
+function rejectsTools(error: unknown): boolean {
+  if (!APICallError.isInstance(error)) return false;
+  const status = error.statusCode ?? 0;
+  const text = `${error.message} ${error.responseBody ?? ''}`.toLowerCase();
+  return status >= 400 && status < 500 && status !== 401 && status !== 403 && status !== 429 && /tool|function/.test(text);
+}
+
+/** The key must never travel back, even inside a provider's echoed error text. */
+function scrub(event: ChatEvent, apiKey: string | undefined): ChatEvent {
+  if (event.type === 'error') return { ...event, error: redact(event.error, apiKey) };
+  return event;
+}

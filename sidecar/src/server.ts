@@ -1,0 +1,46 @@
+import { routeAiWarnings } from './ai-warnings.js';
+import { createApp } from './http/app.js';
+import { consoleLogger, errorText } from './log.js';
+import { McpToolServers } from './mcp/mcp-tool-servers.js';
+import { loadSettings, safeHomeDir } from './settings.js';
+import { builtInTools, ToolCatalog } from './tools/tool-catalog.js';
+
+/** Entry point: node dist/server.js, port from AGENT_PORT (default 8765). */
+function main(): void {
+  const logger = consoleLogger;
+  const settings = loadSettings(process.env, safeHomeDir());
+  if (!settings.ok) {
+    logger.error('sidecar', `Invalid configuration: ${settings.error}`);
+    process.exit(1);
+  }
+  routeAiWarnings(logger);
+  const builtIns = builtInTools(settings.value.google, logger);
+  const mcp = new McpToolServers(settings.value.mcpConfigPath, logger, new Set(builtIns.map((t) => t.name)));
+  const tools = new ToolCatalog(builtIns, mcp);
+  const app = createApp({ settings: settings.value, tools, logger });
+
+  app.server.on('error', (error) => {
+    logger.error('sidecar', `Cannot listen on ${settings.value.host}:${settings.value.port}: ${errorText(error)}`);
+    process.exit(1);
+  });
+  app.server.listen(settings.value.port, settings.value.host, () => {
+    logger.info('sidecar', `Listening on http://${settings.value.host}:${app.port()}`);
+    // Start configured tool servers now so the first question does not wait for them.
+    void mcp.tools();
+  });
+
+  let stopping = false;
+  const stop = (signal: string) => {
+    if (stopping) return;
+    stopping = true;
+    logger.info('sidecar', `${signal} received, shutting down`);
+    app.server.closeAllConnections();
+    app.server.close();
+    void mcp.close().finally(() => process.exit(0));
+    setTimeout(() => process.exit(0), 2000).unref();
+  };
+  process.on('SIGTERM', () => stop('SIGTERM'));
+  process.on('SIGINT', () => stop('SIGINT'));
+}
+
+main();

@@ -1,0 +1,68 @@
+import http from 'node:http';
+
+export interface ChatEventLike {
+  type: string;
+  [key: string]: any;
+}
+
+export interface StreamReply {
+  status: number;
+  headers: http.IncomingHttpHeaders;
+  events: ChatEventLike[];
+  text: string;
+}
+
+/** Posts JSON and reads the whole reply, parsing "data:" lines as the UI does. */
+export async function postJson(
+  url: string,
+  body: unknown,
+  headers: Record<string, string> = {},
+): Promise<StreamReply> {
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', ...headers },
+    body: typeof body === 'string' ? body : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return {
+    status: response.status,
+    headers: Object.fromEntries(response.headers.entries()),
+    events: parseEvents(text),
+    text,
+  };
+}
+
+export function parseEvents(text: string): ChatEventLike[] {
+  return text
+    .split('\n')
+    .filter((line) => line.startsWith('data:'))
+    .map((line) => line.slice(5).trim())
+    .filter((line) => line.length > 0)
+    .map((line) => JSON.parse(line) as ChatEventLike);
+}
+
+/** The answer text: every token in order. */
+export function answerText(events: ChatEventLike[]): string {
+  return events.filter((e) => e.type === 'token').map((e) => e.content).join('');
+}
+
+/** Raw HTTP request so tests control every header, Host and Origin included. */
+export function rawRequest(
+  port: number,
+  options: { method: string; path: string; headers?: Record<string, string>; body?: string },
+): Promise<{ status: number; headers: http.IncomingHttpHeaders; body: string }> {
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: '127.0.0.1', port, method: options.method, path: options.path, headers: options.headers, setHost: !options.headers?.host && !options.headers?.Host },
+      (res) => {
+        let body = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk: string) => (body += chunk));
+        res.on('end', () => resolve({ status: res.statusCode ?? 0, headers: res.headers, body }));
+      },
+    );
+    req.on('error', reject);
+    if (options.body) req.write(options.body);
+    req.end();
+  });
+}
