@@ -1,0 +1,36 @@
+// Whole-file reads and writes with errors as values, and the atomic
+// replacement the index relies on.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace quenvar::file_storage {
+
+// The system's text for an errno value, e.g. "No such file or directory".
+std::string os_error_text(int error_number);
+
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Reads the file and checks that it is valid UTF-8.
+Result<std::string> read_utf8_file(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes every byte.
+Result<> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Replaces `path` so that readers, and a crash at any point, see either the
+// old content or the new one, never a part: the data goes to a temporary file
+// in the same folder, which is flushed to disk and renamed over `path`; the
+// folder is flushed too. On failure the temporary file is removed and `path`
+// is unchanged.
+Result<> replace_file_atomically(const std::filesystem::path& path, std::string_view data);
+
+// True when a metadata query (following links) succeeds.
+bool path_exists(const std::filesystem::path& path);
+
+}  // namespace quenvar::file_storage

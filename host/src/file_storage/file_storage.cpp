@@ -1,0 +1,137 @@
+#include "file_storage/file_storage.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "file_storage/clock_ids.h"
+#include "file_storage/file_io.h"
+#include "file_storage/log.h"
+#include "file_storage/project_root.h"
+#include "file_storage/summary.h"
+
+namespace quenvar::file_storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool needs_backfill(const std::vector<FileInfo>& entries) {
+  for (const FileInfo& info : entries) {
+    if (is_blank(info.summary)) return true;
+  }
+  return false;
+}
+
+// Fills in blank summaries, as an older index lacks them; true if any was.
+bool backfill_summaries(std::vector<FileInfo>& entries) {
+  bool filled = false;
+  for (FileInfo& info : entries) {
+    if (!is_blank(info.summary)) continue;
+    info.summary = summarize(info.name, info.file_type, info.size, info.content);
+    log_progress("[uploads] Backfilled summary for id=" + info.id + " name='" + info.name +
+                 "' => '" + info.summary + "'");
+    filled = true;
+  }
+  return filled;
+}
+
+}  // namespace
+
+FileStorage::FileStorage(fs::path uploads_dir, std::shared_ptr<std::mutex> update_mutex)
+    : uploads_dir_(std::move(uploads_dir)),
+      index_path_(uploads_dir_ / "index.json"),
+      update_mutex_(update_mutex ? std::move(update_mutex) : std::make_shared<std::mutex>()) {}
+
+Result<FileStorage> FileStorage::open(std::shared_ptr<std::mutex> update_mutex) {
+  return open_at(find_project_root(RootSearch::from_process()), std::move(update_mutex));
+}
+
+Result<FileStorage> FileStorage::open_at(const fs::path& root,
+                                         std::shared_ptr<std::mutex> update_mutex) {
+  fs::path uploads = root / "uploads";
+  std::error_code error;
+  fs::create_directories(uploads, error);
+  if (error) return fail(error.message());
+  return FileStorage(std::move(uploads), std::move(update_mutex));
+}
+
+Result<std::vector<FileInfo>> FileStorage::read_entries() const {
+  if (!path_exists(index_path_)) return std::vector<FileInfo>{};
+  auto text = read_utf8_file(index_path_);
+  if (!text) return fail(text.error());
+  return parse_index(*text);
+}
+
+Result<> FileStorage::write_entries(const std::vector<FileInfo>& entries) const {
+  auto text = serialize_index(entries);
+  if (!text) return fail(text.error());
+  return replace_file_atomically(index_path_, *text);
+}
+
+Result<IndexLock> FileStorage::lock() const {
+  return IndexLock::acquire(*update_mutex_, uploads_dir_);
+}
+
+Result<std::vector<FileInfo>> FileStorage::list_files() const {
+  auto entries = read_entries();
+  if (!entries || !needs_backfill(*entries)) return entries;
+  // Fill in under the lock, from a fresh read, so no concurrent change is
+  // written over.
+  std::vector<FileInfo> listed;
+  auto updated = update([&](std::vector<FileInfo>& current) -> Result<bool> {
+    listed = current;
+    return false;
+  });
+  if (!updated) return fail(updated.error());
+  return listed;
+}
+
+Result<> FileStorage::save_index(const std::vector<FileInfo>& entries) const {
+  auto held = lock();
+  if (!held) return fail(held.error());
+  return write_entries(entries);
+}
+
+Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) const {
+  auto held = lock();
+  if (!held) return fail(held.error());
+  auto entries = read_entries();
+  if (!entries) {
+    if (unreadable == UnreadableIndex::kFail) return fail(entries.error());
+    entries = keep_unreadable_index(entries.error());
+    if (!entries) return fail(entries.error());
+  }
+  // A filled-in summary is saved on its own first, as a plain listing would,
+  // so it is kept even when the change then fails.
+  if (backfill_summaries(*entries)) {
+    if (auto saved = write_entries(*entries); !saved) return saved;
+  }
+  auto changed = change(*entries);
+  if (!changed) return fail(changed.error());
+  if (*changed) return write_entries(*entries);
+  return {};
+}
+
+Result<std::vector<FileInfo>> FileStorage::keep_unreadable_index(const std::string& why) const {
+  fs::path copy =
+      uploads_dir_ / ("index.json.unreadable-" + compact_utc(std::chrono::system_clock::now()));
+  std::error_code error;
+  fs::copy_file(index_path_, copy, fs::copy_options::none, error);
+  if (error) {
+    return fail("Failed to keep a copy of the unreadable index (" + why + "): " + error.message());
+  }
+  log_failure("[FileStorage] Index could not be read (" + why + "); kept it as " +
+              quoted_path(copy.string()) + " and started a new index");
+  return std::vector<FileInfo>{};
+}
+
+Result<> FileStorage::append_entry(FileInfo entry, UnreadableIndex unreadable) const {
+  return update(
+      [&](std::vector<FileInfo>& entries) -> Result<bool> {
+        entries.push_back(std::move(entry));
+        return true;
+      },
+      unreadable);
+}
+
+}  // namespace quenvar::file_storage

@@ -1,0 +1,87 @@
+// FileStorage: the uploads folder under the project root, its index file
+// ("index.json", a JSON array of FileInfo) and one stored copy per upload,
+// named by the upload's id.
+//
+// Each command opens a fresh store; the index file is the only state. Every
+// read-modify-write of the index runs under IndexLock, so concurrent commands,
+// in this process or another, never lose each other's changes. Reads take no
+// lock: the index is only ever replaced whole and atomically.
+//
+// Thread-safety: a store may be used from several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "file_storage/file_info.h"
+#include "file_storage/index_lock.h"
+#include "lib/result.h"
+
+namespace quenvar::file_storage {
+
+class FileStorage {
+ public:
+  // Locates the project root (see project_root.h) and creates root/uploads
+  // with its missing parents. `update_mutex` is shared by the stores of one
+  // process; without one the store uses its own (the folder lock still holds).
+  static Result<FileStorage> open(std::shared_ptr<std::mutex> update_mutex = nullptr);
+  static Result<FileStorage> open_at(const std::filesystem::path& root,
+                                     std::shared_ptr<std::mutex> update_mutex = nullptr);
+
+  const std::filesystem::path& uploads_dir() const { return uploads_dir_; }
+  const std::filesystem::path& index_path() const { return index_path_; }
+  std::filesystem::path stored_copy(std::string_view id) const { return uploads_dir_ / id; }
+
+  // The entries in index order; empty, and nothing written, when there is no
+  // index yet. Blank summaries are filled in (and logged) and the index saved.
+  Result<std::vector<FileInfo>> list_files() const;
+  // Replaces the whole index.
+  Result<> save_index(const std::vector<FileInfo>& entries) const;
+
+  // Inverts "is_context_enabled" and returns the changed entry.
+  Result<FileInfo> toggle_context(std::string_view id) const;
+  // Removes the stored copy (a missing one is only warned about), then the
+  // entry. A copy that cannot be removed keeps the entry.
+  Result<> delete_file(std::string_view id) const;
+  // Removes every entry linked to the conversation and its copy; the number
+  // removed.
+  Result<std::size_t> delete_files_by_conversation(std::string_view conversation_id) const;
+  Result<std::size_t> count_files_by_conversation(std::string_view conversation_id) const;
+  // Links every enabled entry to the conversation; the number changed.
+  Result<std::size_t> link_enabled_files_to_conversation(std::string_view conversation_id) const;
+  // Removes every regular file of the folder except the index (sub-folders
+  // stay) and saves an empty index.
+  Result<> wipe_all() const;
+
+  // What appending does with an index that cannot be read or parsed.
+  enum class UnreadableIndex {
+    kFail,
+    // Copy it aside as "index.json.unreadable-<UTC time>", log that, and
+    // start a new index holding only the new entry.
+    kKeepCopyAndReplace,
+  };
+  Result<> append_entry(FileInfo entry, UnreadableIndex unreadable) const;
+
+ private:
+  FileStorage(std::filesystem::path uploads_dir, std::shared_ptr<std::mutex> update_mutex);
+
+  // `change` edits the entries and says whether they need saving.
+  using Change = std::function<Result<bool>(std::vector<FileInfo>&)>;
+  // Under the lock: read (with backfill), change, save when needed.
+  Result<> update(const Change& change, UnreadableIndex unreadable = UnreadableIndex::kFail) const;
+  Result<std::vector<FileInfo>> read_entries() const;
+  Result<> write_entries(const std::vector<FileInfo>& entries) const;
+  Result<std::vector<FileInfo>> keep_unreadable_index(const std::string& why) const;
+  Result<IndexLock> lock() const;
+
+  std::filesystem::path uploads_dir_;
+  std::filesystem::path index_path_;
+  std::shared_ptr<std::mutex> update_mutex_;
+};
+
+}  // namespace quenvar::file_storage

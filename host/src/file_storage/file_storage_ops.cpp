@@ -1,0 +1,132 @@
+// The changing operations of FileStorage: toggle, delete, conversation links
+// and wipe. Each runs as one locked read-modify-write of the index.
+#include <algorithm>
+#include <system_error>
+
+#include "file_storage/file_io.h"
+#include "file_storage/file_storage.h"
+#include "file_storage/log.h"
+
+namespace quenvar::file_storage {
+
+namespace fs = std::filesystem;
+
+Result<FileInfo> FileStorage::toggle_context(std::string_view id) const {
+  FileInfo changed;
+  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
+    auto it = std::ranges::find(entries, id, &FileInfo::id);
+    if (it == entries.end()) return fail("File not found: " + std::string(id));
+    it->is_context_enabled = !it->is_context_enabled;
+    changed = *it;
+    return true;
+  });
+  if (!updated) return fail(updated.error());
+  return changed;
+}
+
+Result<> FileStorage::delete_file(std::string_view id) const {
+  const std::string file_id(id);
+  log_progress("[FileStorage] Attempting to delete file: " + file_id);
+  std::size_t remaining = 0;
+  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
+    log_progress("[FileStorage] Current file count: " + std::to_string(entries.size()));
+    auto it = std::ranges::find(entries, id, &FileInfo::id);
+    if (it == entries.end()) {
+      log_progress("[FileStorage] Error: File with ID " + file_id + " not found in index");
+      return fail("File not found: " + file_id);
+    }
+    log_progress("[FileStorage] Found file at index: " + std::to_string(it - entries.begin()));
+    fs::path copy = stored_copy(id);
+    log_progress("[FileStorage] Attempting to delete file at path: " + quoted_path(copy.string()));
+    if (!path_exists(copy)) {
+      log_progress("[FileStorage] Warning: File not found on filesystem: " +
+                   quoted_path(copy.string()));
+    } else {
+      std::error_code error;
+      fs::remove(copy, error);
+      if (error) return fail("Failed to remove file from filesystem: " + error.message());
+      log_progress("[FileStorage] Successfully removed file from filesystem");
+    }
+    entries.erase(it);
+    remaining = entries.size();
+    return true;
+  });
+  if (!updated) return updated;
+  log_progress("[FileStorage] Successfully removed file from index. New count: " +
+               std::to_string(remaining));
+  return {};
+}
+
+Result<std::size_t> FileStorage::delete_files_by_conversation(
+    std::string_view conversation_id) const {
+  std::size_t removed = 0;
+  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
+    auto linked = [&](const FileInfo& info) { return info.conversation_id == conversation_id; };
+    for (const FileInfo& info : entries) {
+      if (!linked(info)) continue;
+      fs::path copy = stored_copy(info.id);
+      std::error_code ignored;
+      if (path_exists(copy)) fs::remove(copy, ignored);
+    }
+    removed = std::erase_if(entries, linked);
+    return true;
+  });
+  if (!updated) return fail(updated.error());
+  return removed;
+}
+
+Result<std::size_t> FileStorage::count_files_by_conversation(
+    std::string_view conversation_id) const {
+  auto entries = list_files();
+  if (!entries) return fail(entries.error());
+  return static_cast<std::size_t>(std::ranges::count_if(
+      *entries, [&](const FileInfo& info) { return info.conversation_id == conversation_id; }));
+}
+
+Result<std::size_t> FileStorage::link_enabled_files_to_conversation(
+    std::string_view conversation_id) const {
+  std::size_t linked = 0;
+  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
+    for (FileInfo& info : entries) {
+      if (info.is_context_enabled && info.conversation_id != conversation_id) {
+        info.conversation_id = std::string(conversation_id);
+        ++linked;
+      }
+    }
+    return linked > 0;
+  });
+  if (!updated) return fail(updated.error());
+  return linked;
+}
+
+Result<> FileStorage::wipe_all() const {
+  log_progress("[FileStorage] Starting wipe_all operation");
+  auto held = lock();
+  if (!held) return fail(held.error());
+  if (path_exists(uploads_dir_)) {
+    std::size_t deleted = 0;
+    std::error_code error;
+    fs::directory_iterator it(uploads_dir_, error);
+    if (error) return fail(error.message());
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+      std::error_code kind_error;
+      if (!it->is_regular_file(kind_error) || it->path().filename() == "index.json") continue;
+      std::error_code remove_error;
+      fs::remove(it->path(), remove_error);
+      if (remove_error) {
+        log_failure("[FileStorage] Failed to delete file " + quoted_path(it->path().string()) +
+                    ": " + remove_error.message());
+      } else {
+        ++deleted;
+        log_progress("[FileStorage] Deleted file: " + quoted_path(it->path().string()));
+      }
+    }
+    if (error) return fail(error.message());
+    log_progress("[FileStorage] Deleted " + std::to_string(deleted) + " files from filesystem");
+  }
+  if (auto saved = write_entries({}); !saved) return saved;
+  log_progress("[FileStorage] Cleared file index");
+  return {};
+}
+
+}  // namespace quenvar::file_storage

@@ -1,0 +1,74 @@
+#include "file_storage/testing/store_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "file_storage/commands.h"
+#include "platform/fake/fake_application.h"
+
+namespace quenvar::file_storage::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "quenvar-fs-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void StoreTest::SetUp() {
+  fs::create_directories(uploads());
+  ::setenv("QUENVAR_PROJECT_ROOT", root_.path().c_str(), 1);
+  commands_ = file_storage_commands();
+}
+
+void StoreTest::TearDown() { ::unsetenv("QUENVAR_PROJECT_ROOT"); }
+
+FileStorage StoreTest::store() const {
+  auto opened = FileStorage::open_at(root_.path(), mutex_);
+  if (!opened) throw std::runtime_error(opened.error());
+  return *opened;
+}
+
+fs::path StoreTest::source_file(const std::string& name, const std::string& content) const {
+  fs::path path = outside_.path() / name;
+  write_text(path, content);
+  return path;
+}
+
+Result<Json> StoreTest::call(const std::string& name, const Json& args) {
+  for (const Command& command : commands_) {
+    if (command.name != name) continue;
+    auto checked = Registry::read_args(command, args);
+    if (!checked) return fail(checked.error());
+    platform::FakeApplication app;  // the file commands never use it
+    CommandContext context{app, ""};
+    return command.body(*checked, context);
+  }
+  return fail(unknown_command_error(name));
+}
+
+}  // namespace quenvar::file_storage::testing

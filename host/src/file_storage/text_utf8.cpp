@@ -1,0 +1,143 @@
+#include "file_storage/text_utf8.h"
+
+namespace quenvar::file_storage {
+
+namespace {
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes the character at `pos`; returns its length, or 0 when the bytes
+// there are not well-formed UTF-8 (overlong forms and surrogates included).
+std::size_t decode(std::string_view text, std::size_t pos, char32_t& out) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const std::size_t left = text.size() - pos;
+  unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    out = lead;
+    return 1;
+  }
+  std::size_t length;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, out = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, out = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, out = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (left < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_continuation(byte(i))) return 0;
+    out = (out << 6) | (byte(i) & 0x3F);
+  }
+  if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Length of the white-space character at `pos`, or 0 if it is not one.
+std::size_t space_at(std::string_view text, std::size_t pos) {
+  unsigned char lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return is_unicode_space(lead) ? 1 : 0;
+  char32_t code_point;
+  std::size_t length = decode(text, pos, code_point);
+  return length != 0 && is_unicode_space(code_point) ? length : 0;
+}
+
+// Length of the character at `pos`, treating a malformed byte as one unit.
+std::size_t char_length_at(std::string_view text, std::size_t pos) {
+  char32_t ignored;
+  std::size_t length = decode(text, pos, ignored);
+  return length == 0 ? 1 : length;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t ignored;
+    std::size_t length = decode(text, pos, ignored);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::size_t char_boundary_before(std::string_view text, std::size_t limit) {
+  if (limit >= text.size()) return text.size();
+  std::size_t pos = limit;
+  // A character is at most four bytes long, so at most three steps back.
+  while (pos > 0 && limit - pos < 3 && is_continuation(static_cast<unsigned char>(text[pos]))) {
+    --pos;
+  }
+  return is_continuation(static_cast<unsigned char>(text[pos])) ? limit : pos;
+}
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t length = space_at(text, begin);
+    if (length == 0) break;
+    begin += length;
+  }
+  // From the back, one character at a time: find where the last one starts.
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 &&
+           is_continuation(static_cast<unsigned char>(text[start]))) {
+      --start;
+    }
+    if (space_at(text, start) != end - start) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_on_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (pos < text.size()) {
+    std::size_t space = space_at(text, pos);
+    if (space != 0) {
+      if (word_start != std::string_view::npos) {
+        words.push_back(text.substr(word_start, pos - word_start));
+        word_start = std::string_view::npos;
+      }
+      pos += space;
+    } else {
+      if (word_start == std::string_view::npos) word_start = pos;
+      pos += char_length_at(text, pos);
+    }
+  }
+  if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+  return words;
+}
+
+std::string join_with_spaces(const std::vector<std::string_view>& words, std::size_t begin,
+                             std::size_t end) {
+  std::size_t size = 0;
+  for (std::size_t i = begin; i < end; ++i) size += words[i].size() + 1;
+  std::string joined;
+  joined.reserve(size);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i != begin) joined += ' ';
+    joined += words[i];
+  }
+  return joined;
+}
+
+}  // namespace quenvar::file_storage

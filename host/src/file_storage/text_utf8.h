@@ -1,0 +1,32 @@
+// UTF-8 helpers for the text the store keeps: validity, cuts that fall on
+// character boundaries, and white space as Unicode defines it.
+//
+// Every function is pure and thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenvar::file_storage {
+
+bool is_valid_utf8(std::string_view text);
+
+// The largest position <= limit that does not fall inside a multi-byte
+// character, so that text.substr(0, result) stays valid UTF-8. Never fails.
+std::size_t char_boundary_before(std::string_view text, std::size_t limit);
+
+// True for a code point with the Unicode White_Space property.
+bool is_unicode_space(char32_t code_point);
+
+// Drops white space at both ends. Bytes that do not decode are not space.
+std::string_view trim_space(std::string_view text);
+
+// The pieces between runs of white space; none for blank text.
+std::vector<std::string_view> split_on_space(std::string_view text);
+
+std::string join_with_spaces(const std::vector<std::string_view>& words, std::size_t begin,
+                             std::size_t end);
+
+}  // namespace quenvar::file_storage

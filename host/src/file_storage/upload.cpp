@@ -1,0 +1,117 @@
+// The two ways a file enters the store.
+#include <system_error>
+
+#include "file_storage/clock_ids.h"
+#include "file_storage/extraction.h"
+#include "file_storage/file_io.h"
+#include "file_storage/file_type.h"
+#include "file_storage/log.h"
+#include "file_storage/pdf_text.h"
+#include "file_storage/summary.h"
+#include "file_storage/text_utf8.h"
+
+namespace quenvar::file_storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileInfo new_record(std::string id, std::string_view name, std::string type, std::uint64_t size,
+                    std::string content, std::string summary) {
+  return FileInfo{.id = std::move(id),
+                  .name = std::string(name),
+                  .file_type = std::move(type),
+                  .size = size,
+                  .upload_date = now_rfc3339(),
+                  .content = std::move(content),
+                  .is_context_enabled = true,
+                  .summary = std::move(summary),
+                  .conversation_id = std::nullopt};
+}
+
+Result<std::string> text_of_bytes(std::string_view bytes, TextSource source) {
+  switch (source) {
+    case TextSource::kUtf8:
+      if (!is_valid_utf8(bytes)) return fail("the file is not valid UTF-8 text");
+      return std::string(bytes);
+    case TextSource::kPdf:
+      return pdf_text_from_bytes(bytes);
+    case TextSource::kNone:
+      return std::string();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string bounded_content(std::string_view text) {
+  if (text.size() <= kPathContentLimit) return std::string(text);
+  std::string content(text.substr(0, char_boundary_before(text, kPathContentLimit)));
+  content += "... [Truncated - " + std::to_string(text.size()) + " characters total]";
+  return content;
+}
+
+Result<FileInfo> upload_file(const FileStorage& store, std::span<const std::uint8_t> bytes,
+                             std::string_view name) {
+  std::string id = new_file_id();
+  std::string type = file_type_of(name);
+  if (auto written = write_whole_file(store.stored_copy(id), bytes); !written) {
+    return fail(written.error());
+  }
+  std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto text = text_of_bytes(view, bytes_upload_source(type));
+  if (!text) return fail(text.error());
+  std::string summary = summarize(name, type, bytes.size(), *text);
+  log_progress("[uploads] New file uploaded: name='" + std::string(name) + "' type='" + type +
+               "' size=" + std::to_string(bytes.size()) + " id=" + id + " summary='" + summary +
+               "'");
+  FileInfo record = new_record(id, name, type, bytes.size(), std::move(*text), summary);
+  if (auto appended = store.append_entry(record, FileStorage::UnreadableIndex::kFail); !appended) {
+    return fail(appended.error());
+  }
+  return record;
+}
+
+Result<FileInfo> store_file_from_path_robust(const FileStorage& store, const fs::path& source,
+                                             std::string_view name, std::string_view type) {
+  log_progress("[FileStorage] Storing file from path: source=" + source.string() +
+               ", filename=" + std::string(name) + ", type=" + std::string(type));
+  std::string id = new_file_id();
+  log_progress("[FileStorage] Generated file ID: " + id);
+  fs::path copy = store.stored_copy(id);
+  std::error_code error;
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error);
+  if (error) return fail("Failed to copy file: " + error.message());
+  std::uintmax_t size = fs::file_size(copy, error);
+  if (error) return fail(error.message());
+
+  PathUploadKind kind = path_upload_kind(type);
+  const std::string head =
+      std::string(kind.label) + std::string(name) + " [" + std::to_string(size) + " bytes] - ";
+  std::string content;
+  std::string summary;
+  if (kind.source == TextSource::kNone) {
+    summary = head + "Binary content not extractable";
+  } else {
+    auto text = kind.source == TextSource::kPdf ? extract_pdf_text(copy) : read_utf8_file(copy);
+    if (text) {
+      content = bounded_content(*text);
+      summary = head +
+                (kind.source == TextSource::kPdf ? "Text extracted: " : "Content extracted: ") +
+                std::to_string(content.size()) + " chars";
+    } else {
+      summary = head + "Content extraction failed: " + text.error();
+    }
+  }
+
+  FileInfo record = new_record(id, name, std::string(type), size, std::move(content), summary);
+  if (auto appended = store.append_entry(record, FileStorage::UnreadableIndex::kKeepCopyAndReplace);
+      !appended) {
+    return fail(appended.error());
+  }
+  log_progress("[FileStorage] Successfully stored file: " + std::string(name) + " (" +
+               std::to_string(size) + " bytes)");
+  return record;
+}
+
+}  // namespace quenvar::file_storage
