@@ -1,0 +1,26 @@
+// The credential bridge: after every successful connect, writes the files in
+// which the sidecar's Google tool servers look for OAuth credentials.
+//
+// Reads GOOGLE_CLIENT_ID, GOOGLE_CLIENT_SECRET and GOOGLE_MCP_CREDENTIALS_DIR
+// at the time of the call. Takes no locks; the file system is the only state.
+#pragma once
+
+#include <filesystem>
+
+#include "google_oauth/tokens.h"
+#include "lib/result.h"
+
+namespace quenvar::google_oauth {
+
+// GOOGLE_MCP_CREDENTIALS_DIR when set (even empty); else
+// ~/.google_workspace_mcp/credentials; without a home directory,
+// <working directory>/.credentials.
+std::filesystem::path mcp_credentials_dir();
+
+// Writes "<email>.json" into the MCP credentials directory, then
+// "credentials.json" and (when a client id is set) "gcp-oauth.keys.json" into
+// ~/.calendar-mcp and ~/.gmail-mcp. Stops at the first failure with its text;
+// files written before it stay.
+Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens);
+
+}  // namespace quenvar::google_oauth

@@ -1,0 +1,17 @@
+// Opening an address in the user's browser.
+#pragma once
+
+#include <string>
+
+#include "lib/result.h"
+
+namespace quenvar::google_oauth {
+
+// When BROWSER is set (the xdg-utils convention: a ":"-separated list of
+// commands, "%s" standing for the address, else the address appended), the
+// first command that starts is run with the address, without a shell;
+// otherwise the desktop's default handler for the address opens it. Does not
+// wait for the browser. The error is the underlying failure's text.
+Result<> open_in_browser(const std::string& url);
+
+}  // namespace quenvar::google_oauth

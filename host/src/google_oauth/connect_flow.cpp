@@ -1,0 +1,203 @@
+#include "google_oauth/connect_flow.h"
+
+#include <optional>
+
+#include "config/app_config.h"
+#include "google_oauth/authorization_url.h"
+#include "google_oauth/browser.h"
+#include "google_oauth/env_file.h"
+#include "google_oauth/environment.h"
+#include "google_oauth/flow_config.h"
+#include "google_oauth/log.h"
+#include "google_oauth/loopback.h"
+#include "google_oauth/pkce.h"
+#include "google_oauth/redirect.h"
+#include "google_oauth/settings.h"
+#include "google_oauth/token_exchange.h"
+#include "google_oauth/token_store.h"
+
+namespace quenvar::google_oauth {
+
+namespace {
+
+constexpr std::size_t kRedirectReadSize = 8192;
+
+std::unexpected<std::string> fail_logged(const std::string& log_prefix, const std::string& text) {
+  log_error(log_prefix + text);
+  return fail(text);
+}
+
+struct Listening {
+  LoopbackListener listener;
+  std::string redirect_uri;
+};
+
+Result<Listening> listen_for_redirect(Flow flow) {
+  if (flow == Flow::kWeb) {
+    std::string redirect_uri = env_text("GOOGLE_REDIRECT_URI").value_or(kDefaultWebRedirectUri);
+    std::uint16_t port = port_from_redirect_uri(redirect_uri);
+    auto listener = LoopbackListener::bind(port);
+    if (!listener) {
+      return fail_logged(
+          "[OAuth][Connect] Failed to bind configured redirect port " + std::to_string(port) + ": ",
+          listener.error());
+    }
+    log_info("[OAuth][Connect] Redirect URI (web flow): " + redirect_uri);
+    return Listening{std::move(*listener), std::move(redirect_uri)};
+  }
+
+  auto listener = LoopbackListener::bind(0);
+  if (!listener)
+    return fail_logged("[OAuth][Connect] Failed to bind local port: ", listener.error());
+  if (auto ok = listener->set_blocking(); !ok) {
+    return fail_logged("[OAuth][Connect] Failed to set blocking mode: ", ok.error());
+  }
+  auto port = listener->local_port();
+  if (!port) return fail_logged("[OAuth][Connect] Failed to read local addr: ", port.error());
+  std::string redirect_uri = "http://127.0.0.1:" + std::to_string(*port);
+  log_info("[OAuth][Connect] Redirect URI (desktop flow): " + redirect_uri);
+  return Listening{std::move(*listener), std::move(redirect_uri)};
+}
+
+// What the browser's request carried, with the connection kept open: it is
+// closed when the flow returns, which ends the page for the browser.
+struct Redirect {
+  RedirectConnection connection;
+  std::string code;
+};
+
+Result<Redirect> receive_redirect(Listening& listening, const std::string& expected_state,
+                                  const ConnectOptions& options) {
+  log_info("[OAuth][Connect] Waiting for OAuth redirect on " + listening.redirect_uri + "...");
+  if (auto ok = listening.listener.set_blocking(); !ok) {
+    return fail_logged("[OAuth][Connect] Failed to set blocking mode (second time): ", ok.error());
+  }
+  auto accepted =
+      listening.listener.accept_until(std::chrono::steady_clock::now() + options.redirect_deadline);
+  if (!accepted)
+    return fail_logged("[OAuth][Connect] Failed to accept redirect: ", accepted.error());
+  if (!*accepted) {
+    const std::string text = "Timed out waiting for the Google authorization redirect";
+    return fail_logged("[OAuth][Connect] ", text);
+  }
+  RedirectConnection connection = std::move(**accepted);
+
+  connection.set_read_timeout(options.read_timeout);
+  auto bytes = connection.read_once(kRedirectReadSize);
+  if (!bytes) {
+    return fail_logged("[OAuth][Connect] Failed reading redirect request: ", bytes.error());
+  }
+
+  std::string text = lossy_utf8(*bytes);
+  std::string_view line = first_line(text);
+  if (!text.empty()) log_info("[OAuth][Connect] Redirect first line: " + redact_first_line(line));
+  auto target = request_target(line);
+  std::optional<std::string> code = target ? query_value(*target, "code") : std::nullopt;
+  if (!code) {
+    connection.write_ignoring_errors(kBadRequestResponse);
+    return fail_logged("[OAuth][Connect] ", "Authorization code not found in redirect");
+  }
+  // Only the browser that was sent to Google with this flow's state may
+  // complete it (RFC 6749 section 10.12).
+  if (query_value(*target, "state") != expected_state) {
+    connection.write_ignoring_errors(kBadRequestResponse);
+    return fail_logged("[OAuth][Connect] ", "Authorization state mismatch in redirect");
+  }
+  log_info("[OAuth][Connect] Received authorization code (len: " + std::to_string(code->size()) +
+           ")");
+  connection.write_ignoring_errors(kSuccessResponse);
+  return Redirect{std::move(connection), std::move(*code)};
+}
+
+}  // namespace
+
+Result<std::uint64_t> system_clock_ms() {
+  using namespace std::chrono;
+  auto since_epoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  if (since_epoch < 0) return fail("system clock is set before the Unix epoch");
+  return static_cast<std::uint64_t>(since_epoch);
+}
+
+ConnectOptions default_connect_options() {
+  return ConnectOptions{
+      .host_source_dir = config::host_source_dir(),
+      .redirect_deadline = redirect_deadline_from_env(),
+  };
+}
+
+Result<std::string> connect_google(const ConnectOptions& options) {
+  log_info("[OAuth][Connect] Starting connect flow...");
+  load_env_files(options.host_source_dir);
+
+  auto client_id = env_text("GOOGLE_CLIENT_ID");
+  if (!client_id) {
+    return fail_logged("[OAuth][Connect] Missing GOOGLE_CLIENT_ID: ",
+                       "Missing environment variable: GOOGLE_CLIENT_ID");
+  }
+  log_info("[OAuth][Connect] Loaded GOOGLE_CLIENT_ID (len: " + std::to_string(client_id->size()) +
+           ")");
+
+  auto secret = env_text("GOOGLE_CLIENT_SECRET");
+  log_info(std::string("[OAuth][Connect] Environment check - GOOGLE_CLIENT_SECRET: ") +
+           (secret ? "present" : "missing"));
+  if (secret) {
+    log_info("[OAuth][Connect] GOOGLE_CLIENT_SECRET loaded (len: " +
+             std::to_string(secret->size()) + ")");
+  }
+  std::string flow_value = normalised_flow_value(env_text("GOOGLE_OAUTH_FLOW"));
+  Flow flow = choose_flow(flow_value, secret.has_value());
+  log_info("[OAuth][Connect] Flow decision: oauth_flow=" + flow_value + ", has_secret=" +
+           (secret ? "true" : "false") + ", using=" + std::string(flow_label(flow)));
+  std::string scopes = scope_text();
+  log_info("[OAuth][Connect] Total scopes length: " + std::to_string(scopes.size()));
+  GoogleEndpoints endpoints = endpoints_from_env();
+
+  auto listening = listen_for_redirect(flow);
+  if (!listening) return fail(listening.error());
+
+  auto pkce = generate_pkce_pair();
+  if (!pkce) return fail_logged("[OAuth][Connect] Failed to generate PKCE pair: ", pkce.error());
+  log_info("[OAuth][Connect] Generated PKCE pair (verifier: " +
+           std::to_string(pkce->verifier.size()) + " chars)");
+  auto state = generate_state();
+  if (!state) return fail_logged("[OAuth][Connect] Failed to generate state: ", state.error());
+
+  auto url = authorization_url({.endpoint = endpoints.auth_uri,
+                                .client_id = *client_id,
+                                .redirect_uri = listening->redirect_uri,
+                                .scopes = scopes,
+                                .code_challenge = pkce->challenge,
+                                .state = *state});
+  log_info("[OAuth][Connect] Opening browser for consent page...");
+  if (!url || !open_in_browser(*url)) {
+    return fail_logged("[OAuth][Connect] Failed to open browser: ",
+                       "Failed to open browser for URL");
+  }
+
+  auto redirect = receive_redirect(*listening, *state, options);
+  if (!redirect) return fail(redirect.error());
+
+  auto tokens = exchange_code({.token_uri = endpoints.token_uri,
+                               .code = redirect->code,
+                               .client_id = *client_id,
+                               .redirect_uri = listening->redirect_uri,
+                               .code_verifier = pkce->verifier,
+                               .flow = flow,
+                               .client_secret = secret});
+  if (!tokens) return fail(tokens.error());
+  auto now = options.clock();
+  if (!now) return fail(now.error());
+  tokens->obtained_at_ms = *now;
+  log_info(
+      "[OAuth][Connect] Tokens received (access: " + std::to_string(tokens->access_token.size()) +
+      " chars, has_refresh: " + (tokens->refresh_token ? "true" : "false") +
+      ", has_id: " + (tokens->id_token ? "true" : "false") + ")");
+
+  if (auto saved = save_tokens(*tokens); !saved) {
+    return fail_logged("[OAuth][Connect] Failed to save/bridge tokens: ", saved.error());
+  }
+  log_info("[OAuth][Connect] Tokens saved and bridged to MCP stores");
+  return std::string("Google Suite connected successfully");
+}
+
+}  // namespace quenvar::google_oauth

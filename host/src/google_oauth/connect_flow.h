@@ -1,0 +1,41 @@
+// The connect flow: an OAuth 2.0 authorization-code grant with PKCE through
+// the user's browser and a one-shot listener on 127.0.0.1, ending with the
+// tokens stored and the sidecar's credential files written.
+//
+// Blocks the calling thread until the browser's redirect arrives (or the
+// deadline passes) and the token exchange ends: run it off the UI thread.
+// Loads ".env" files into the process environment.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "lib/result.h"
+
+namespace quenvar::google_oauth {
+
+// Milliseconds since the Unix epoch.
+using MillisClock = std::function<Result<std::uint64_t>()>;
+Result<std::uint64_t> system_clock_ms();
+
+struct ConnectOptions {
+  // Folder whose ".env" (and its parent's) is loaded.
+  std::filesystem::path host_source_dir;
+  // How long to wait for the browser's connection.
+  std::chrono::seconds redirect_deadline{300};
+  // How long to wait for the request once the browser has connected.
+  std::chrono::milliseconds read_timeout{std::chrono::seconds(120)};
+  MillisClock clock = system_clock_ms;
+};
+
+// The options the command uses: the build's host source folder and the
+// deadline from GOOGLE_OAUTH_REDIRECT_TIMEOUT_SECS.
+ConnectOptions default_connect_options();
+
+// "Google Suite connected successfully", or the first failure's text.
+Result<std::string> connect_google(const ConnectOptions& options);
+
+}  // namespace quenvar::google_oauth

@@ -1,0 +1,37 @@
+// A sandbox with a fake Google and the fake browser wired in through the
+// environment, shared by the connect-flow and token-store tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "google_oauth/connect_flow.h"
+#include "google_oauth/test/fake_google.h"
+#include "google_oauth/test/test_support.h"
+
+namespace quenvar::google_oauth::testing {
+
+inline constexpr std::uint64_t kObtainedAtMs = 1700000000123;
+
+class FlowFixture : public ::testing::Test {
+ protected:
+  FlowFixture();
+
+  // The options of the command, with a fixed clock and a short deadline.
+  ConnectOptions options() const;
+  // BROWSER = the fake browser, with an optional mode flag.
+  void use_browser(const std::string& mode = "");
+  // The fake browser's "<status>\n<body>", once it has written it.
+  std::optional<std::string> browser_report() const;
+  // An expected document of testdata/, with this run's addresses filled in.
+  std::string fixture(const std::string& name) const;
+
+  GoogleSandbox sandbox;
+  FakeGoogle google;
+  TempDir scratch;
+};
+
+}  // namespace quenvar::google_oauth::testing

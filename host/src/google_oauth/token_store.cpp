@@ -1,0 +1,117 @@
+#include "google_oauth/token_store.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "config/app_config.h"
+#include "google_oauth/bridge.h"
+#include "google_oauth/http.h"
+#include "google_oauth/log.h"
+#include "google_oauth/private_files.h"
+#include "google_oauth/settings.h"
+
+namespace quenvar::google_oauth {
+
+namespace {
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+void revoke(const std::filesystem::path& path) {
+  auto text = read_text(path);
+  if (!text) {
+    log_error("[OAuth][Disconnect] Failed to read tokens.json");
+    return;
+  }
+  auto tokens = parse_stored_tokens(*text);
+  if (!tokens) {
+    log_error("[OAuth][Disconnect] Failed to parse tokens.json");
+    return;
+  }
+  bool use_refresh = tokens->refresh_token.has_value();
+  log_info(std::string("[OAuth][Disconnect] Using ") + (use_refresh ? "refresh" : "access") +
+           " token for revoke");
+  const std::string& token = use_refresh ? *tokens->refresh_token : tokens->access_token;
+  auto response = post_form(endpoints_from_env().revoke_uri, {{"token", token}});
+  if (!response) {
+    log_error("[OAuth][Disconnect] Revoke request failed: " + response.error());
+  } else {
+    log_info("[OAuth][Disconnect] Revoke status: " + status_text(response->status));
+  }
+}
+
+// Deletes the directory's "*.json" entries that are files; folders stay.
+void clean_mcp_credentials(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  if (error) return;
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    // ".json" alone has no extension, only a name. unlink leaves folders.
+    const std::filesystem::path& path = entries->path();
+    if (path.extension() == ".json") ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+Result<std::filesystem::path> tokens_path() {
+  std::filesystem::path dir = config::app_data_dir();
+  if (dir.empty()) return fail("Failed to resolve app data dir: no data directory");
+  dir /= "google_oauth";
+  (void)create_private_dirs(dir);
+  return dir / "tokens.json";
+}
+
+Result<> save_tokens(const GoogleTokens& tokens) {
+  auto path = tokens_path();
+  if (!path) return fail(path.error());
+  if (auto ok = write_private_file(*path, serialise_tokens(tokens)); !ok) return ok;
+  (void)bridge_tokens_to_mcp(tokens);
+  return {};
+}
+
+bool is_google_connected() {
+  auto path = tokens_path();
+  if (!path) {
+    log_error("[OAuth][Status] Failed to resolve tokens path: " + path.error());
+    return false;
+  }
+  std::error_code error;
+  bool exists = std::filesystem::exists(*path, error) && !error;
+  log_info("[OAuth][Status] Tokens path: " + debug_quoted(*path) +
+           ", exists: " + (exists ? "true" : "false"));
+  return exists;
+}
+
+Result<std::string> disconnect_google_suite() {
+  log_info("[OAuth][Disconnect] Starting disconnect flow...");
+  auto path = tokens_path();
+  if (!path) return fail(path.error());
+
+  std::error_code error;
+  if (!std::filesystem::exists(*path, error)) {
+    log_info("[OAuth][Disconnect] No tokens file found at " + debug_quoted(*path));
+  } else {
+    log_info("[OAuth][Disconnect] Found tokens at " + debug_quoted(*path) +
+             ". Attempting revoke...");
+    revoke(*path);
+    ::unlink(path->c_str());
+    log_info("[OAuth][Disconnect] Removed tokens file: " + debug_quoted(*path));
+  }
+
+  std::filesystem::path mcp_dir = mcp_credentials_dir();
+  log_info("[OAuth][Disconnect] Cleaning MCP credentials in " + debug_quoted(mcp_dir));
+  clean_mcp_credentials(mcp_dir);
+  return std::string("Disconnected from Google Suite");
+}
+
+}  // namespace quenvar::google_oauth
