@@ -1,0 +1,65 @@
+import { buildChatRequest } from './chatRequest';
+import type { AppSettings } from '../settings/types';
+
+beforeEach(() => localStorage.clear());
+
+const persona = { id: 'p', name: 'P', prompt: 'Persona prompt', summary: '', isDefault: false };
+
+describe('buildChatRequest', () => {
+  it('uses the fallbacks and leaves out prompt, key and context with no settings', () => {
+    expect(buildChatRequest('  hi ', null, undefined)).toEqual({
+      message: '  hi ',
+      model: 'gpt-4o-mini',
+      providerId: 'openai',
+    });
+  });
+
+  it.each<[string, Partial<AppSettings>, Record<string, unknown>]>([
+    [
+      'the persona prompt, the OpenAI key and the selected model win',
+      {
+        personas: [persona],
+        currentPersonaId: 'p',
+        systemPrompt: 'stored',
+        openAiApiKey: 'sk-openai',
+        apiKey: 'xai',
+        selectedProvider: 'grok',
+        selectedModel: 'grok-4',
+        customModel: 'typed',
+      },
+      { systemPrompt: 'Persona prompt', apiKey: 'sk-openai', model: 'grok-4', providerId: 'grok' },
+    ],
+    [
+      'an unknown persona falls back to systemPrompt, and empty fields to the next choice',
+      {
+        personas: [persona],
+        currentPersonaId: 'gone',
+        systemPrompt: 'stored',
+        openAiApiKey: '',
+        apiKey: 'provider-key',
+        selectedProvider: '',
+        selectedModel: '',
+        customModel: 'typed',
+      },
+      { systemPrompt: 'stored', apiKey: 'provider-key', model: 'typed', providerId: 'openai' },
+    ],
+  ])('%s', (_name, settings, expected) => {
+    expect(buildChatRequest('q', settings, [])).toEqual({
+      message: 'q',
+      fileContext: [],
+      ...expected,
+    });
+  });
+
+  it('sends the base address of a custom provider', () => {
+    localStorage.setItem(
+      'custom_providers',
+      JSON.stringify([{ id: 'local-llm', name: 'Local', baseUrl: 'http://127.0.0.1:11434' }]),
+    );
+    const request = buildChatRequest('q', { selectedProvider: 'local-llm' }, undefined);
+    expect(request).toMatchObject({ providerId: 'local-llm', baseUrl: 'http://127.0.0.1:11434' });
+    expect(buildChatRequest('q', { selectedProvider: 'custom' }, undefined)).not.toHaveProperty(
+      'baseUrl',
+    );
+  });
+});

@@ -1,0 +1,349 @@
+import { getConversation, loadChatHistory, saveChatHistory } from '../conversations/history';
+import { sampleConversation } from '../conversations/testing';
+import type { Mock } from 'vitest';
+
+import { installFakeHost, removeFakeHost, type InvokeFn } from '../hostTesting';
+import { createCompletionEngine, type CompletionEngine } from './engine';
+import { sseLine } from './testing';
+
+// A fake agent server: each request gets a body that the test feeds by hand.
+// Aborting a request errors its body, as a real fetch does.
+function fakeSidecar() {
+  const encoder = new TextEncoder();
+  const requests: { url: string; init: RequestInit; body: Record<string, unknown> }[] = [];
+  const streams: ReadableStreamDefaultController<Uint8Array>[] = [];
+  const fetch = vi.fn(async (url: string | URL | Request, init: RequestInit = {}) => {
+    init.signal?.throwIfAborted();
+    requests.push({ url: String(url), init, body: JSON.parse(String(init.body)) });
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        streams.push(controller);
+        init.signal?.addEventListener('abort', () =>
+          controller.error(new DOMException('The operation was aborted.', 'AbortError')),
+        );
+      },
+    });
+    return new Response(body, { status: 200 });
+  });
+  return {
+    fetch,
+    requests,
+    send(events: unknown[], request = streams.length - 1) {
+      streams[request].enqueue(encoder.encode(events.map(sseLine).join('')));
+    },
+    end(request = streams.length - 1) {
+      streams[request].close();
+    },
+    drop(request = streams.length - 1) {
+      streams[request].error(new TypeError('network error'));
+    },
+  };
+}
+
+let sidecar: ReturnType<typeof fakeSidecar>;
+let invoke: Mock<InvokeFn>;
+let clock: number;
+let engine: CompletionEngine;
+
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(() => {
+  localStorage.clear();
+  sidecar = fakeSidecar();
+  invoke = vi.fn<InvokeFn>(async (command) =>
+    command === 'get_optimized_file_context' ? ['ctx'] : undefined,
+  );
+  installFakeHost(invoke);
+  clock = 1741064767089;
+  engine = createCompletionEngine({
+    serverUrl: 'http://127.0.0.1:9999',
+    fetch: sidecar.fetch as typeof fetch,
+    now: () => clock++,
+  });
+  for (const level of ['log', 'warn', 'error'] as const) {
+    vi.spyOn(console, level).mockImplementation(() => {});
+  }
+});
+afterEach(() => {
+  removeFakeHost();
+  vi.restoreAllMocks();
+});
+
+/** Submits and lets the request reach the sidecar; `done` settles when the submit ends. */
+async function ask(text?: string) {
+  const done = engine.submit(text);
+  await tick();
+  return { done };
+}
+
+const commands = () => invoke.mock.calls.map((call) => call[0]);
+
+describe('submit', () => {
+  it('streams an answer, stores the turn, exports it and links the files', async () => {
+    engine.setInput('What is on today?\nThanks');
+    const { done } = await ask();
+    expect(engine.getState()).toMatchObject({ isLoading: true, response: '' });
+    expect(sidecar.requests[0].url).toBe('http://127.0.0.1:9999/api/chat/stream');
+    expect(sidecar.requests[0].init.headers).toEqual({ 'Content-Type': 'application/json' });
+    expect(sidecar.requests[0].body).toEqual({
+      message: 'What is on today?\nThanks',
+      model: 'gpt-4o-mini',
+      providerId: 'openai',
+      fileContext: ['ctx'],
+    });
+
+    sidecar.send([
+      { type: 'token', content: 'Two ' },
+      { type: 'tool_start', tool: 'calendar' },
+      { type: 'tool_end', tool: 'calendar', output: { events: 2 } },
+      { type: 'token', content: 'meetings.' },
+    ]);
+    await tick();
+    expect(engine.getState().response).toBe('Two meetings.');
+    sidecar.end();
+    await done;
+
+    const state = engine.getState();
+    expect(state).toMatchObject({
+      isLoading: false,
+      input: '',
+      error: null,
+      response: 'Two meetings.',
+    });
+    expect(state.toolActivities.map((a) => [a.name, a.status])).toEqual([['calendar', 'complete']]);
+    const [stored] = loadChatHistory();
+    expect(stored.id).toMatch(/^conv_\d+_[0-9a-z]{1,9}$/);
+    expect(stored.title).toBe('What is on today? Thanks');
+    expect(stored.messages.map((m) => [m.role, m.content, m.timestamp - stored.createdAt])).toEqual(
+      [
+        ['user', 'What is on today?\nThanks', 0],
+        ['assistant', 'Two meetings.', 1],
+      ],
+    );
+    expect(stored.messages[0].id).toBe(`msg_${stored.createdAt}_user`);
+    expect(state.currentConversationId).toBe(stored.id);
+    expect(state.conversationHistory).toEqual(stored.messages);
+    await tick();
+    expect(commands()).toEqual([
+      'get_optimized_file_context',
+      'write_conversation_to_file',
+      'link_enabled_files_to_conversation',
+    ]);
+    expect(invoke).toHaveBeenCalledWith('link_enabled_files_to_conversation', {
+      conversationId: stored.id,
+    });
+  });
+
+  it('extends the current conversation, keeping its title and creation time', async () => {
+    saveChatHistory([sampleConversation('conv_1', 500)]);
+    engine.loadConversation(sampleConversation('conv_1', 500));
+    const { done } = await ask('Follow-up');
+    sidecar.send([{ type: 'token', content: 'More' }]);
+    sidecar.end();
+    await done;
+    const stored = getConversation('conv_1');
+    expect(stored).toMatchObject({ title: 'Title conv_1', createdAt: 500 });
+    expect(stored?.messages.map((m) => m.content)).toEqual(['Q', 'A', 'Follow-up', 'More']);
+    expect(loadChatHistory()).toHaveLength(1);
+  });
+
+  it('gives a conversation deleted meanwhile the question title and a new creation time', async () => {
+    engine.loadConversation(sampleConversation('conv_gone', 500));
+    const { done } = await ask('Still there?');
+    sidecar.send([{ type: 'token', content: 'Yes' }]);
+    sidecar.end();
+    await done;
+    const stored = getConversation('conv_gone');
+    expect(stored?.title).toBe('Still there?');
+    expect(stored?.createdAt).toBeGreaterThan(500);
+    expect(stored?.messages).toHaveLength(4);
+  });
+
+  it('sends nothing for a blank question', async () => {
+    engine.setInput('   ');
+    await engine.submit();
+    await engine.submit(' \n');
+    expect(sidecar.fetch).not.toHaveBeenCalled();
+    expect(engine.getState().input).toBe('   ');
+  });
+
+  it('stores nothing for an answer of tool events only, and keeps the question', async () => {
+    const { done } = await ask('Check my mail');
+    sidecar.send([
+      { type: 'tool_start', tool: 'gmail' },
+      { type: 'error', error: 'Token expired' },
+    ]);
+    sidecar.end();
+    await done;
+    expect(engine.getState()).toMatchObject({
+      input: 'Check my mail',
+      isLoading: false,
+      error: null,
+    });
+    expect(engine.getState().toolActivities[0]).toMatchObject({
+      status: 'error',
+      error: 'Token expired',
+    });
+    expect(loadChatHistory()).toEqual([]);
+    expect(commands()).not.toContain('link_enabled_files_to_conversation');
+  });
+
+  it('sends the optimized context even when it is empty, else the file summaries', async () => {
+    invoke.mockImplementation(async (command) => {
+      if (command === 'get_optimized_file_context') throw 'Failed to read index';
+      return [{ id: 'f', name: 'a.md', content: 'text', is_context_enabled: true, summary: '' }];
+    });
+    const { done } = await ask('q');
+    expect(sidecar.requests[0].body.fileContext).toEqual(['File a.md: text...']);
+    sidecar.end();
+    await done;
+
+    invoke.mockResolvedValue([]);
+    const { done: again } = await ask('q');
+    expect(sidecar.requests[1].body.fileContext).toEqual([]);
+    sidecar.end();
+    await again;
+  });
+});
+
+describe('failures', () => {
+  it.each([
+    [
+      'a bad status',
+      async () => new Response('x', { status: 502, statusText: 'Bad Gateway' }),
+      'Sidecar error: 502 Bad Gateway',
+    ],
+    ['no server', async () => Promise.reject(new TypeError('Failed to fetch')), 'Failed to fetch'],
+    ['a failure without a message', async () => Promise.reject(new Error('')), 'An error occurred'],
+  ])('shows %s as the panel error and stores nothing', async (_name, reply, message) => {
+    sidecar.fetch.mockImplementationOnce(reply);
+    await engine.submit('q');
+    expect(engine.getState()).toMatchObject({ error: message, isLoading: false, input: 'q' });
+    expect(console.error).toHaveBeenCalledWith('[ui] Sidecar stream error:', expect.anything());
+    expect(loadChatHistory()).toEqual([]);
+  });
+
+  it('keeps what arrived when the stream breaks', async () => {
+    const { done } = await ask('q');
+    sidecar.send([{ type: 'token', content: 'partial' }]);
+    await tick();
+    sidecar.drop();
+    await done;
+    expect(engine.getState()).toMatchObject({
+      response: 'partial',
+      error: 'network error',
+      isLoading: false,
+    });
+    expect(loadChatHistory()).toEqual([]);
+  });
+});
+
+describe('aborts', () => {
+  it('never lets an aborted request change a newer one', async () => {
+    const { done: first } = await ask('first');
+    sidecar.send([{ type: 'token', content: 'old ' }], 0);
+    await tick();
+    const { done: second } = await ask('second');
+    await first;
+    expect(engine.getState()).toMatchObject({ isLoading: true, error: null, response: '' });
+
+    sidecar.send([{ type: 'token', content: 'new' }], 1);
+    sidecar.end(1);
+    await second;
+    expect(engine.getState()).toMatchObject({ isLoading: false, error: null, response: 'new' });
+    expect(loadChatHistory().map((c) => c.messages[0].content)).toEqual(['second']);
+    expect(console.error).not.toHaveBeenCalledWith('[ui] Sidecar stream error:', expect.anything());
+  });
+
+  it('leaves a reset panel alone, even when the reset comes during the file context load', async () => {
+    let release = () => {};
+    invoke.mockImplementationOnce(() => new Promise((resolve) => (release = () => resolve([]))));
+    const done = engine.submit('q');
+    engine.reset();
+    release();
+    await done;
+    expect(sidecar.fetch).not.toHaveBeenCalled();
+    expect(engine.getState()).toMatchObject({
+      isLoading: false,
+      error: null,
+      input: '',
+      response: '',
+    });
+  });
+
+  it('cancel stops the stream quietly and stores nothing', async () => {
+    const { done } = await ask('q');
+    sidecar.send([{ type: 'token', content: 'par' }]);
+    await tick();
+    engine.cancel();
+    await done;
+    expect(console.log).toHaveBeenCalledWith('[ui] Aborting sidecar stream');
+    expect(engine.getState()).toMatchObject({ isLoading: false, error: null, response: 'par' });
+    expect(loadChatHistory()).toEqual([]);
+  });
+});
+
+describe('conversation switches', () => {
+  it('stores a running answer into the conversation it was asked in, without touching the panel', async () => {
+    const { done } = await ask('asked in a new conversation');
+    sidecar.send([{ type: 'token', content: 'answer' }]);
+    await tick();
+    engine.loadConversation(sampleConversation('conv_other'));
+    engine.setInput('typing here');
+    sidecar.send([{ type: 'token', content: ' more' }]);
+    sidecar.end();
+    await done;
+
+    expect(engine.getState()).toMatchObject({
+      currentConversationId: 'conv_other',
+      input: 'typing here',
+      response: '',
+      isLoading: false,
+    });
+    const [stored] = loadChatHistory();
+    expect(stored.id).not.toBe('conv_other');
+    expect(stored.messages.map((m) => m.content)).toEqual([
+      'asked in a new conversation',
+      'answer more',
+    ]);
+  });
+
+  it('starts a new conversation only when the current one is deleted', () => {
+    engine.loadConversation(sampleConversation('conv_1'));
+    engine.forgetConversation('conv_2');
+    expect(engine.getState().currentConversationId).toBe('conv_1');
+    engine.forgetConversation('conv_1');
+    expect(engine.getState()).toMatchObject({
+      currentConversationId: null,
+      conversationHistory: [],
+    });
+  });
+});
+
+describe('isOpenAIKeyAvailable', () => {
+  it.each([
+    [null, false],
+    [{ openAiApiKey: 'sk', selectedProvider: 'claude' }, true],
+    [{ selectedProvider: 'openai', apiKey: 'sk' }, true],
+    [{ selectedProvider: 'grok', apiKey: 'xai', isOpenAiApiKeySubmitted: true }, false],
+  ])('%j → %s', (settings, available) => {
+    if (settings) localStorage.setItem('settings', JSON.stringify(settings));
+    expect(engine.isOpenAIKeyAvailable()).toBe(available);
+  });
+});
+
+describe('attachments', () => {
+  it('encodes files without the data-URL prefix and keeps ids distinct', async () => {
+    clock = 5;
+    engine = createCompletionEngine({ now: () => clock });
+    await engine.addFile(new File(['hi'], 'a.png', { type: 'image/png' }));
+    await engine.addFile(new File(['yo'], 'b.png', { type: 'image/png' }));
+    const files = engine.getState().attachedFiles;
+    expect(files).toEqual([
+      { id: '5', name: 'a.png', type: 'image/png', base64: btoa('hi'), size: 2 },
+      { id: '6', name: 'b.png', type: 'image/png', base64: btoa('yo'), size: 2 },
+    ]);
+    engine.removeFile('5');
+    expect(engine.getState().attachedFiles.map((f) => f.name)).toEqual(['b.png']);
+  });
+});

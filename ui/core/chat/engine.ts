@@ -1,0 +1,236 @@
+import { AGENT_SERVER_URL } from '../config';
+import { saveConversation } from '../conversations/history';
+import type { Conversation } from '../conversations/types';
+import { invoke } from '../host';
+import { getSettings } from '../settings/store';
+import { buildChatRequest } from './chatRequest';
+import { loadFileContext } from './fileContext';
+import { fileToBase64 } from './fileToBase64';
+import { readSseEvents } from './sseReader';
+import { applyStreamEvent, tokenText } from './streamEvents';
+import { buildTurn, type TurnContext } from './turn';
+import { initialCompletionState, type CompletionState } from './types';
+
+// The chat engine without React: one state record, replaced on every change,
+// and the operations of the question box. `useCompletion` renders it.
+
+export interface CompletionEngineOptions {
+  /** The agent server's base address. */
+  serverUrl?: string;
+  fetch?: typeof fetch;
+  now?: () => number;
+}
+
+export type StateChange =
+  Partial<CompletionState> | ((state: CompletionState) => Partial<CompletionState>);
+
+export interface CompletionEngine {
+  getState(): CompletionState;
+  subscribe(listener: () => void): () => void;
+  setInput(input: string): void;
+  setResponse(response: string): void;
+  setState(change: StateChange): void;
+  addFile(file: File): Promise<void>;
+  removeFile(id: string): void;
+  clearFiles(): void;
+  submit(text?: string): Promise<void>;
+  cancel(): void;
+  reset(): void;
+  isOpenAIKeyAvailable(): boolean;
+  loadConversation(conversation: Conversation): void;
+  startNewConversation(): void;
+  /** A conversation was deleted elsewhere; leaves it when it is the current one. */
+  forgetConversation(id: string): void;
+}
+
+export const CHAT_STREAM_PATH = '/api/chat/stream';
+
+function failureMessage(error: unknown): string {
+  if (error instanceof Error) return error.message || 'An error occurred';
+  return typeof error === 'string' && error ? error : 'An error occurred';
+}
+
+export function createCompletionEngine(options: CompletionEngineOptions = {}): CompletionEngine {
+  const serverUrl = options.serverUrl ?? AGENT_SERVER_URL;
+  const now = options.now ?? Date.now;
+
+  let state: CompletionState = initialCompletionState;
+  const listeners = new Set<() => void>();
+  let running: AbortController | null = null;
+  // Counts conversation switches, so that a request knows when the panel has
+  // moved on to another conversation while it ran.
+  let conversationEpoch = 0;
+
+  function setState(change: StateChange): void {
+    const fields = typeof change === 'function' ? change(state) : change;
+    state = { ...state, ...fields };
+    for (const listener of listeners) listener();
+  }
+
+  function cancel(): void {
+    if (running) {
+      console.log('[ui] Aborting sidecar stream');
+      running.abort();
+      running = null;
+    }
+    setState({ isLoading: false });
+  }
+
+  function startNewConversation(): void {
+    conversationEpoch++;
+    setState({
+      currentConversationId: null,
+      conversationHistory: [],
+      input: '',
+      response: '',
+      error: null,
+      attachedFiles: [],
+      toolActivities: [],
+      isLoading: false,
+    });
+  }
+
+  function storeTurn(asked: TurnContext, question: string, answer: string, epoch: number) {
+    const conversation = buildTurn(asked, question, answer, now());
+    saveConversation(conversation).catch((error: unknown) =>
+      console.error('Failed to save conversation:', error),
+    );
+    // A panel that moved on to another conversation keeps what it shows.
+    if (epoch === conversationEpoch) {
+      setState({
+        currentConversationId: conversation.id,
+        conversationHistory: conversation.messages,
+        input: '',
+        attachedFiles: [],
+      });
+    }
+    invoke('link_enabled_files_to_conversation', { conversationId: conversation.id }).catch(
+      (error: unknown) => console.error('Failed to link files to conversation:', error),
+    );
+  }
+
+  async function submit(text?: string): Promise<void> {
+    const given = typeof text === 'string' ? text : undefined;
+    const question = given ?? state.input;
+    if (!question.trim()) return;
+    if (given !== undefined) setState({ input: given });
+
+    running?.abort();
+    const request = new AbortController();
+    running = request;
+    const { signal } = request;
+    const asked: TurnContext = {
+      conversationId: state.currentConversationId,
+      history: state.conversationHistory,
+    };
+    const epoch = conversationEpoch;
+    // Once aborted, or once the panel shows another conversation, this
+    // request no longer changes what the panel shows.
+    const showing = () => !signal.aborted && epoch === conversationEpoch;
+
+    setState({ isLoading: true, error: null, response: '', toolActivities: [] });
+    const fileContext = await loadFileContext();
+    if (signal.aborted) return;
+
+    let answer = '';
+    try {
+      const url = serverUrl + CHAT_STREAM_PATH;
+      console.log('[ui] Connecting to sidecar:', url);
+      const body = buildChatRequest(question, getSettings(), fileContext);
+      const reply = await (options.fetch ?? fetch)(url, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(body),
+        signal,
+      });
+      console.log('[ui] Sidecar response status:', reply.status, reply.statusText);
+      if (!reply.ok || !reply.body) {
+        throw new Error(`Sidecar error: ${reply.status} ${reply.statusText}`);
+      }
+      await readSseEvents(
+        reply.body,
+        (event) => {
+          answer += tokenText(event);
+          if (!showing()) return;
+          const next = applyStreamEvent(state, event, now());
+          if (next !== state) setState(next);
+        },
+        signal,
+      );
+      if (signal.aborted) return;
+      console.log('[ui] Stream finished. Response length:', answer.length);
+      if (showing()) setState({ isLoading: false });
+    } catch (error) {
+      // An abort on purpose (cancel, reset, a newer question) is not a failure.
+      if (signal.aborted) return;
+      console.error('[ui] Sidecar stream error:', error);
+      if (showing()) setState({ error: failureMessage(error), isLoading: false });
+      return;
+    } finally {
+      if (running === request) running = null;
+    }
+
+    if (answer) storeTurn(asked, question, answer, epoch);
+  }
+
+  function addAttachment(name: string, type: string, base64: string, size: number) {
+    setState((current) => {
+      // Files attached in the same millisecond still get distinct ids.
+      let time = now();
+      while (current.attachedFiles.some((file) => file.id === String(time))) time++;
+      const attached = { id: String(time), name, type, base64, size };
+      return { attachedFiles: [...current.attachedFiles, attached] };
+    });
+  }
+
+  return {
+    getState: () => state,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    setInput: (input) => setState({ input }),
+    setResponse: (response) => setState({ response }),
+    setState,
+    async addFile(file) {
+      try {
+        const base64 = await fileToBase64(file);
+        addAttachment(file.name, file.type, base64, file.size);
+      } catch (error) {
+        console.error('Failed to process file:', error);
+      }
+    },
+    removeFile: (id) =>
+      setState((current) => ({
+        attachedFiles: current.attachedFiles.filter((file) => file.id !== id),
+      })),
+    clearFiles: () => setState({ attachedFiles: [] }),
+    submit,
+    cancel,
+    reset() {
+      cancel();
+      setState({ input: '', response: '', error: null, attachedFiles: [], toolActivities: [] });
+    },
+    isOpenAIKeyAvailable() {
+      const settings = getSettings();
+      if (!settings) return false;
+      if (settings.openAiApiKey) return true;
+      return settings.selectedProvider === 'openai' && Boolean(settings.apiKey);
+    },
+    loadConversation(conversation) {
+      conversationEpoch++;
+      setState({
+        currentConversationId: conversation.id,
+        conversationHistory: conversation.messages,
+        input: '',
+        response: '',
+        error: null,
+        isLoading: false,
+      });
+    },
+    startNewConversation,
+    forgetConversation(id) {
+      if (id === state.currentConversationId) startNewConversation();
+    },
+  };
+}

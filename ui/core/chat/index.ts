@@ -1,0 +1,20 @@
+export type { AttachedFile, CompletionState, ToolActivity, ToolStatus } from './types';
+export { initialCompletionState } from './types';
+export { fileToBase64 } from './fileToBase64';
+export { handleSseLine, readSseEvents } from './sseReader';
+export { applyStreamEvent, tokenText } from './streamEvents';
+export { buildChatRequest, type ChatRequest } from './chatRequest';
+export { fileSummaryText, loadFileContext, type UploadedFileSummary } from './fileContext';
+export {
+  CHAT_STREAM_PATH,
+  createCompletionEngine,
+  type CompletionEngine,
+  type CompletionEngineOptions,
+  type StateChange,
+} from './engine';
+export {
+  CONVERSATION_DELETED_EVENT,
+  CONVERSATION_SELECTED_EVENT,
+  NEW_CONVERSATION_EVENT,
+  followConversationEvents,
+} from './windowEvents';

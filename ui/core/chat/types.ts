@@ -1,0 +1,51 @@
+import type { ChatMessage } from '../conversations/types';
+
+export interface AttachedFile {
+  /** The attach time in milliseconds, as decimal text. */
+  id: string;
+  name: string;
+  /** MIME type. */
+  type: string;
+  /** The bytes in Base64, without a data-URL prefix. */
+  base64: string;
+  size: number;
+}
+
+export type ToolStatus = 'in_progress' | 'complete' | 'error';
+
+/** One tool call of the agent, as shown in the answer panel. */
+export interface ToolActivity {
+  id: string;
+  name: string;
+  status: ToolStatus;
+  input: unknown;
+  output: unknown;
+  error: string | null;
+  startedAt: number;
+  /** Null while the tool runs. */
+  endedAt: number | null;
+}
+
+/** The chat engine's state; replaced as a whole on each change. */
+export interface CompletionState {
+  input: string;
+  response: string;
+  isLoading: boolean;
+  error: string | null;
+  attachedFiles: AttachedFile[];
+  /** Null before the first stored answer of a new conversation. */
+  currentConversationId: string | null;
+  conversationHistory: ChatMessage[];
+  toolActivities: ToolActivity[];
+}
+
+export const initialCompletionState: Readonly<CompletionState> = Object.freeze({
+  input: '',
+  response: '',
+  isLoading: false,
+  error: null,
+  attachedFiles: [],
+  currentConversationId: null,
+  conversationHistory: [],
+  toolActivities: [],
+});

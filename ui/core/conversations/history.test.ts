@@ -1,0 +1,86 @@
+import { installFakeHost, removeFakeHost } from '../hostTesting';
+import {
+  clearChatHistory,
+  deleteConversation,
+  getConversation,
+  loadChatHistory,
+  saveChatHistory,
+  saveConversation,
+} from './history';
+import { sampleConversation } from './testing';
+
+const invoked: unknown[][] = [];
+
+beforeEach(() => {
+  localStorage.clear();
+  invoked.length = 0;
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  installFakeHost(async (command, args) => void invoked.push([command, args]));
+});
+afterEach(() => {
+  removeFakeHost();
+  vi.restoreAllMocks();
+});
+
+const ids = () => loadChatHistory().map((c) => c.id);
+
+describe('saveConversation', () => {
+  it('puts new conversations in front, replaces known ones in place, and exports each', async () => {
+    await saveConversation(sampleConversation('a'));
+    await saveConversation(sampleConversation('b'));
+    await saveConversation({ ...sampleConversation('a'), title: 'renamed' });
+    expect(ids()).toEqual(['b', 'a']);
+    expect(getConversation('a')?.title).toBe('renamed');
+    expect(invoked.map((call) => call[0])).toEqual(Array(3).fill('write_conversation_to_file'));
+  });
+
+  it('drops the oldest created when the 51st conversation is stored', async () => {
+    saveChatHistory(Array.from({ length: 50 }, (_, i) => sampleConversation(`c${49 - i}`)));
+    await saveConversation(sampleConversation('c50'));
+    expect(ids()).toHaveLength(50);
+    expect(ids()[0]).toBe('c50');
+    expect(ids()).not.toContain('c0');
+  });
+
+  it('still exports when storage is full', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('QuotaExceededError');
+    });
+    await saveConversation(sampleConversation('a'));
+    expect(error.mock.calls[0][0]).toBe('Failed to save chat history to localStorage:');
+    expect(invoked).toHaveLength(1);
+  });
+});
+
+describe('the stored list', () => {
+  it('reads an unreadable list as empty and keeps it under a backup key on the next save', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(Date, 'now').mockReturnValue(1741064767089);
+    localStorage.setItem('chat_history', '[{"id":');
+    expect(loadChatHistory()).toEqual([]);
+    expect(error.mock.calls[0][0]).toBe('Failed to load chat history from localStorage:');
+
+    await saveConversation(sampleConversation('a'));
+    expect(localStorage.getItem('chat_history_backup_1741064767089')).toBe('[{"id":');
+    expect(ids()).toEqual(['a']);
+  });
+
+  it('treats a stored value that is not a list as unreadable', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    localStorage.setItem('chat_history', '{"id":"a"}');
+    expect(loadChatHistory()).toEqual([]);
+  });
+
+  it('deletes by id, leaves the list as it is for an unknown id, and clears', () => {
+    saveChatHistory([sampleConversation('a'), sampleConversation('b')]);
+    deleteConversation('zzz');
+    expect(ids()).toEqual(['a', 'b']);
+    deleteConversation('a');
+    expect(ids()).toEqual(['b']);
+    expect(getConversation('a')).toBeNull();
+    clearChatHistory();
+    expect(localStorage.getItem('chat_history')).toBeNull();
+  });
+});

@@ -1,0 +1,24 @@
+export { STORAGE_KEYS } from './keys';
+export type { AppSettings, AuthType, Persona, ProviderConfig, ProviderModelListing } from './types';
+export { DEFAULT_SYSTEM_PROMPT, defaultSettings } from './defaults';
+export { generateSummary } from './summary';
+export {
+  createDefaultPersonas,
+  createPersona,
+  deletePersona,
+  findPersonaById,
+  migrateToPersonas,
+  updatePersona,
+} from './personas';
+export { providers } from './providerTable';
+export { getNestedValue } from './nestedValue';
+export { getProviderById, loadCustomProvidersFromStorage } from './providers';
+export { getSettings, loadSettingsFromStorage, saveSettingsToStorage } from './store';
+export {
+  activatePersona,
+  addPersona,
+  editPersona,
+  removePersona,
+  updateSettings,
+  type SettingsChange,
+} from './edits';

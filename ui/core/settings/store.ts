@@ -1,0 +1,71 @@
+import { isPlainObject, keepUnreadableCopy, readStoredJson } from '../storage';
+import { DEFAULT_SYSTEM_PROMPT, freshDefaultSettings } from './defaults';
+import { STORAGE_KEYS } from './keys';
+import { findPersonaById, migrateToPersonas } from './personas';
+import type { AppSettings } from './types';
+
+// The settings record lives under "settings" as JSON. These functions keep no
+// state: every call reads or writes local storage.
+
+function readSettings() {
+  return readStoredJson(STORAGE_KEYS.SETTINGS, isPlainObject);
+}
+
+/**
+ * The stored record laid over the defaults. A record without personas is
+ * migrated and saved; absent or unreadable settings are replaced by a fresh
+ * record (an unreadable one is kept under a backup key first).
+ */
+export function loadSettingsFromStorage(): AppSettings {
+  try {
+    const stored = readSettings();
+    if (stored.kind === 'unreadable') throw stored.error;
+    if (stored.kind === 'readable') {
+      const settings: AppSettings = {
+        ...freshDefaultSettings(),
+        ...(stored.value as Partial<AppSettings>),
+      };
+      if (Array.isArray(settings.personas) && settings.personas.length > 0) return settings;
+      const systemPrompt =
+        typeof settings.systemPrompt === 'string' ? settings.systemPrompt : DEFAULT_SYSTEM_PROMPT;
+      Object.assign(settings, migrateToPersonas(systemPrompt));
+      saveSettingsToStorage(settings);
+      return settings;
+    }
+  } catch (error) {
+    console.error('Failed to load settings from localStorage:', error);
+  }
+  const fresh: AppSettings = {
+    ...freshDefaultSettings(),
+    ...migrateToPersonas(DEFAULT_SYSTEM_PROMPT),
+  };
+  saveSettingsToStorage(fresh);
+  return fresh;
+}
+
+/**
+ * Copies the active persona's prompt into `systemPrompt` (changing the given
+ * record) and writes the record under "settings".
+ */
+export function saveSettingsToStorage(settings: AppSettings): void {
+  const active = Array.isArray(settings.personas)
+    ? findPersonaById(settings.personas, settings.currentPersonaId)
+    : undefined;
+  if (active) settings.systemPrompt = active.prompt;
+  try {
+    keepUnreadableCopy(STORAGE_KEYS.SETTINGS, isPlainObject);
+    localStorage.setItem(STORAGE_KEYS.SETTINGS, JSON.stringify(settings));
+  } catch (error) {
+    console.error('Failed to save settings to localStorage:', error);
+  }
+}
+
+/** The stored record as parsed, or null when absent or unreadable. Never writes. */
+export function getSettings(): Partial<AppSettings> | null {
+  try {
+    const stored = readSettings();
+    return stored.kind === 'readable' ? (stored.value as Partial<AppSettings>) : null;
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,62 @@
+export interface Persona {
+  id: string;
+  name: string;
+  prompt: string;
+  summary: string;
+  /** The five built-ins; they cannot be deleted. */
+  isDefault: boolean;
+}
+
+/** The whole record stored under "settings". */
+export interface AppSettings {
+  selectedProvider: string;
+  apiKey: string;
+  isApiKeySubmitted: boolean;
+  selectedModel: string;
+  customModel: string;
+  /** Copy of the active persona's prompt, rewritten on every save. */
+  systemPrompt: string;
+  availableModels: string[];
+  isLoadingModels: boolean;
+  modelsFetchError: string | null;
+  /** Used for speech-to-text and preferred as the chat key. */
+  openAiApiKey: string;
+  isOpenAiApiKeySubmitted: boolean;
+  personas: Persona[];
+  currentPersonaId: string;
+}
+
+export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';
+
+export interface ProviderInputDescription {
+  placement: string;
+  exampleStructure: Record<string, unknown>;
+}
+
+export interface ProviderImageInputDescription extends ProviderInputDescription {
+  type: string;
+}
+
+export interface ProviderModelListing {
+  endpoint: string;
+  method: string;
+  /** Where the list sits in the reply, as a `getNestedValue` path. */
+  responsePath: string;
+  /** The field of each entry that holds the model id. */
+  idKey: string;
+}
+
+export interface ProviderConfig {
+  id: string;
+  name: string;
+  baseUrl: string;
+  chatEndpoint: string;
+  authType: AuthType;
+  authParam?: string;
+  customHeaderName?: string;
+  defaultModel: string;
+  response: { contentPath: string; usagePath: string };
+  input: { text: ProviderInputDescription; image: ProviderImageInputDescription };
+  models: ProviderModelListing | null;
+  isCustom?: boolean;
+}
