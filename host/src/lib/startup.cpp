@@ -57,7 +57,6 @@ int run_desktop(int argc, char** argv) {
         if (auto placed = window::setup_main_window(desktop); !placed) {
           return fail("Failed to setup main window: " + placed.error());
         }
-        if (std::getenv("QUENVAR_NO_SIDECAR") != nullptr) return {};
         return start_sidecar(config::host_source_dir(), sidecar);
       },
       .close_requested =

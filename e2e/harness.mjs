@@ -1,0 +1,202 @@
+// Runs the real app under the X display of the test run (see run.sh) and
+// drives its webviews through WebKitWebDriver.
+import { execFile, spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { Builder } from 'selenium-webdriver';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const APP_BINARY = process.env.QUENVAR_BINARY ?? path.resolve(here, '../build/quenvar');
+export const OVERLAY_TITLE = 'Quenvar - AI Assistant';
+export const SETTINGS_TITLE = 'Quenvar - Advanced Settings';
+export const AUTH_TITLE = 'Quenvar - Sign In';
+const SIDECAR_PORT = 8765;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor(check, { timeout = 10000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function portOpen(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+/**
+ * Stands in for the agent sidecar: something listening on 127.0.0.1:8765
+ * makes the host skip building and starting the real one. Answers nothing.
+ */
+export async function stubSidecar() {
+  if (await portOpen(SIDECAR_PORT)) return { close: async () => {} };
+  const server = net.createServer((socket) => socket.destroy());
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(SIDECAR_PORT, '127.0.0.1', resolve);
+  });
+  return { close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+/** Collects a child's output so tests can wait for a line. */
+function collectOutput(child) {
+  const output = { text: '' };
+  child.stdout.on('data', (chunk) => (output.text += chunk));
+  child.stderr.on('data', (chunk) => (output.text += chunk));
+  return output;
+}
+
+async function appEnvironment(extra) {
+  const dataHome = await mkdtemp(path.join(os.tmpdir(), 'quenvar-e2e-'));
+  return {
+    dataHome,
+    env: {
+      ...process.env,
+      NO_AT_BRIDGE: '1',
+      XDG_DATA_HOME: dataHome,
+      // Uploads ("uploads/") and exported conversations ("memory/") stay in the
+      // test's own folder.
+      QUENVAR_PROJECT_ROOT: dataHome,
+      QUENVAR_EXPORT_DIR: dataHome,
+      // The update feed is unreachable here; point it at a closed local port.
+      QUENVAR_UPDATE_ENDPOINT: 'http://127.0.0.1:9/latest.json',
+      ...extra,
+    },
+  };
+}
+
+/** Geometry of a top-level window in physical pixels, found by its exact title. */
+export async function windowGeometry(title) {
+  const { stdout: ids } = await run('xdotool', ['search', '--name', `^${title}$`]);
+  const id = ids.trim().split('\n').at(-1);
+  const { stdout } = await run('xwininfo', ['-id', id]);
+  const field = (name) => Number(stdout.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+  };
+}
+
+export async function windowExists(title) {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--name', `^${title}$`]);
+    return stdout.trim() !== '';
+  } catch {
+    return false;
+  }
+}
+
+/** Asks the window manager to close a window, as its close button does. */
+export async function closeWindow(title) {
+  await run('wmctrl', ['-F', '-c', title]);
+}
+
+/**
+ * Starts the app through WebKitWebDriver. The session's first browsing context
+ * is the overlay's page. `env` adds environment variables for the app.
+ */
+export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
+  const stub = sidecar === 'stub' ? await stubSidecar() : null;
+  const { dataHome, env: appEnv } = await appEnvironment(env);
+  const port = await freePort();
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: appEnv,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const output = collectOutput(driverProcess);
+  await waitFor(() => portOpen(port), { what: 'WebKitWebDriver' });
+  const session = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: 'quenvar',
+      'webkitgtk:browserOptions': { binary: APP_BINARY, args: ['--automation'] },
+    })
+    .build();
+  const app = {
+    session,
+    dataHome,
+    output: () => output.text,
+    /** Runs a host or framework command from the current page. */
+    async invoke(command, args) {
+      return session.executeAsyncScript(
+        `const [command, args, done] = arguments;
+         window.__QUENVAR_BRIDGE__.invoke(command, args).then(
+           (value) => done({ ok: true, value: value ?? null }),
+           (error) => done({ ok: false, error: String(error) }));`,
+        command,
+        args ?? {},
+      );
+    },
+    /** Runs a script in the current page that resolves a promise; answers its value. */
+    async evaluate(body, ...args) {
+      return session.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         Promise.resolve().then(async () => { ${body} }).then(
+           (value) => done({ ok: true, value: value ?? null }),
+           (error) => done({ ok: false, error: String(error) }));`,
+        ...args,
+      );
+    },
+    async waitForOutput(line, timeout = 10000) {
+      await waitFor(() => output.text.includes(line), { timeout, what: `output "${line}"` });
+    },
+    async quit() {
+      await session.quit().catch(() => {});
+      driverProcess.kill();
+      await stub?.close();
+      await rm(dataHome, { recursive: true, force: true });
+    },
+  };
+  await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'the overlay page' });
+  return app;
+}
+
+/** Starts the app directly (no WebDriver), for tests of how the process ends. */
+export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
+  const stub = sidecar === 'stub' ? await stubSidecar() : null;
+  const { dataHome, env: appEnv } = await appEnvironment(env);
+  const child = spawn(APP_BINARY, [], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = collectOutput(child);
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child,
+    exited,
+    output: () => output.text,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      await exited;
+      await stub?.close();
+      await rm(dataHome, { recursive: true, force: true });
+    },
+  };
+}
