@@ -14,8 +14,32 @@ constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit.messageHandlers.quenvar;
   const listeners = new Map();
   const focusListeners = new Set();
+  // Script messages carry no typed arrays, and a JSON array of numbers would
+  // make a 20 MB upload an 80 MB text: bytes travel as Base64 instead.
+  const BYTES = '__quenvar_bytes__';
+  const toBase64 = (bytes) => {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
+  const encodeArgs = (args) => {
+    if (!args || typeof args !== 'object' || Array.isArray(args)) return args ?? {};
+    const encoded = {};
+    for (const [key, value] of Object.entries(args)) {
+      if (value instanceof ArrayBuffer) encoded[key] = { [BYTES]: toBase64(new Uint8Array(value)) };
+      else if (ArrayBuffer.isView(value))
+        encoded[key] = {
+          [BYTES]: toBase64(new Uint8Array(value.buffer, value.byteOffset, value.byteLength)),
+        };
+      else encoded[key] = value;
+    }
+    return encoded;
+  };
   const invoke = (cmd, args) =>
-    handler.postMessage({ cmd, args: args ?? {} }).catch((error) => {
+    handler.postMessage({ cmd, args: encodeArgs(args) }).catch((error) => {
       throw error instanceof Error ? error.message : String(error);
     });
   const safely = (callback, value) => {
@@ -64,6 +88,9 @@ constexpr const char* kBridgeScript = R"JS((() => {
   Object.defineProperty(window, '__QUENVAR_BRIDGE__', { value: Object.freeze(bridge) });
 })();)JS";
 
+// The key under which the page script sends bytes as Base64.
+constexpr const char* kBytesKey = "__quenvar_bytes__";
+
 Json to_json(JSCValue* value) {
   if (jsc_value_is_typed_array(value) != 0 || jsc_value_is_array_buffer(value) != 0) {
     gsize size = 0;
@@ -76,6 +103,13 @@ Json to_json(JSCValue* value) {
     return Json::binary(std::vector<std::uint8_t>(data, data + size));
   }
   if (jsc_value_is_undefined(value) != 0) return Json();
+  if (jsc_value_is_object(value) != 0 && jsc_value_object_has_property(value, kBytesKey) != 0) {
+    GObjectPtr<JSCValue> encoded(jsc_value_object_get_property(value, kBytesKey));
+    GCharPtr text(jsc_value_to_string(encoded.get()));
+    gsize size = 0;
+    std::unique_ptr<guchar, GFree> bytes(g_base64_decode(text.get(), &size));
+    return Json::binary(std::vector<std::uint8_t>(bytes.get(), bytes.get() + size));
+  }
   GCharPtr text(jsc_value_to_json(value, 0));
   if (!text) return Json();
   return Json::parse(text.get(), nullptr, false);
