@@ -4,6 +4,7 @@
 
 #include "lib/app_commands.h"
 #include "lib/auxiliary_windows.h"
+#include "lib/conversation_export.h"
 #ifdef QUENVAR_HAVE_file_storage
 #include "file_storage/commands.h"
 #endif
@@ -15,7 +16,8 @@ namespace quenvar {
 
 Registry build_registry() {
   Registry registry;
-  std::vector<std::vector<Command> (*)()> groups{app_commands, auxiliary_window_commands};
+  std::vector<std::vector<Command> (*)()> groups{app_commands, conversation_export_commands,
+                                                  auxiliary_window_commands};
 #ifdef QUENVAR_HAVE_file_storage
   groups.push_back(file_storage::file_storage_commands);
 #endif

@@ -448,6 +448,10 @@ GtkWidget* GtkDesktopApp::on_create(WebKitWebView*, WebKitNavigationAction* acti
 void GtkDesktopApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding) {
   // A new document has none of the old one's listeners.
   if (event == WEBKIT_LOAD_STARTED) binding->app->events_.forget_window(binding->window->label());
+  // Benchmarks time start-up to this line.
+  if (event == WEBKIT_LOAD_FINISHED && g_getenv("QUENVAR_TRACE_LOAD") != nullptr) {
+    std::cout << "[platform] Page loaded in window " << binding->window->label() << std::endl;
+  }
 }
 
 gboolean GtkDesktopApp::on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*) {

@@ -1,0 +1,211 @@
+// Start-up time, memory and IPC round trip of the real app, beside the same
+// UI bundle in Chromium's --app mode. Needs a display (run.sh provides one).
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { APP_BINARY, launchApp, sleep, stubSidecar } from '../e2e/harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const DIST = path.resolve(here, '../ui/dist');
+const RUNS = 5;
+const IDLE_MS = 3000;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) =>
+  [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
+const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
+
+function descendants(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) {
+    let children = '';
+    try {
+      children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
+    } catch {
+      continue;
+    }
+    all.push(...children.trim().split(/\s+/).filter(Boolean).map(Number));
+  }
+  return all;
+}
+
+/** RSS and PSS in kB summed over a process and its descendants. */
+function memoryOf(pid) {
+  let rss = 0;
+  let pss = 0;
+  for (const p of descendants(pid)) {
+    try {
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1]);
+      pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return { rss, pss };
+}
+
+/** Starts `argv`, resolves when `loaded(output)` holds; returns the time and the process. */
+function startUntil(argv, env, loaded) {
+  return new Promise((resolve, reject) => {
+    const started = performance.now();
+    const child = spawn(argv[0], argv.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    const check = (chunk) => {
+      output += chunk;
+      if (loaded(output)) resolve({ ms: performance.now() - started, child });
+    };
+    child.stdout.on('data', check);
+    child.stderr.on('data', check);
+    child.once('exit', () => reject(new Error(`${argv[0]} ended early:\n${output}`)));
+  });
+}
+
+async function stop(child) {
+  child.removeAllListeners('exit');
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGKILL');
+  await ended;
+}
+
+async function measureHost() {
+  const stub = await stubSidecar();
+  const times = [];
+  let memory;
+  for (let i = 0; i < RUNS; i++) {
+    const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
+    const env = {
+      ...process.env,
+      NO_AT_BRIDGE: '1',
+      XDG_DATA_HOME: data,
+      QUENVAR_TRACE_LOAD: '1',
+      QUENVAR_UPDATE_ENDPOINT: 'http://127.0.0.1:9/latest.json',
+    };
+    const { ms, child } = await startUntil([APP_BINARY], env, (out) =>
+      out.includes('[platform] Page loaded in window main'),
+    );
+    times.push(ms);
+    if (i === RUNS - 1) {
+      await sleep(IDLE_MS);
+      memory = memoryOf(child.pid);
+    }
+    await stop(child);
+    rmSync(data, { recursive: true, force: true });
+  }
+  await stub.close();
+  return { load: median(times), memory };
+}
+
+async function measureIpc() {
+  const app = await launchApp();
+  try {
+    const result = await app.evaluate(`
+      const bridge = window.__QUENVAR_BRIDGE__;
+      const times = [];
+      for (let i = 0; i < 2000; i++) {
+        const t = performance.now();
+        await bridge.invoke('get_app_version');
+        times.push(performance.now() - t);
+      }
+      return times;`);
+    if (!result.ok) throw new Error(result.error);
+    return { median: median(result.value), p99: percentile(result.value, 0.99) };
+  } finally {
+    await app.quit();
+  }
+}
+
+/** Serves ui/dist; the page reports its load event to /__loaded. */
+function serveBundle(onLoaded) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const server = http.createServer((req, res) => {
+    if (req.url === '/__loaded') {
+      onLoaded();
+      res.end();
+      return;
+    }
+    const file = path.join(DIST, req.url === '/' ? 'index.html' : req.url.split('?')[0]);
+    if (!file.startsWith(DIST)) return res.writeHead(404).end();
+    try {
+      let body = readFileSync(file);
+      if (file.endsWith('index.html')) {
+        body = body
+          .toString()
+          .replace('</head>', `<script>addEventListener('load', () => fetch('/__loaded'))</script></head>`);
+      }
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function measureChromium() {
+  const chromium = ['chromium', 'chromium-browser'].find((name) => {
+    try {
+      execFileSync('which', [name], { stdio: 'ignore' });
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  if (!chromium) return null;
+  let signal = () => {};
+  const server = await serveBundle(() => signal());
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const times = [];
+  let memory;
+  for (let i = 0; i < RUNS; i++) {
+    const profile = mkdtempSync(path.join(os.tmpdir(), 'quenvar-chromium-'));
+    const loaded = new Promise((resolve) => (signal = resolve));
+    const started = performance.now();
+    const child = spawn(
+      chromium,
+      [
+        `--app=${url}`,
+        `--user-data-dir=${profile}`,
+        '--no-sandbox',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--disable-quic',
+        '--window-size=700,54',
+      ],
+      { stdio: 'ignore' },
+    );
+    await loaded;
+    times.push(performance.now() - started);
+    if (i === RUNS - 1) {
+      await sleep(IDLE_MS);
+      memory = memoryOf(child.pid);
+    }
+    await stop(child);
+    rmSync(profile, { recursive: true, force: true });
+  }
+  server.close();
+  return { load: median(times), memory };
+}
+
+const host = await measureHost();
+const ipc = await measureIpc();
+const chromium = await measureChromium();
+
+console.log('App start-up, memory and IPC (medians of %d launches)', RUNS);
+console.log('| | launch → page loaded | RSS, all processes | PSS |');
+console.log('|---|---|---|---|');
+console.log(`| Quenvar (WebKitGTK) | ${host.load.toFixed(0)} ms | ${mb(host.memory.rss)} | ${mb(host.memory.pss)} |`);
+if (chromium) {
+  console.log(
+    `| Same bundle in Chromium --app | ${chromium.load.toFixed(0)} ms | ${mb(chromium.memory.rss)} | ${mb(chromium.memory.pss)} |`,
+  );
+} else {
+  console.log('| Chromium | not installed | | |');
+}
+console.log(`IPC round trip, 2000 get_app_version calls: median ${ipc.median.toFixed(3)} ms, p99 ${ipc.p99.toFixed(3)} ms`);

@@ -1,0 +1,24 @@
+// `write_conversation_to_file`: writes one exported conversation into the
+// "memory" folder under the export base (QUENVAR_EXPORT_DIR, else the current
+// working directory, else ".").
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/registry.h"
+
+namespace quenvar {
+
+std::filesystem::path export_base_dir();
+
+// Refuses anything but a plain file name, so a page cannot write outside
+// the "memory" folder.
+Result<> write_conversation_to_file(const std::filesystem::path& base,
+                                    const std::string& conversation_data,
+                                    const std::string& filename);
+
+std::vector<Command> conversation_export_commands();
+
+}  // namespace quenvar

@@ -1,0 +1,99 @@
+# Shared set-up for scripts/run.sh and scripts/test.sh: installs what is
+# missing, then builds what is out of date. Sourced, not run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="$ROOT/build"
+NODE_MIN="20.19.0"
+
+APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
+  libgtest-dev libgmock-dev ca-certificates)
+APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr x11-utils xdotool wmctrl)
+
+log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+apt_install() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "Installing ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+version_at_least() {  # version_at_least 20.20.2 20.19.0
+  [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | head -n1)" = "$2" ]
+}
+
+# Node.js 20.19 or newer: the machine's own, else Debian's npm fetches the
+# Node 20 package from the npm registry into .tools/.
+ensure_node() {
+  local tools="$ROOT/.tools/node"
+  [ -x "$tools/node_modules/.bin/node" ] && export PATH="$tools/node_modules/.bin:$PATH"
+  if command -v node >/dev/null && version_at_least "$(node -p process.versions.node)" "$NODE_MIN"; then
+    return 0
+  fi
+  apt_install nodejs npm
+  log "Installing Node.js 20 from the npm registry into .tools/"
+  mkdir -p "$tools"
+  npm install --prefix "$tools" --no-save --silent node@20 >/dev/null
+  export PATH="$tools/node_modules/.bin:$PATH"
+}
+
+# npm ci unless node_modules already matches package-lock.json.
+npm_ci() {
+  local dir="$1"
+  [ -f "$dir/package-lock.json" ] || return 0
+  if [ -f "$dir/node_modules/.package-lock.json" ] &&
+    [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ]; then
+    return 0
+  fi
+  log "npm ci in ${dir#$ROOT/}"
+  (cd "$dir" && npm ci --silent --no-audit --no-fund)
+}
+
+# True when any source file under the given paths is newer than the target.
+newer_than() {
+  local target="$1"
+  shift
+  [ ! -e "$target" ] && return 0
+  [ -n "$(find "$@" -newer "$target" -type f -not -path '*/node_modules/*' -print -quit 2>/dev/null)" ]
+}
+
+build_ui() {
+  if newer_than "$ROOT/ui/dist/index.html" "$ROOT/ui/core" "$ROOT/ui/views" "$ROOT/ui/public" \
+    "$ROOT/ui/index.html" "$ROOT/ui/vite.config.ts" "$ROOT/ui/package-lock.json"; then
+    log "Building the UI bundle"
+    (cd "$ROOT/ui" && npm run build --silent)
+  fi
+}
+
+build_host() {
+  log "Building the host"
+  cmake -S "$ROOT/host" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+# The host installs and builds the sidecar when its sources changed, and stamps
+# the build so that start-up goes straight to "node".
+build_sidecar() {
+  [ -f "$ROOT/sidecar/package.json" ] || return 0
+  "$BUILD_DIR/quenvar" build-sidecar
+}
+
+setup_all() {
+  apt_install "${APT_BUILD[@]}" "$@"
+  ensure_node
+  npm_ci "$ROOT/ui"
+  build_ui
+  build_host
+  build_sidecar
+}
