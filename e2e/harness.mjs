@@ -58,12 +58,24 @@ async function portOpen(port) {
  */
 export async function stubSidecar() {
   if (await portOpen(SIDECAR_PORT)) return { close: async () => {} };
-  const server = net.createServer((socket) => socket.destroy());
+  const sockets = new Set();
+  const server = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.once('close', () => sockets.delete(socket));
+    socket.destroy();
+  });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(SIDECAR_PORT, '127.0.0.1', resolve);
   });
-  return { close: () => new Promise((resolve) => server.close(resolve)) };
+  server.unref();
+  return {
+    close: () =>
+      new Promise((resolve) => {
+        for (const socket of sockets) socket.destroy();
+        server.close(() => resolve());
+      }),
+  };
 }
 
 /** Collects a child's output so tests can wait for a line. */
@@ -118,7 +130,11 @@ export async function windowExists(title) {
 
 /** Asks the window manager to close a window, as its close button does. */
 export async function closeWindow(title) {
-  await run('wmctrl', ['-F', '-c', title]);
+  // The window manager lists a window a moment after it is mapped.
+  await waitFor(
+    () => run('wmctrl', ['-F', '-c', title]).then(() => true, () => false),
+    { what: `the window manager to close ${title}` },
+  );
 }
 
 /**
@@ -167,12 +183,23 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
         ...args,
       );
     },
+    /**
+     * Loads a page of the app that leaves the window's height alone, so tests
+     * of window mechanics do not race the overlay's own resize requests.
+     */
+    async useQuietPage() {
+      await session.get('quenvar://localhost/login');
+      await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'the quiet page' });
+    },
     async waitForOutput(line, timeout = 10000) {
       await waitFor(() => output.text.includes(line), { timeout, what: `output "${line}"` });
     },
     async quit() {
       await session.quit().catch(() => {});
       driverProcess.kill();
+      // The app and its web processes may still hold the driver's pipes.
+      driverProcess.stdout.destroy();
+      driverProcess.stderr.destroy();
       await stub?.close();
       await rm(dataHome, { recursive: true, force: true });
     },
@@ -195,6 +222,8 @@ export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
       await exited;
+      child.stdout.destroy();
+      child.stderr.destroy();
       await stub?.close();
       await rm(dataHome, { recursive: true, force: true });
     },

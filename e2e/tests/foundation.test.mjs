@@ -32,6 +32,11 @@ describe('overlay at scale 1', () => {
   before(async () => {
     app = await launchApp();
   });
+
+  test('the overlay page itself leaves the strip collapsed', async () => {
+    await settled(OVERLAY_TITLE, { height: 54 });
+    await app.useQuietPage();
+  });
   after(async () => app?.quit());
 
   test('sits at the top centre, 700 x 54, and answers get_app_version', async () => {
@@ -100,6 +105,7 @@ describe('overlay at scale 2', () => {
   let app;
   before(async () => {
     app = await launchApp({ env: { GDK_SCALE: '2' } });
+    await app.useQuietPage();
   });
   after(async () => app?.quit());
 
