@@ -42,20 +42,40 @@ Grant overlay_grant() {
       .commands =
           {
               // application information
-              "app.name", "app.version", "app.identifier", "app.framework_version",
+              "app.name",
+              "app.version",
+              "app.identifier",
+              "app.framework_version",
               // window queries
-              "window.list", "window.title", "window.inner_size", "window.outer_size",
-              "window.outer_position", "window.scale_factor", "window.is_visible",
-              "window.is_focused", "window.primary_monitor", "window.monitors",
+              "window.list",
+              "window.title",
+              "window.inner_size",
+              "window.outer_size",
+              "window.outer_position",
+              "window.scale_factor",
+              "window.is_visible",
+              "window.is_focused",
+              "window.primary_monitor",
+              "window.monitors",
               // webview queries
-              "webview.list", "webview.size",
+              "webview.list",
+              "webview.size",
               // path operations
-              "path.basename", "path.dirname", "path.extname", "path.join", "path.normalize",
-              "path.resolve", "path.is_absolute",
+              "path.basename",
+              "path.dirname",
+              "path.extname",
+              "path.join",
+              "path.normalize",
+              "path.resolve",
+              "path.is_absolute",
               // events
-              "event.listen", "event.unlisten", "event.emit", "event.emit_to",
+              "event.listen",
+              "event.unlisten",
+              "event.emit",
+              "event.emit_to",
               // opener and updater
-              "opener.open_url", "updater.check",
+              "opener.open_url",
+              "updater.check",
           },
       .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"},
   };
@@ -65,7 +85,8 @@ AppConfig build() {
   AppConfig config;
   config.windows = {overlay_window_options()};
   config.grants.emplace("main", overlay_grant());
-  config.grants.emplace("auth", Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
+  config.grants.emplace("auth",
+                        Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
   config.grants.emplace("settings", Grant{});
   config.updater = {
       .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},

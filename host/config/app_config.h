@@ -33,7 +33,7 @@ struct UpdaterSettings {
 };
 
 struct AppConfig {
-  std::vector<platform::WindowOptions> windows;  // created at start-up
+  std::vector<platform::WindowOptions> windows;      // created at start-up
   std::map<std::string, Grant, std::less<>> grants;  // by window label
   UpdaterSettings updater;
 };

@@ -56,13 +56,14 @@ std::optional<Result<>> reuse(platform::Window& window, const WindowTexts& texts
 }
 
 Command window_command(std::string name, std::function<Result<>(platform::Application&)> action) {
-  return {.name = std::move(name),
-          .mode = RunMode::kTask,
-          .body = [action = std::move(action)](const Args&, CommandContext& context) -> Result<Json> {
-            auto done = action(context.app);
-            if (!done) return fail(done.error());
-            return Json();
-          }};
+  return {
+      .name = std::move(name),
+      .mode = RunMode::kTask,
+      .body = [action = std::move(action)](const Args&, CommandContext& context) -> Result<Json> {
+        auto done = action(context.app);
+        if (!done) return fail(done.error());
+        return Json();
+      }};
 }
 
 }  // namespace
@@ -99,10 +100,9 @@ std::vector<Command> auxiliary_window_commands() {
                      [](platform::Application& app) {
                        return open_window(app, config::auth_window_options(), kAuthWindowTexts);
                      }),
-      window_command("close_auth_window",
-                     [](platform::Application& app) {
-                       return close_window(app, "auth", kAuthWindowTexts);
-                     }),
+      window_command(
+          "close_auth_window",
+          [](platform::Application& app) { return close_window(app, "auth", kAuthWindowTexts); }),
       window_command("open_settings_window",
                      [](platform::Application& app) {
                        return open_window(app, config::settings_window_options(),

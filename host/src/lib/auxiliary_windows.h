@@ -28,8 +28,7 @@ extern const WindowTexts kSettingsWindowTexts;
 
 Result<> open_window(platform::Application& app, const platform::WindowOptions& options,
                      const WindowTexts& texts);
-Result<> close_window(platform::Application& app, std::string_view label,
-                      const WindowTexts& texts);
+Result<> close_window(platform::Application& app, std::string_view label, const WindowTexts& texts);
 
 // `open_auth_window`, `close_auth_window`, `open_settings_window`,
 // `close_settings_window`.

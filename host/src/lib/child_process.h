@@ -17,7 +17,7 @@ struct SpawnOptions {
   std::filesystem::path cwd;
   // Extra NAME=VALUE entries, overriding inherited ones.
   std::vector<std::pair<std::string, std::string>> env;
-  bool pipe_output = false;    // stdout and stderr become pipes to us
+  bool pipe_output = false;  // stdout and stderr become pipes to us
   bool die_with_parent = false;
 };
 

@@ -54,8 +54,7 @@ int run_cli_call(const std::vector<std::string>& args, std::istream& in, std::os
   HeadlessApplication app;
   Registry host_commands = build_registry();
   Registry no_framework_commands;
-  platform::Dispatcher dispatcher(app, host_commands, no_framework_commands,
-                                  config::app_config());
+  platform::Dispatcher dispatcher(app, host_commands, no_framework_commands, config::app_config());
   int status = 1;
   dispatcher.dispatch("", args[0], arguments, [&](Result<Json> result) {
     if (result) {

@@ -17,7 +17,7 @@ namespace quenvar {
 Registry build_registry() {
   Registry registry;
   std::vector<std::vector<Command> (*)()> groups{app_commands, conversation_export_commands,
-                                                  auxiliary_window_commands};
+                                                 auxiliary_window_commands};
 #ifdef QUENVAR_HAVE_file_storage
   groups.push_back(file_storage::file_storage_commands);
 #endif

@@ -36,8 +36,8 @@ TEST_F(ConversationExportTest, CreatesMemoryFolderAndReplacesTheFile) {
 }
 
 TEST_F(ConversationExportTest, RefusesNamesThatLeaveTheFolder) {
-  const std::vector<std::string> names{"",         ".",         "..", "../escape.json",
-                                       "a/b.json", "a\\b.json", std::string("a\0b", 3)};
+  const std::vector<std::string> names{
+      "", ".", "..", "../escape.json", "a/b.json", "a\\b.json", std::string("a\0b", 3)};
   for (const std::string& name : names) {
     auto result = write_conversation_to_file(base_, "{}", name);
     ASSERT_FALSE(result) << name;

@@ -10,23 +10,35 @@ namespace {
 
 std::string describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::binary: return "binary data";
-    case Json::value_t::number_float: return "the number " + value.dump();
-    default: return "the number " + value.dump();
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::binary:
+      return "binary data";
+    case Json::value_t::number_float:
+      return "the number " + value.dump();
+    default:
+      return "the number " + value.dump();
   }
 }
 
 std::string type_name(ArgType type) {
   switch (type) {
-    case ArgType::kText: return "a string";
-    case ArgType::kU32: return "an unsigned 32-bit integer";
-    case ArgType::kBytes: return "an array of bytes";
-    case ArgType::kAny: return "a value";
+    case ArgType::kText:
+      return "a string";
+    case ArgType::kU32:
+      return "an unsigned 32-bit integer";
+    case ArgType::kBytes:
+      return "an array of bytes";
+    case ArgType::kAny:
+      return "a value";
   }
   return "?";
 }
@@ -67,9 +79,12 @@ Result<Args::Value> read_value(ArgType type, const Json& value) {
     case ArgType::kText:
       if (value.is_string()) return value.get<std::string>();
       return fail("");
-    case ArgType::kU32: return read_u32(value);
-    case ArgType::kBytes: return read_bytes(value);
-    case ArgType::kAny: return value;
+    case ArgType::kU32:
+      return read_u32(value);
+    case ArgType::kBytes:
+      return read_bytes(value);
+    case ArgType::kAny:
+      return value;
   }
   return fail("");
 }
@@ -119,13 +134,13 @@ Result<Args> Registry::read_args(const Command& command, const Json& args) {
     auto it = args.find(spec.key);
     if (it == args.end() || it->is_null()) {
       if (spec.optional) continue;
-      return fail("invalid args `" + spec.key + "` for command `" + command.name +
-                  "`: command " + command.name + " missing required key " + spec.key);
+      return fail("invalid args `" + spec.key + "` for command `" + command.name + "`: command " +
+                  command.name + " missing required key " + spec.key);
     }
     auto value = read_value(spec.type, *it);
     if (!value) {
-      return fail("invalid args `" + spec.key + "` for command `" + command.name +
-                  "`: expected " + type_name(spec.type) + ", got " + describe(*it));
+      return fail("invalid args `" + spec.key + "` for command `" + command.name + "`: expected " +
+                  type_name(spec.type) + ", got " + describe(*it));
     }
     checked.set(spec.key, std::move(*value));
   }

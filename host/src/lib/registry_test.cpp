@@ -21,13 +21,13 @@ TEST(CommandTable, DeclaresTheWindowAndAppCommands) {
     std::vector<std::string> keys;
     RunMode mode;
   };
-  for (const auto& row : {Row{"greet", {"name"}, RunMode::kImmediate},
-                          Row{"get_app_version", {}, RunMode::kImmediate},
-                          Row{"set_window_height", {"height"}, RunMode::kImmediate},
-                          Row{"open_auth_window", {}, RunMode::kTask},
-                          Row{"close_auth_window", {}, RunMode::kTask},
-                          Row{"open_settings_window", {}, RunMode::kTask},
-                          Row{"close_settings_window", {}, RunMode::kTask}}) {
+  for (const auto& row :
+       {Row{"greet", {"name"}, RunMode::kImmediate},
+        Row{"get_app_version", {}, RunMode::kImmediate},
+        Row{"set_window_height", {"height"}, RunMode::kImmediate},
+        Row{"open_auth_window", {}, RunMode::kTask}, Row{"close_auth_window", {}, RunMode::kTask},
+        Row{"open_settings_window", {}, RunMode::kTask},
+        Row{"close_settings_window", {}, RunMode::kTask}}) {
     const Command* command = registry.find(row.name);
     ASSERT_NE(command, nullptr) << row.name;
     std::vector<std::string> keys;

@@ -103,9 +103,10 @@ TEST_F(SupervisorTest, ABusyPortMeansNothingIsInstalledBuiltOrStarted) {
   ::close(fd);
   EXPECT_EQ(log(), "");
   EXPECT_FALSE(slot.take());
-  EXPECT_NE(stdout_.find("[sidecar] Preparing sidecar. cwd: \"" + (root_ / "host/../sidecar").string() +
-                         "\" script: \"" + (root_ / "host/../sidecar/dist/server.js").string() + "\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      stdout_.find("[sidecar] Preparing sidecar. cwd: \"" + (root_ / "host/../sidecar").string() +
+                   "\" script: \"" + (root_ / "host/../sidecar/dist/server.js").string() + "\"\n"),
+      std::string::npos)
       << stdout_;
   EXPECT_NE(stdout_.find("already in use; skipping sidecar spawn.\n"), std::string::npos);
 }
@@ -116,9 +117,11 @@ TEST_F(SupervisorTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
   int port = free_port();
   ASSERT_TRUE(start(slot, port)) << stderr_;
   std::string sidecar = (root_ / "host/../sidecar").string();
-  EXPECT_EQ(log(), "npm ci --silent\nnpm install --silent\nnpm run build --silent\n"
-                   "node " + (root_ / "host/../sidecar/dist/server.js").string() +
-                   " AGENT_PORT=" + std::to_string(port) + " cwd=" + fs::canonical(sidecar).string() + "\n");
+  EXPECT_EQ(log(),
+            "npm ci --silent\nnpm install --silent\nnpm run build --silent\n"
+            "node " +
+                (root_ / "host/../sidecar/dist/server.js").string() + " AGENT_PORT=" +
+                std::to_string(port) + " cwd=" + fs::canonical(sidecar).string() + "\n");
   EXPECT_EQ(stderr_, "[sidecar] npm ci failed; falling back to npm install...\n");
   EXPECT_NE(stdout_.find("[sidecar] Running npm run build...\n[sidecar] Build completed.\n"
                          "[sidecar] Spawning Node...\n"),

@@ -37,12 +37,11 @@ int run_desktop(int argc, char** argv) {
   const config::AppConfig& config = config::app_config();
   Registry host_commands = build_registry();
 
-  auto app = platform::DesktopApp::create(
-      argc, argv,
-      {.config = config,
-       .data_dir = config::app_data_dir(),
-       .dev_server = dev_server(),
-       .automation = has_flag(argc, argv, "--automation")});
+  auto app = platform::DesktopApp::create(argc, argv,
+                                          {.config = config,
+                                           .data_dir = config::app_data_dir(),
+                                           .dev_server = dev_server(),
+                                           .automation = has_flag(argc, argv, "--automation")});
   if (!app) {
     std::cerr << "error while running quenvar application: " << app.error() << std::endl;
     return 1;

@@ -12,15 +12,14 @@ TEST(MimeType, ByExtensionCaseInsensitively) {
     const char* file;
     const char* mime;
   };
-  for (auto [file, mime] : {Case{"index.html", "text/html; charset=utf-8"},
-                            Case{"assets/app-1a2b.js", "text/javascript; charset=utf-8"},
-                            Case{"assets/STYLE.CSS", "text/css; charset=utf-8"},
-                            Case{"ort-wasm-simd.wasm", "application/wasm"},
-                            Case{"icon.svg", "image/svg+xml"},
-                            Case{"font.woff2", "font/woff2"},
-                            Case{"silero_vad.onnx", "application/octet-stream"},
-                            Case{"no-extension", "application/octet-stream"},
-                            Case{"dir.v2/file", "application/octet-stream"}}) {
+  for (auto [file, mime] :
+       {Case{"index.html", "text/html; charset=utf-8"},
+        Case{"assets/app-1a2b.js", "text/javascript; charset=utf-8"},
+        Case{"assets/STYLE.CSS", "text/css; charset=utf-8"},
+        Case{"ort-wasm-simd.wasm", "application/wasm"}, Case{"icon.svg", "image/svg+xml"},
+        Case{"font.woff2", "font/woff2"}, Case{"silero_vad.onnx", "application/octet-stream"},
+        Case{"no-extension", "application/octet-stream"},
+        Case{"dir.v2/file", "application/octet-stream"}}) {
     EXPECT_EQ(mime_type_for(file), mime) << file;
   }
 }
@@ -32,17 +31,12 @@ TEST(ResolveAsset, ServesBundleFilesAndFallsBackToTheEntryPage) {
     const char* request;
     const char* served;
   };
-  for (auto [request, served] : {Case{"/", "index.html"},
-                                 Case{"", "index.html"},
-                                 Case{"/assets/app.js", "assets/app.js"},
-                                 Case{"/assets/app.js?v=2", "assets/app.js"},
-                                 Case{"/settings", "index.html"},
-                                 Case{"/auth#/x", "index.html"},
-                                 Case{"/assets/missing.js", "index.html"},
-                                 Case{"/assets/../index.html", "index.html"},
-                                 Case{"/../../etc/passwd", "index.html"},
-                                 Case{"//favicon.ico", "favicon.ico"},
-                                 Case{"/assets//app.js", "index.html"}}) {
+  for (auto [request, served] :
+       {Case{"/", "index.html"}, Case{"", "index.html"}, Case{"/assets/app.js", "assets/app.js"},
+        Case{"/assets/app.js?v=2", "assets/app.js"}, Case{"/settings", "index.html"},
+        Case{"/auth#/x", "index.html"}, Case{"/assets/missing.js", "index.html"},
+        Case{"/assets/../index.html", "index.html"}, Case{"/../../etc/passwd", "index.html"},
+        Case{"//favicon.ico", "favicon.ico"}, Case{"/assets//app.js", "index.html"}}) {
     EXPECT_EQ(resolve_asset(request, has), served) << request;
   }
 }

@@ -29,8 +29,7 @@ class Dispatcher {
                 Reply reply) const;
 
  private:
-  void run(const Command& command, const std::string& caller, const Json& args,
-           Reply reply) const;
+  void run(const Command& command, const std::string& caller, const Json& args, Reply reply) const;
 
   Application& app_;
   const Registry& host_commands_;

@@ -142,10 +142,11 @@ std::vector<Command> path_commands() {
       path_command("path.basename", [](const fs::path& p) { return Json(p.filename().string()); }),
       path_command("path.dirname",
                    [](const fs::path& p) { return Json(p.parent_path().string()); }),
-      path_command("path.extname", [](const fs::path& p) {
-        auto ext = p.extension().string();
-        return Json(ext.empty() ? ext : ext.substr(1));
-      }),
+      path_command("path.extname",
+                   [](const fs::path& p) {
+                     auto ext = p.extension().string();
+                     return Json(ext.empty() ? ext : ext.substr(1));
+                   }),
       path_command("path.normalize",
                    [](const fs::path& p) { return Json(p.lexically_normal().string()); }),
       path_command("path.is_absolute", [](const fs::path& p) { return Json(p.is_absolute()); }),
@@ -200,7 +201,8 @@ std::vector<Command> event_commands(EventHub& events) {
          return Json();
        }},
       {.name = "event.emit_to",
-       .args = {{"target", ArgType::kText}, {"event", ArgType::kText},
+       .args = {{"target", ArgType::kText},
+                {"event", ArgType::kText},
                 {"payload", ArgType::kAny, true}},
        .body = [&events](const Args& args, CommandContext& context) -> Result<Json> {
          auto name = event_name(args);

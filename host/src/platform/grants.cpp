@@ -31,8 +31,7 @@ std::string lower_scheme(std::string_view address) {
 
 }  // namespace
 
-bool is_granted(const config::AppConfig& config, std::string_view label,
-                std::string_view command) {
+bool is_granted(const config::AppConfig& config, std::string_view label, std::string_view command) {
   auto grant = config.grants.find(label);
   if (grant == config.grants.end()) return false;
   return grant->second.commands.contains(std::string(command));

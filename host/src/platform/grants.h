@@ -9,8 +9,7 @@
 
 namespace quenvar::platform {
 
-bool is_granted(const config::AppConfig& config, std::string_view label,
-                std::string_view command);
+bool is_granted(const config::AppConfig& config, std::string_view label, std::string_view command);
 
 // True when the address matches one of the grant's opener patterns ("*"
 // matches any run of characters). The scheme is compared case-insensitively.

@@ -14,8 +14,8 @@ TEST(CentredX, RoundsTowardsZeroInSigned32BitArithmetic) {
   struct Case {
     std::int32_t monitor, window, x;
   };
-  for (auto [monitor, window, x] : {Case{2880, 1400, 740}, Case{1439, 0, 719},
-                                    Case{2000, 2101, -50}, Case{1920, 700, 610}}) {
+  for (auto [monitor, window, x] :
+       {Case{2880, 1400, 740}, Case{1439, 0, 719}, Case{2000, 2101, -50}, Case{1920, 700, 610}}) {
     EXPECT_EQ(centred_x(monitor, window), x) << monitor << " - " << window;
   }
 }

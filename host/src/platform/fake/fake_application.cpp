@@ -12,7 +12,9 @@ std::int32_t to_physical(double logical, double scale) {
 }  // namespace
 
 FakeWindow::FakeWindow(WindowOptions options, double scale)
-    : options_(std::move(options)), scale_(scale), inner_(options_.size),
+    : options_(std::move(options)),
+      scale_(scale),
+      inner_(options_.size),
       visible_(options_.visible) {}
 
 Result<> FakeWindow::check() const {
@@ -103,7 +105,8 @@ std::vector<WindowPtr> FakeApplication::windows() { return {windows_.begin(), wi
 
 Result<WindowPtr> FakeApplication::create_window(const WindowOptions& options) {
   if (!refuse_create.empty()) return fail(refuse_create);
-  if (window(options.label)) return fail("a window with label `" + options.label + "` already exists");
+  if (window(options.label))
+    return fail("a window with label `" + options.label + "` already exists");
   auto created = std::make_shared<FakeWindow>(options, monitor ? monitor->scale_factor : 1.0);
   windows_.push_back(created);
   return created;

@@ -47,8 +47,7 @@ class GtkDesktopApp final : public DesktopApp {
   Result<std::vector<Monitor>> monitors() override;
   void run_task(std::function<void()> work, std::function<void()> done) override;
   void post_to_ui(std::function<void()> work) override { post_to_ui_thread(std::move(work)); }
-  void deliver_event(std::string_view label, std::string_view event,
-                     const Json& payload) override;
+  void deliver_event(std::string_view label, std::string_view event, const Json& payload) override;
   Result<> open_in_default_handler(const std::string& address) override;
   std::string framework_version() const override;
 
@@ -107,8 +106,7 @@ GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(option
   g_list_free_full(icons, g_object_unref);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
-                     this);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 }
 
@@ -145,9 +143,8 @@ std::string GtkDesktopApp::page_address(const std::string& page) const {
 
 bool GtkDesktopApp::is_app_address(std::string_view uri) const {
   auto same_origin = [&](std::string_view origin) {
-    return uri.starts_with(origin) &&
-           (uri.size() == origin.size() || uri[origin.size()] == '/' ||
-            uri[origin.size()] == '?' || uri[origin.size()] == '#');
+    return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
+                                       uri[origin.size()] == '?' || uri[origin.size()] == '#');
   };
   if (same_origin(kAppOrigin)) return true;
   return !options_.dev_server.empty() && same_origin(options_.dev_server);
@@ -161,10 +158,9 @@ void GtkDesktopApp::open_externally(std::string_view uri) {
 }
 
 WebKitWebView* GtkDesktopApp::new_web_view(WebKitUserContentManager* content) {
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                      "user-content-manager", content,
-                                      "is-controlled-by-automation",
-                                      options_.automation ? TRUE : FALSE, nullptr));
+  return WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content,
+      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
 }
 
 Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
@@ -209,9 +205,9 @@ Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  WebKitUserScript* script = webkit_user_script_new(
-      bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
@@ -434,7 +430,8 @@ gboolean GtkDesktopApp::on_policy(WebKitWebView*, WebKitPolicyDecision* decision
                                   WebKitPolicyDecisionType type, Binding* binding) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   std::string_view address = uri != nullptr ? uri : "";
