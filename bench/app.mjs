@@ -3,11 +3,12 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { APP_BINARY, launchApp, sleep, stubSidecar } from '../e2e/harness.mjs';
+import { APP_BINARY, launchApp, sleep, stubSidecar, waitFor } from '../e2e/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DIST = path.resolve(here, '../ui/dist');
@@ -53,7 +54,7 @@ function memoryOf(pid) {
 function startUntil(argv, env, loaded) {
   return new Promise((resolve, reject) => {
     const started = performance.now();
-    const child = spawn(argv[0], argv.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(argv[0], argv.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     let output = '';
     const check = (chunk) => {
       output += chunk;
@@ -65,11 +66,29 @@ function startUntil(argv, env, loaded) {
   });
 }
 
+/** Kills the process and everything it started (its process group). */
 async function stop(child) {
   child.removeAllListeners('exit');
   const ended = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGKILL');
+  const group = descendants(child.pid);
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    child.kill('SIGKILL');
+  }
   await ended;
+  child.stdout?.destroy();
+  child.stderr?.destroy();
+  await waitFor(() => group.every((pid) => !alive(pid)), { what: 'the processes to end' });
+}
+
+function alive(pid) {
+  try {
+    const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
+    return state !== undefined && state !== 'Z';
+  } catch {
+    return false;
+  }
 }
 
 async function measureHost() {
@@ -104,14 +123,16 @@ async function measureIpc() {
   const app = await launchApp();
   try {
     const result = await app.evaluate(`
+      // The page's clock ticks in whole milliseconds: time batches of 20
+      // sequential calls and take the mean call of each batch.
       const bridge = window.__QUENVAR_BRIDGE__;
-      const times = [];
-      for (let i = 0; i < 2000; i++) {
+      const perCall = [];
+      for (let batch = 0; batch < 100; batch++) {
         const t = performance.now();
-        await bridge.invoke('get_app_version');
-        times.push(performance.now() - t);
+        for (let i = 0; i < 20; i++) await bridge.invoke('get_app_version');
+        perCall.push((performance.now() - t) / 20);
       }
-      return times;`);
+      return perCall;`);
     if (!result.ok) throw new Error(result.error);
     return { median: median(result.value), p99: percentile(result.value, 0.99) };
   } finally {
@@ -178,7 +199,7 @@ async function measureChromium() {
         '--disable-quic',
         '--window-size=700,54',
       ],
-      { stdio: 'ignore' },
+      { stdio: 'ignore', detached: true },
     );
     await loaded;
     times.push(performance.now() - started);
@@ -187,15 +208,53 @@ async function measureChromium() {
       memory = memoryOf(child.pid);
     }
     await stop(child);
-    rmSync(profile, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   }
   server.close();
   return { load: median(times), memory };
 }
 
+/**
+ * Start-up with the real sidecar: its build stamp matching (straight to
+ * "node") against a missing stamp (npm ci and a full build first).
+ */
+async function measureSidecarStartup() {
+  const sidecarPort = 8765;
+  const busy = await new Promise((resolve) => {
+    const socket = net.connect(sidecarPort, '127.0.0.1');
+    socket.once('connect', () => resolve(socket.destroy() || true));
+    socket.once('error', () => resolve(false));
+  });
+  if (busy) return null;
+  const stamp = path.resolve(here, '../sidecar/dist/.build-stamp');
+  const launch = async () => {
+    const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
+    const env = {
+      ...process.env,
+      NO_AT_BRIDGE: '1',
+      XDG_DATA_HOME: data,
+      QUENVAR_TRACE_LOAD: '1',
+      QUENVAR_UPDATE_ENDPOINT: 'http://127.0.0.1:9/latest.json',
+    };
+    // The page's load is reported once the setup step (and so the sidecar
+    // preparation) has let the UI thread go.
+    const { ms, child } = await startUntil([APP_BINARY], env, (out) =>
+      out.includes('[platform] Page loaded in window main'),
+    );
+    await stop(child);
+    rmSync(data, { recursive: true, force: true });
+    return ms;
+  };
+  const stamped = await launch();
+  rmSync(stamp, { force: true });
+  const full = await launch();
+  return { stamped, full };
+}
+
 const host = await measureHost();
 const ipc = await measureIpc();
 const chromium = await measureChromium();
+const sidecarStartup = await measureSidecarStartup();
 
 console.log('App start-up, memory and IPC (medians of %d launches)', RUNS);
 console.log('| | launch → page loaded | RSS, all processes | PSS |');
@@ -208,4 +267,13 @@ if (chromium) {
 } else {
   console.log('| Chromium | not installed | | |');
 }
-console.log(`IPC round trip, 2000 get_app_version calls: median ${ipc.median.toFixed(3)} ms, p99 ${ipc.p99.toFixed(3)} ms`);
+if (sidecarStartup) {
+  console.log(
+    `Start-up with the real sidecar: build stamp matching ${sidecarStartup.stamped.toFixed(0)} ms, full install + build ${(sidecarStartup.full / 1000).toFixed(1)} s`,
+  );
+} else {
+  console.log('Start-up with the real sidecar: skipped, 127.0.0.1:8765 is in use');
+}
+console.log(
+  `IPC round trip, 2000 get_app_version calls in batches of 20: median ${ipc.median.toFixed(3)} ms, p99 ${ipc.p99.toFixed(3)} ms per call`,
+);

@@ -82,6 +82,7 @@ describe('overlay at scale 1', () => {
 
     const { session } = app;
     const overlay = await session.getWindowHandle();
+    await session.executeScript("localStorage.setItem('probe', 'shared across windows')");
     const handles = await waitFor(async () => {
       const all = await session.getAllWindowHandles();
       return all.length === 2 && all;
@@ -89,6 +90,7 @@ describe('overlay at scale 1', () => {
     await session.switchTo().window(handles.find((handle) => handle !== overlay));
     assert.match(await session.getCurrentUrl(), /\/settings$/);
     await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'settings page' });
+    assert.equal(await session.executeScript("return localStorage.getItem('probe')"), 'shared across windows');
     const listed = await app.invoke('window.list');
     assert.deepEqual(listed, { ok: false, error: 'window.list not allowed on window "settings"' });
     assert.deepEqual(await app.invoke('get_app_version'), { ok: true, value: '0.1.1' });
