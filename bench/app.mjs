@@ -50,6 +50,17 @@ function memoryOf(pid) {
   return { rss, pss };
 }
 
+/** The app's environment: a fresh data folder, load tracing, no update feed. */
+function appEnvironment(dataHome) {
+  return {
+    ...process.env,
+    NO_AT_BRIDGE: '1',
+    XDG_DATA_HOME: dataHome,
+    QUENVAR_TRACE_LOAD: '1',
+    QUENVAR_UPDATE_ENDPOINT: 'http://127.0.0.1:9/latest.json',
+  };
+}
+
 /** Starts `argv`, resolves when `loaded(output)` holds; returns the time and the process. */
 function startUntil(argv, env, loaded) {
   return new Promise((resolve, reject) => {
@@ -97,13 +108,7 @@ async function measureHost() {
   let memory;
   for (let i = 0; i < RUNS; i++) {
     const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
-    const env = {
-      ...process.env,
-      NO_AT_BRIDGE: '1',
-      XDG_DATA_HOME: data,
-      QUENVAR_TRACE_LOAD: '1',
-      QUENVAR_UPDATE_ENDPOINT: 'http://127.0.0.1:9/latest.json',
-    };
+    const env = appEnvironment(data);
     const { ms, child } = await startUntil([APP_BINARY], env, (out) =>
       out.includes('[platform] Page loaded in window main'),
     );
@@ -229,13 +234,7 @@ async function measureSidecarStartup() {
   const stamp = path.resolve(here, '../sidecar/dist/.build-stamp');
   const launch = async () => {
     const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
-    const env = {
-      ...process.env,
-      NO_AT_BRIDGE: '1',
-      XDG_DATA_HOME: data,
-      QUENVAR_TRACE_LOAD: '1',
-      QUENVAR_UPDATE_ENDPOINT: 'http://127.0.0.1:9/latest.json',
-    };
+    const env = appEnvironment(data);
     // The page's load is reported once the setup step (and so the sidecar
     // preparation) has let the UI thread go.
     const { ms, child } = await startUntil([APP_BINARY], env, (out) =>

@@ -6,6 +6,7 @@
 #include "file_storage/extraction.h"
 #include "file_storage/testing/minimal_pdf.h"
 #include "file_storage/testing/store_fixture.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
   std::string log = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(optimized);
   const std::string missing =
-      "File not found on filesystem: " + quoted_path(store().stored_copy(gone.id).string());
+      "File not found on filesystem: " + debug_quoted(store().stored_copy(gone.id).string());
   EXPECT_EQ(*optimized,
             (std::vector<std::string>{
                 "Document: z-first.txt\nContent:\nfirst text", "Document: conf.yml\nContent:\na: 1",

@@ -9,6 +9,7 @@
 #include "file_storage/pdf_text.h"
 #include "file_storage/testing/minimal_pdf.h"
 #include "file_storage/testing/store_fixture.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(ExtractionTest, ReadingAgainIsWholeAndFromDisk) {
   fs::remove(store().stored_copy(record->id));
   EXPECT_EQ(
       extract_file_content(store(), record->id).error(),
-      "File not found on filesystem: " + quoted_path(store().stored_copy(record->id).string()));
+      "File not found on filesystem: " + debug_quoted(store().stored_copy(record->id).string()));
 
   auto png = upload_file(store(), bytes_of("\x89PNG"), "p.png");
   EXPECT_EQ(*extract_file_content(store(), png->id), "");
@@ -194,7 +195,7 @@ TEST_F(ExtractionTest, UploadFromAPathKeepsAnUnreadableIndexAside) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(read_text(kept[0]), "{ not an index");
   EXPECT_THAT(log, StartsWith("[FileStorage] Index could not be read ("));
-  EXPECT_THAT(log, HasSubstr(quoted_path(kept[0].string())));
+  EXPECT_THAT(log, HasSubstr(debug_quoted(kept[0].string())));
 }
 
 }  // namespace

@@ -40,8 +40,4 @@ Result<FileInfo> file_info_from_json(Json&& value);
 Result<std::string> serialize_index(const std::vector<FileInfo>& entries);
 Result<std::vector<FileInfo>> parse_index(std::string_view text);
 
-// A path written as a quoted, escaped string, as the log lines and error
-// texts show it: "/a/b".
-std::string quoted_path(std::string_view path);
-
 }  // namespace quenvar::file_storage

@@ -8,6 +8,7 @@
 #include "file_storage/log.h"
 #include "file_storage/project_root.h"
 #include "file_storage/summary.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 
@@ -121,7 +122,7 @@ Result<std::vector<FileInfo>> FileStorage::keep_unreadable_index(const std::stri
     return fail("Failed to keep a copy of the unreadable index (" + why + "): " + error.message());
   }
   log_failure("[FileStorage] Index could not be read (" + why + "); kept it as " +
-              quoted_path(copy.string()) + " and started a new index");
+              debug_quoted(copy.string()) + " and started a new index");
   return std::vector<FileInfo>{};
 }
 

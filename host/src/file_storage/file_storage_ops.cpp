@@ -6,6 +6,7 @@
 #include "file_storage/file_io.h"
 #include "file_storage/file_storage.h"
 #include "file_storage/log.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 
@@ -37,10 +38,10 @@ Result<> FileStorage::delete_file(std::string_view id) const {
     }
     log_progress("[FileStorage] Found file at index: " + std::to_string(it - entries.begin()));
     fs::path copy = stored_copy(id);
-    log_progress("[FileStorage] Attempting to delete file at path: " + quoted_path(copy.string()));
+    log_progress("[FileStorage] Attempting to delete file at path: " + debug_quoted(copy.string()));
     if (!path_exists(copy)) {
       log_progress("[FileStorage] Warning: File not found on filesystem: " +
-                   quoted_path(copy.string()));
+                   debug_quoted(copy.string()));
     } else {
       std::error_code error;
       fs::remove(copy, error);
@@ -114,11 +115,11 @@ Result<> FileStorage::wipe_all() const {
       std::error_code remove_error;
       fs::remove(it->path(), remove_error);
       if (remove_error) {
-        log_failure("[FileStorage] Failed to delete file " + quoted_path(it->path().string()) +
+        log_failure("[FileStorage] Failed to delete file " + debug_quoted(it->path().string()) +
                     ": " + remove_error.message());
       } else {
         ++deleted;
-        log_progress("[FileStorage] Deleted file: " + quoted_path(it->path().string()));
+        log_progress("[FileStorage] Deleted file: " + debug_quoted(it->path().string()));
       }
     }
     if (error) return fail(error.message());

@@ -6,6 +6,7 @@
 
 #include "file_storage/extraction.h"
 #include "file_storage/testing/store_fixture.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(FileStorageTest, ToggleTwiceRestoresAndReturnsTheRecordBothTimes) {
 TEST_F(FileStorageTest, DeleteLogsEachStep) {
   upload("keep.txt");
   FileInfo gone = upload("gone.txt");
-  const std::string copy = quoted_path(store().stored_copy(gone.id).string());
+  const std::string copy = debug_quoted(store().stored_copy(gone.id).string());
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(store().delete_file(gone.id));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -119,7 +120,7 @@ TEST_F(FileStorageTest, DeleteWithoutStoredCopyStillRemovesTheEntry) {
   ASSERT_TRUE(store().delete_file(info.id));
   EXPECT_THAT(::testing::internal::GetCapturedStdout(),
               HasSubstr("[FileStorage] Warning: File not found on filesystem: " +
-                        quoted_path(store().stored_copy(info.id).string()) + "\n"));
+                        debug_quoted(store().stored_copy(info.id).string()) + "\n"));
   EXPECT_TRUE(store().list_files()->empty());
   EXPECT_EQ(read_text(index_file()), "[]");
 }
@@ -193,7 +194,7 @@ TEST_F(FileStorageTest, WipeRemovesFilesButKeepsSubFolders) {
   EXPECT_FALSE(fs::exists(store().stored_copy(a.id)));
   EXPECT_THAT(log, ::testing::StartsWith("[FileStorage] Starting wipe_all operation\n"));
   EXPECT_THAT(log, HasSubstr("[FileStorage] Deleted file: " +
-                             quoted_path((uploads() / "stray.bin").string()) + "\n"));
+                             debug_quoted((uploads() / "stray.bin").string()) + "\n"));
   EXPECT_THAT(log, ::testing::EndsWith("[FileStorage] Deleted 2 files from filesystem\n"
                                        "[FileStorage] Cleared file index\n"));
 }

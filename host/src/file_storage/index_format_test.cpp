@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "file_storage/file_info.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
@@ -80,8 +81,8 @@ TEST(IndexFormat, RejectsWhatIsRequired) {
 }
 
 TEST(IndexFormat, QuotedPaths) {
-  EXPECT_EQ(quoted_path("/a/b c"), "\"/a/b c\"");
-  EXPECT_EQ(quoted_path("x\"y\\z\n"), "\"x\\\"y\\\\z\\n\"");
+  EXPECT_EQ(debug_quoted("/a/b c"), "\"/a/b c\"");
+  EXPECT_EQ(debug_quoted("x\"y\\z\n"), "\"x\\\"y\\\\z\\n\"");
 }
 
 }  // namespace

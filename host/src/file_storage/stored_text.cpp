@@ -3,13 +3,14 @@
 #include "file_storage/file_io.h"
 #include "file_storage/file_type.h"
 #include "file_storage/pdf_text.h"
+#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 
 Result<std::string> read_stored_text(const FileStorage& store, const FileInfo& entry) {
   std::filesystem::path copy = store.stored_copy(entry.id);
   if (!path_exists(copy))
-    return fail("File not found on filesystem: " + quoted_path(copy.string()));
+    return fail("File not found on filesystem: " + debug_quoted(copy.string()));
   RereadKind kind = reread_kind(entry.file_type);
   switch (kind.source) {
     case TextSource::kUtf8: {

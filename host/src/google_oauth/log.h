@@ -17,7 +17,6 @@ void log_error(std::string_view line);
 
 // A text in double quotes with quotes, backslashes and control characters
 // escaped, the form paths take in log lines: "/home/a/tokens.json".
-std::string debug_quoted(std::string_view text);
 std::string debug_quoted(const std::filesystem::path& path);
 
 }  // namespace quenvar::google_oauth

@@ -10,6 +10,7 @@
 
 #include "lib/child_process.h"
 #include "lib/output_relay.h"
+#include "lib/quoted.h"
 #include "lib/sidecar_build_stamp.h"
 
 namespace quenvar {
@@ -63,8 +64,8 @@ Result<> build_sidecar(const fs::path& sidecar_dir) {
 Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port) {
   fs::path sidecar_dir = host_source_dir / "../sidecar";
   fs::path script = host_source_dir / "../sidecar/dist/server.js";
-  std::cout << "[sidecar] Preparing sidecar. cwd: " << sidecar_dir << " script: " << script
-            << std::endl;
+  std::cout << "[sidecar] Preparing sidecar. cwd: " << debug_quoted(sidecar_dir.native())
+            << " script: " << debug_quoted(script.native()) << std::endl;
   if (port_in_use(port)) {
     std::cout << "[sidecar] Port " << port << " already in use; skipping sidecar spawn."
               << std::endl;
