@@ -1,14 +1,114 @@
-import { useVersion } from '../hooks/useVersion';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
-/** The overlay strip. The question bar and its panels take this place. */
+import { useCompletion } from '../../core/chat/useCompletion';
+import { startRealTimeExport } from '../../core/conversations';
+import { checkForUpdate } from '../../core/host';
+import { useWindowFocus } from '../hooks/useWindowFocus';
+import { useLatestPerFrame } from '../markdown/useLatestPerFrame';
+import { AnswerPanel, isAnswerPanelOpen } from '../overlay/AnswerPanel';
+import { AttachButton } from '../overlay/AttachButton';
+import { CurrentConversation } from '../overlay/CurrentConversation';
+import { HistoryBrowserShell, QuickSettingsShell } from '../overlay/LaterPanels';
+import { QuestionBox } from '../overlay/QuestionBox';
+import { RecentConversations } from '../overlay/RecentConversations';
+import { useOverlayHeight } from '../overlay/useOverlayHeight';
+import { VoiceButton } from '../overlay/VoiceButton';
+import { useSpotlight } from '../ui/useSpotlight';
+
+/** Once per overlay: the update check (its answer is not used yet) and the periodic export. */
+function useStartupTasks() {
+  useEffect(() => {
+    checkForUpdate().catch((error: unknown) => console.warn('[ui] Update check failed:', error));
+    return startRealTimeExport();
+  }, []);
+}
+
+/** The overlay: one bar across the top, and the panels that drop below it. */
 export function App() {
-  const { version } = useVersion();
+  const chat = useCompletion();
+  const bar = useRef<HTMLDivElement>(null);
+  const [recentOpen, setRecentOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
+
+  const { setMicOpen, setMessageHistoryOpen, submit } = chat;
+  // Tokens can arrive faster than frames; the answer panel renders once per frame.
+  const shownResponse = useLatestPerFrame(chat.response);
+  const ask = useCallback(() => void submit(), [submit]);
+  const openHistory = useCallback(() => setHistoryOpen(true), []);
+  const keyAvailable = chat.isOpenAIKeyAvailable();
+  const hasConversation = chat.conversationHistory.length > 0;
+  const open = {
+    answer: isAnswerPanelOpen(chat),
+    voiceHint: chat.micOpen && !keyAvailable,
+    conversation: chat.messageHistoryOpen && hasConversation,
+    recent: recentOpen,
+    settings: settingsOpen,
+    history: historyOpen,
+  };
+  useOverlayHeight(Object.values(open).some(Boolean));
+  useStartupTasks();
+  useSpotlight();
+
+  // The answer stays when the overlay loses the focus; the other panels close.
+  const closeOnFocusLoss = useCallback(() => {
+    setMicOpen(false);
+    setMessageHistoryOpen(false);
+    setRecentOpen(false);
+    setSettingsOpen(false);
+    setHistoryOpen(false);
+  }, [setMicOpen, setMessageHistoryOpen]);
+  useWindowFocus({ onFocusLost: closeOnFocusLoss });
+
   return (
-    <div className="overlay-strip" role="banner">
-      <span className="overlay-mark" aria-hidden="true" />
-      <span className="overlay-title">Quenvar</span>
-      <span className="overlay-note">Assistant coming soon</span>
-      <span className="overlay-version">{version && `v${version}`}</span>
+    <div className="overlay">
+      <div ref={bar} className="bar" aria-label="Quenvar">
+        <VoiceButton
+          enabled={chat.enableVAD}
+          onEnabledChange={chat.setEnableVAD}
+          hintOpen={chat.micOpen}
+          onHintOpenChange={chat.setMicOpen}
+          keyAvailable={keyAvailable}
+        />
+        <QuestionBox
+          value={chat.input}
+          onChange={chat.setInput}
+          onSubmit={ask}
+          isLoading={chat.isLoading}
+          trailing={
+            <CurrentConversation
+              anchor={bar}
+              messages={chat.conversationHistory}
+              showButton={hasConversation && !chat.isLoading}
+              open={chat.messageHistoryOpen}
+              onOpenChange={chat.setMessageHistoryOpen}
+              onNewChat={chat.startNewConversation}
+            />
+          }
+        />
+        <AttachButton
+          count={chat.attachedFiles.length}
+          disabled={chat.isLoading}
+          onFile={chat.addFile}
+        />
+        <RecentConversations
+          anchor={bar}
+          open={recentOpen}
+          onOpenChange={setRecentOpen}
+          onViewAll={openHistory}
+        />
+        <QuickSettingsShell anchor={bar} open={settingsOpen} onOpenChange={setSettingsOpen} />
+      </div>
+      <AnswerPanel
+        anchor={bar}
+        response={shownResponse}
+        error={chat.error}
+        isLoading={chat.isLoading}
+        toolActivities={chat.toolActivities}
+        cancel={chat.cancel}
+        reset={chat.reset}
+      />
+      <HistoryBrowserShell anchor={bar} open={historyOpen} onOpenChange={setHistoryOpen} />
     </div>
   );
 }

@@ -1,0 +1,367 @@
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { readFile, readdir } from 'node:fs/promises';
+import http from 'node:http';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { By, Key } from 'selenium-webdriver';
+
+import { OVERLAY_TITLE, launchApp, sleep, waitFor, windowGeometry } from '../harness.mjs';
+
+// The overlay end to end: the real app and the real agent sidecar, with an
+// OpenAI-compatible provider faked on loopback.
+
+const SIDECAR_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../sidecar');
+const SIDECAR_PORT = 8765;
+
+const ANSWER = [
+  '## Paris time\n\n',
+  'It is **afternoon** in Paris.\n\n',
+  '- first point\n',
+  '- second point\n\n',
+  '```js\n',
+  'console.log("hi");\n',
+  '```\n\n',
+  '| City | Zone |\n',
+  '| --- | --- |\n',
+  '| Paris | CET |\n',
+];
+
+const chunk = (delta, finish = null) =>
+  `data: ${JSON.stringify({
+    id: 'chatcmpl-e2e',
+    object: 'chat.completion.chunk',
+    created: 1700000000,
+    model: 'gpt-4o-mini',
+    choices: [{ index: 0, delta, finish_reason: finish }],
+  })}\n\n`;
+
+/**
+ * OpenAI chat completions on 127.0.0.1: a question about the time first gets a
+ * call of the clock tool, then (with the tool's result) the Markdown answer,
+ * streamed in pieces.
+ */
+async function startProvider() {
+  const requests = [];
+  const server = http.createServer(async (req, res) => {
+    let text = '';
+    for await (const piece of req) text += piece;
+    const body = JSON.parse(text || '{}');
+    requests.push(body);
+    const messages = body.messages ?? [];
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.write(chunk({ role: 'assistant', content: '' }));
+    if (messages.at(-1)?.role !== 'tool') {
+      res.write(
+        chunk({
+          tool_calls: [
+            {
+              index: 0,
+              id: 'call_time',
+              type: 'function',
+              function: { name: 'get_current_time', arguments: '{"timeZone":"Europe/Paris"}' },
+            },
+          ],
+        }),
+      );
+      res.end(chunk({}, 'tool_calls') + 'data: [DONE]\n\n');
+      return;
+    }
+    for (const piece of ANSWER) {
+      res.write(chunk({ content: piece }));
+      await sleep(150);
+    }
+    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    requests,
+    url: `http://127.0.0.1:${server.address().port}/v1`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+const portOpen = (port) =>
+  new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+
+// Runs the sidecar under a small keeper that stops it as soon as this test
+// process goes away, however it ends (the keeper's stdin is our pipe).
+const KEEPER = `
+  const { spawn } = require('node:child_process');
+  const server = spawn(process.execPath, ['dist/server.js'], { stdio: 'inherit' });
+  const stop = () => server.kill();
+  process.stdin.on('close', stop).on('end', stop).resume();
+  process.on('SIGTERM', stop);
+  server.on('exit', (code) => process.exit(code ?? 0));
+`;
+
+/** The agent sidecar as the host would run it, talking to the fake provider. */
+async function startSidecar(providerUrl) {
+  assert.ok(
+    existsSync(path.join(SIDECAR_DIR, 'dist/server.js')),
+    'build the sidecar first: npm --prefix sidecar ci && npm --prefix sidecar run build',
+  );
+  assert.equal(await portOpen(SIDECAR_PORT), false, `port ${SIDECAR_PORT} is already in use`);
+  const child = spawn(process.execPath, ['-e', KEEPER], {
+    cwd: SIDECAR_DIR,
+    env: { ...process.env, AGENT_PORT: String(SIDECAR_PORT), OPENAI_BASE_URL: providerUrl },
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
+  return {
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill();
+      await exited;
+      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), { what: 'the sidecar to stop' });
+    },
+  };
+}
+
+/**
+ * `waitFor` for checks that read the page: the answer re-renders as it
+ * streams, so an element found a moment ago may be gone; that check is
+ * simply tried again.
+ */
+const waitUntil = (check, options) =>
+  waitFor(async () => {
+    try {
+      return await check();
+    } catch (error) {
+      if (error.name === 'StaleElementReferenceError') return false;
+      throw error;
+    }
+  }, options);
+
+describe('overlay main view', { timeout: 120_000 }, () => {
+  let provider;
+  let sidecar;
+  let app;
+  let session;
+
+  const heightSettles = (height) =>
+    waitUntil(async () => (await windowGeometry(OVERLAY_TITLE)).height === height, {
+      what: `the overlay at ${height} px high`,
+    });
+  const page = async (body, ...args) => {
+    const result = await app.evaluate(body, ...args);
+    assert.ok(result.ok, result.error);
+    return result.value;
+  };
+  const storedConversations = async () =>
+    JSON.parse((await page(`return localStorage.getItem('chat_history')`)) ?? '[]');
+  const exportedFiles = async () =>
+    (await readdir(path.join(app.dataHome, 'memory')).catch(() => [])).filter((name) =>
+      /^conversation_.*\.json$/.test(name),
+    );
+  const find = (css) => session.findElement(By.css(css));
+  // The text as in the document (WebDriver's visible text leaves out lines cut with an ellipsis).
+  const textOf = (element) => element.getAttribute('textContent');
+  const findAll = (css) => session.findElements(By.css(css));
+  const questionBox = () => find('textarea[placeholder="Ask me anything..."]');
+  // A panel once it has faded in (WebDriver reads no text from an invisible one).
+  const panel = (name) =>
+    waitUntil(
+      async () => {
+        const [found] = await findAll(`[role="dialog"][aria-label="${name}"]`);
+        return found && (await found.getText()) !== '' && found;
+      },
+      { what: `the "${name}" panel` },
+    );
+  const panelGone = (name) =>
+    waitUntil(async () => (await findAll(`[role="dialog"][aria-label="${name}"]`)).length === 0, {
+      what: `"${name}" to close`,
+    });
+  const openRecent = async () => {
+    await (await find('[aria-label="View All Chat History"]')).click();
+    return panel('Recent Conversations');
+  };
+
+  before(async () => {
+    provider = await startProvider();
+    sidecar = await startSidecar(provider.url);
+    app = await launchApp({ sidecar: 'external' });
+    session = app.session;
+    await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });
+    await page(
+      `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
+    );
+  });
+
+  after(async () => {
+    await app?.quit();
+    await sidecar?.stop();
+    await provider?.close();
+  });
+
+  test('starts collapsed, and a blank question sends nothing', async () => {
+    await heightSettles(54);
+    const box = await questionBox();
+    await box.sendKeys('   ', Key.ENTER);
+    await sleep(500);
+    assert.equal(provider.requests.length, 0);
+    assert.equal((await findAll('[role="dialog"]')).length, 0);
+    await box.sendKeys(Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE);
+  });
+
+  test('a question streams its answer as Markdown with its tool activity, 600 px high', async () => {
+    await (await questionBox()).sendKeys('What time is it in Paris?', Key.ENTER);
+    const answer = await panel('AI Response');
+    await heightSettles(600);
+
+    // While the answer streams in: the progress line and the first blocks.
+    await waitUntil(
+      async () => (await answer.findElements(By.css('.answer-text h2'))).length === 1,
+      {
+        what: 'the heading',
+      },
+    );
+    assert.ok(await answer.findElement(By.xpath(".//*[text()='Generating response...']")));
+    assert.equal(await (await questionBox()).isEnabled(), false);
+
+    await waitUntil(async () => (await answer.findElements(By.css('table td'))).length === 2, {
+      what: 'the whole answer',
+      timeout: 15000,
+    });
+    await waitUntil(async () => (await findAll('.generating')).length === 0, { what: 'the end' });
+    assert.equal(
+      await (await answer.findElement(By.css('.answer-text h2'))).getText(),
+      'Paris time',
+    );
+    const items = await answer.findElements(By.css('.answer-text ul > li'));
+    assert.deepEqual(await Promise.all(items.map((item) => item.getText())), [
+      'first point',
+      'second point',
+    ]);
+    assert.equal(
+      await (await answer.findElement(By.css('pre code'))).getText(),
+      'console.log("hi");',
+    );
+    assert.equal(await (await answer.findElement(By.css('strong'))).getText(), 'afternoon');
+
+    const row = await answer.findElement(By.css('.tool-row__summary'));
+    assert.match(await textOf(row), /^DONEget_current_time\d/);
+    await row.click();
+    const input = await answer.findElement(By.css('.tool-section .tool-value'));
+    assert.equal(await textOf(input), '{\n  "timeZone": "Europe/Paris"\n}');
+    assert.equal((await windowGeometry(OVERLAY_TITLE)).height, 600);
+  });
+
+  test('the answered question is stored and exported to "memory"', async () => {
+    const [conversation, ...others] = await storedConversations();
+    assert.equal(others.length, 0);
+    assert.equal(conversation.title, 'What time is it in Paris?');
+    assert.deepEqual(
+      conversation.messages.map((message) => message.role),
+      ['user', 'assistant'],
+    );
+    assert.equal(conversation.messages[1].content, ANSWER.join(''));
+    const files = await waitUntil(
+      async () => (await exportedFiles()).length > 0 && exportedFiles(),
+      {
+        what: 'the exported file',
+      },
+    );
+    const exported = JSON.parse(
+      await readFile(path.join(app.dataHome, 'memory', files[0]), 'utf8'),
+    );
+    assert.equal(exported.id, conversation.id);
+  });
+
+  test('Escape dismisses the answer and collapses the overlay to 54 px', async () => {
+    await (await questionBox()).sendKeys(Key.ESCAPE);
+    await panelGone('AI Response');
+    await heightSettles(54);
+    assert.ok(await find('[aria-label="View Current Conversation"]'));
+  });
+
+  test('recent conversations: listed, "New Chat" clears, picking brings it back, deleting removes it', async () => {
+    const [stored] = await storedConversations();
+    let recent = await openRecent();
+    await heightSettles(600);
+    const rows = await recent.findElements(By.css('.recent-row'));
+    assert.equal(rows.length, 1);
+    assert.match(await textOf(rows[0]), /What time is it in Paris\?.*• 2 messages/);
+
+    await (await recent.findElement(By.css('[title="Start new chat"]'))).click();
+    await panelGone('Recent Conversations');
+    await waitUntil(
+      async () => (await findAll('[aria-label="View Current Conversation"]')).length === 0,
+      {
+        what: 'the current conversation to clear',
+      },
+    );
+    await heightSettles(54);
+
+    recent = await openRecent();
+    await (await recent.findElement(By.css('.recent-row__pick'))).click();
+    await panelGone('Recent Conversations');
+    assert.equal(
+      JSON.parse(await page(`return localStorage.getItem('selectedConversation')`)).id,
+      stored.id,
+    );
+    const current = await waitUntil(
+      async () => (await findAll('[aria-label="View Current Conversation"]'))[0],
+      { what: 'the picked conversation' },
+    );
+    assert.equal(await current.getText(), '2');
+    await current.click();
+    const messages = await panel('Current Conversation');
+    const text = await textOf(messages);
+    assert.match(text, /2 messages in this conversation/);
+    assert.match(text, /Single question: What time is it in Paris\?/);
+    assert.match(text, /Paris time/);
+    const authors = await messages.findElements(By.css('.message__author'));
+    assert.deepEqual(await Promise.all(authors.map(textOf)), ['AI', 'You'], 'newest first');
+    await (await messages.findElement(By.css('[aria-label="Close"]'))).click();
+    await panelGone('Current Conversation');
+
+    recent = await openRecent();
+    const row = await recent.findElement(By.css('.recent-row'));
+    await session.actions().move({ origin: row }).perform();
+    await (await row.findElement(By.css('[title="Delete conversation"]'))).click();
+    await waitUntil(async () => (await recent.findElements(By.css('.recent-row'))).length === 0, {
+      what: 'the row to go',
+    });
+    assert.deepEqual(await storedConversations(), []);
+    await waitUntil(
+      async () => (await findAll('[aria-label="View Current Conversation"]')).length === 0,
+      {
+        what: 'the deleted conversation to leave the bar',
+      },
+    );
+    await (await questionBox()).sendKeys(Key.ESCAPE);
+    await panelGone('Recent Conversations');
+    await heightSettles(54);
+  });
+
+  test('a question while the sidecar is stopped shows the network error and stores nothing', async () => {
+    await sidecar.stop();
+    const filesBefore = await exportedFiles();
+    await (await questionBox()).sendKeys('Are you there?', Key.ENTER);
+    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
+      what: 'the error box',
+    });
+    const message = await textOf(alert);
+    assert.match(message, /^Error: \S/);
+    assert.doesNotMatch(message, /Sidecar error/);
+    assert.deepEqual(await storedConversations(), []);
+    assert.deepEqual(await exportedFiles(), filesBefore);
+    assert.equal(await (await questionBox()).getAttribute('value'), 'Are you there?');
+
+    await (await questionBox()).sendKeys(Key.ESCAPE);
+    await panelGone('AI Response');
+    await heightSettles(54);
+  });
+});

@@ -1,0 +1,125 @@
+import * as Popover from '@radix-ui/react-popover';
+import { Check, Copy, Sparkles, X } from 'lucide-react';
+import { memo, useEffect, useRef, useState, type RefObject } from 'react';
+
+import type { ToolActivity } from '../../core/chat';
+import { Markdown } from '../markdown/Markdown';
+import { copyText } from '../ui/copyText';
+import { IconButton } from '../ui/IconButton';
+import { Panel, PanelHeader } from '../ui/Panel';
+import { ScrollArea } from '../ui/ScrollArea';
+import { Spinner } from '../ui/Spinner';
+import { ToolActivityList } from './ToolActivityList';
+
+interface AnswerPanelProps {
+  anchor: RefObject<HTMLElement | null>;
+  response: string;
+  error: string | null;
+  isLoading: boolean;
+  toolActivities: ToolActivity[];
+  cancel: () => void;
+  reset: () => void;
+}
+
+/** Open while a question runs or there is an answer or an error to show. */
+export const isAnswerPanelOpen = (
+  state: Pick<AnswerPanelProps, 'response' | 'error' | 'isLoading'>,
+) => state.isLoading || state.response !== '' || state.error !== null;
+
+/** Scrolls `viewport` smoothly to its end when the answer grows or a tool starts, once per frame. */
+function useFollowEnd(
+  viewport: RefObject<HTMLDivElement | null>,
+  response: string,
+  activityCount: number,
+) {
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => {
+      const element = viewport.current;
+      element?.scrollTo?.({ top: element.scrollHeight, behavior: 'smooth' });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [viewport, response, activityCount]);
+}
+
+function CopyButton({ text, disabled }: { text: string; disabled: boolean }) {
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const done = setTimeout(() => setCopied(false), 1500);
+    return () => clearTimeout(done);
+  }, [copied]);
+  return (
+    <IconButton
+      variant="ghost"
+      label="Copy response to clipboard"
+      disabled={disabled}
+      onClick={() => void copyText(text).then(setCopied)}
+    >
+      {copied ? <Check size={16} /> : <Copy size={16} />}
+    </IconButton>
+  );
+}
+
+/**
+ * The streamed answer with its tool activity, below the bar. Give it the
+ * answer at most once per frame (`useLatestPerFrame`): only the last blocks
+ * of the Markdown are rendered again each time.
+ */
+export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
+  const { anchor, response, error, isLoading, toolActivities, cancel, reset } = props;
+  const viewport = useRef<HTMLDivElement>(null);
+  useFollowEnd(viewport, response, toolActivities.length);
+
+  return (
+    <Popover.Root
+      open={isAnswerPanelOpen(props)}
+      // A click outside or Escape dismisses the answer, but not while it is coming in.
+      onOpenChange={(open) => !open && !isLoading && reset()}
+    >
+      <Panel
+        anchor={anchor}
+        className="answer-panel"
+        aria-label="AI Response"
+        // The question box keeps the focus; moving it around does not dismiss the answer.
+        onOpenAutoFocus={(event) => event.preventDefault()}
+        onFocusOutside={(event) => event.preventDefault()}
+      >
+        <PanelHeader
+          icon={<Sparkles size={15} />}
+          title="AI Response"
+          actions={
+            <>
+              <CopyButton text={response} disabled={isLoading} />
+              {isLoading ? (
+                <IconButton variant="ghost" label="Cancel loading" onClick={cancel}>
+                  <X size={16} />
+                </IconButton>
+              ) : (
+                <IconButton variant="ghost" label="Clear conversation" onClick={reset}>
+                  <X size={16} />
+                </IconButton>
+              )}
+            </>
+          }
+        />
+        <ScrollArea className="answer-panel__scroll" viewportRef={viewport}>
+          <div className="answer-panel__body">
+            {error !== null && (
+              <div className="error-box" role="alert">
+                <strong>Error:</strong> {error}
+              </div>
+            )}
+            {toolActivities.length > 0 && <ToolActivityList activities={toolActivities} />}
+            {response && <Markdown text={response} className="answer-text" />}
+            {isLoading && (
+              <div className="generating" role="status">
+                <Spinner size={14} />
+                Generating response...
+              </div>
+            )}
+          </div>
+        </ScrollArea>
+      </Panel>
+    </Popover.Root>
+  );
+});

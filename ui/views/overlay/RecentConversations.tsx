@@ -1,0 +1,169 @@
+import * as Popover from '@radix-ui/react-popover';
+import { History, LayoutList, MessagesSquare, SquarePen, Trash } from 'lucide-react';
+import { memo, useEffect, useState, type RefObject } from 'react';
+
+import { loadChatHistory, type Conversation } from '../../core/conversations';
+import { IconButton } from '../ui/IconButton';
+import { Panel, PanelHeader } from '../ui/Panel';
+import { ScrollArea } from '../ui/ScrollArea';
+import { Spinner } from '../ui/Spinner';
+import {
+  announceNewConversation,
+  pickConversation,
+  removeConversation,
+} from './conversationEvents';
+import { recentTime } from './times';
+
+export const RECENT_COUNT = 5;
+/** How long a picked row shows that its conversation is loading. */
+export const PICK_LOADING_MS = 2000;
+
+/** The conversations updated last, newest first. */
+export function recentConversations(conversations: Conversation[]): Conversation[] {
+  return [...conversations].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, RECENT_COUNT);
+}
+
+interface RecentConversationsProps {
+  anchor: RefObject<HTMLElement | null>;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onViewAll: () => void;
+}
+
+interface RowProps {
+  conversation: Conversation;
+  loading: boolean;
+  onPick: () => void;
+  onDelete: () => void;
+}
+
+function RecentRow({ conversation, loading, onPick, onDelete }: RowProps) {
+  return (
+    <li className="recent-row spot">
+      <button type="button" className="recent-row__pick" onClick={onPick}>
+        <span className="recent-row__title">{conversation.title}</span>
+        <span className="recent-row__meta">
+          {loading ? (
+            <>
+              <Spinner size={12} />
+              Loading...
+            </>
+          ) : (
+            <>
+              {recentTime(conversation.updatedAt)}
+              <span>• {conversation.messages.length} messages</span>
+            </>
+          )}
+        </span>
+      </button>
+      <IconButton
+        variant="ghost"
+        className="recent-row__delete"
+        label="Delete conversation"
+        onClick={onDelete}
+      >
+        <Trash size={14} />
+      </IconButton>
+    </li>
+  );
+}
+
+/** The button and panel with the five conversations updated last. */
+export const RecentConversations = memo(function RecentConversations({
+  anchor,
+  open,
+  onOpenChange,
+  onViewAll,
+}: RecentConversationsProps) {
+  const [conversations, setConversations] = useState<Conversation[]>([]);
+  const [loadingId, setLoadingId] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (loadingId === null) return;
+    const done = setTimeout(() => setLoadingId(null), PICK_LOADING_MS);
+    return () => clearTimeout(done);
+  }, [loadingId]);
+
+  const changeOpen = (next: boolean) => {
+    // Read afresh each time the panel opens; deleting a row does not refill the list.
+    if (next) setConversations(recentConversations(loadChatHistory()));
+    onOpenChange(next);
+  };
+
+  const pick = (conversation: Conversation) => {
+    pickConversation(conversation);
+    onOpenChange(false);
+    setLoadingId(conversation.id);
+  };
+
+  const remove = (id: string) => {
+    removeConversation(id);
+    setConversations((list) => list.filter((conversation) => conversation.id !== id));
+  };
+
+  return (
+    <Popover.Root open={open} onOpenChange={changeOpen}>
+      <Popover.Trigger asChild>
+        <IconButton label="View All Chat History">
+          <History size={18} />
+        </IconButton>
+      </Popover.Trigger>
+      <Panel anchor={anchor} className="recent-panel" aria-label="Recent Conversations">
+        <PanelHeader
+          icon={<MessagesSquare size={15} />}
+          title="Recent Conversations"
+          subtitle="Your recent conversation history"
+          actions={
+            <>
+              <button
+                type="button"
+                className="pill-button spot"
+                title="View all conversations"
+                onClick={() => {
+                  onOpenChange(false);
+                  onViewAll();
+                }}
+              >
+                <LayoutList size={14} aria-hidden />
+                View All
+              </button>
+              <button
+                type="button"
+                className="pill-button pill-button--primary spot"
+                title="Start new chat"
+                onClick={() => {
+                  announceNewConversation();
+                  onOpenChange(false);
+                }}
+              >
+                <SquarePen size={14} aria-hidden />
+                New Chat
+              </button>
+            </>
+          }
+        />
+        {conversations.length === 0 ? (
+          <div className="empty-state">
+            <MessagesSquare size={22} aria-hidden />
+            <p className="empty-state__title">No conversations yet</p>
+            <p className="empty-state__text">Start chatting to see your history here</p>
+          </div>
+        ) : (
+          <ScrollArea className="panel-scroll">
+            <ul className="recent-list">
+              {conversations.map((conversation) => (
+                <RecentRow
+                  key={conversation.id}
+                  conversation={conversation}
+                  loading={loadingId === conversation.id}
+                  onPick={() => pick(conversation)}
+                  onDelete={() => remove(conversation.id)}
+                />
+              ))}
+            </ul>
+          </ScrollArea>
+        )}
+      </Panel>
+    </Popover.Root>
+  );
+});

@@ -1,0 +1,46 @@
+import * as Popover from '@radix-ui/react-popover';
+import { KeyRound, Mic } from 'lucide-react';
+import { memo } from 'react';
+
+import { IconButton } from '../ui/IconButton';
+import { Panel } from '../ui/Panel';
+
+interface VoiceButtonProps {
+  enabled: boolean;
+  onEnabledChange: (enabled: boolean) => void;
+  hintOpen: boolean;
+  onHintOpenChange: (open: boolean) => void;
+  /** With an OpenAI key the hint has nothing to say. */
+  keyAvailable: boolean;
+}
+
+/** Switches voice input on or off; without an OpenAI key it explains what is missing. */
+export const VoiceButton = memo(function VoiceButton(props: VoiceButtonProps) {
+  const { enabled, onEnabledChange, hintOpen, onHintOpenChange, keyAvailable } = props;
+  return (
+    <Popover.Root open={hintOpen && !keyAvailable} onOpenChange={onHintOpenChange}>
+      <Popover.Trigger asChild>
+        <IconButton
+          label="Toggle voice input"
+          aria-pressed={enabled}
+          className={enabled ? 'is-on' : undefined}
+          onClick={() => onEnabledChange(!enabled)}
+        >
+          <Mic size={18} />
+        </IconButton>
+      </Popover.Trigger>
+      <Panel className="voice-hint" aria-label="OpenAI Key Required">
+        <div className="voice-hint__icon">
+          <KeyRound size={16} />
+        </div>
+        <div>
+          <h2 className="panel-title">OpenAI Key Required</h2>
+          <p className="panel-subtitle">
+            Speech-to-text requires an OpenAI API key for Whisper. Please configure it in settings
+            to enable voice input.
+          </p>
+        </div>
+      </Panel>
+    </Popover.Root>
+  );
+});
