@@ -1,14 +1,29 @@
-// A host bridge for tests: every command goes to `invoke`; events do nothing.
+// A host bridge for tests: every command goes to `invoke`; app-wide events do
+// nothing; focus listeners are collected so a test can change the focus.
 
 export type InvokeFn = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 
-export function installFakeHost(invoke: InvokeFn): void {
+export interface FakeHost {
+  /** Tells the page's focus listeners that its window gained or lost the focus. */
+  setFocus(focused: boolean): void;
+  focusListenerCount(): number;
+}
+
+export function installFakeHost(invoke: InvokeFn): FakeHost {
+  const focusListeners = new Set<(focused: boolean) => void>();
   window.__QUENVAR_BRIDGE__ = {
     invoke,
     listen: async () => async () => {},
     emit: async () => undefined,
     emitTo: async () => undefined,
-    onFocusChanged: () => () => {},
+    onFocusChanged: (callback) => {
+      focusListeners.add(callback);
+      return () => focusListeners.delete(callback);
+    },
+  };
+  return {
+    setFocus: (focused) => focusListeners.forEach((listener) => listener(focused)),
+    focusListenerCount: () => focusListeners.size,
   };
 }
 

@@ -4,43 +4,9 @@ import type { Mock } from 'vitest';
 
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../hostTesting';
 import { createCompletionEngine, type CompletionEngine } from './engine';
-import { sseLine } from './testing';
+import { fakeAgentServer, type FakeAgentServer } from './testing';
 
-// A fake agent server: each request gets a body that the test feeds by hand.
-// Aborting a request errors its body, as a real fetch does.
-function fakeSidecar() {
-  const encoder = new TextEncoder();
-  const requests: { url: string; init: RequestInit; body: Record<string, unknown> }[] = [];
-  const streams: ReadableStreamDefaultController<Uint8Array>[] = [];
-  const fetch = vi.fn(async (url: string | URL | Request, init: RequestInit = {}) => {
-    init.signal?.throwIfAborted();
-    requests.push({ url: String(url), init, body: JSON.parse(String(init.body)) });
-    const body = new ReadableStream<Uint8Array>({
-      start(controller) {
-        streams.push(controller);
-        init.signal?.addEventListener('abort', () =>
-          controller.error(new DOMException('The operation was aborted.', 'AbortError')),
-        );
-      },
-    });
-    return new Response(body, { status: 200 });
-  });
-  return {
-    fetch,
-    requests,
-    send(events: unknown[], request = streams.length - 1) {
-      streams[request].enqueue(encoder.encode(events.map(sseLine).join('')));
-    },
-    end(request = streams.length - 1) {
-      streams[request].close();
-    },
-    drop(request = streams.length - 1) {
-      streams[request].error(new TypeError('network error'));
-    },
-  };
-}
-
-let sidecar: ReturnType<typeof fakeSidecar>;
+let sidecar: FakeAgentServer;
 let invoke: Mock<InvokeFn>;
 let clock: number;
 let engine: CompletionEngine;
@@ -49,7 +15,7 @@ const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
   localStorage.clear();
-  sidecar = fakeSidecar();
+  sidecar = fakeAgentServer();
   invoke = vi.fn<InvokeFn>(async (command) =>
     command === 'get_optimized_file_context' ? ['ctx'] : undefined,
   );

@@ -1,35 +1,19 @@
 import { act, render, renderHook, waitFor } from '@testing-library/react';
 
+import { installFakeHost, removeFakeHost, type InvokeFn as Invoke } from '../../core/hostTesting';
 import { useVersion } from './useVersion';
 import { useWindowFocus } from './useWindowFocus';
 import { useWindowResize } from './useWindowResize';
 
-type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
-
-function installBridge(invoke: Invoke) {
-  const focusListeners = new Set<(focused: boolean) => void>();
-  window.__QUENVAR_BRIDGE__ = {
-    invoke,
-    listen: async () => async () => {},
-    emit: async () => undefined,
-    emitTo: async () => undefined,
-    onFocusChanged: (callback) => {
-      focusListeners.add(callback);
-      return () => focusListeners.delete(callback);
-    },
-  };
-  return focusListeners;
-}
-
 afterEach(() => {
-  delete window.__QUENVAR_BRIDGE__;
+  removeFakeHost();
   vi.restoreAllMocks();
 });
 
 describe('useWindowResize', () => {
   it('asks for 600 when expanded and 54 otherwise, and logs a refusal', async () => {
     const invoke = vi.fn<Invoke>(async () => null);
-    installBridge(invoke);
+    installFakeHost(invoke);
     const { result } = renderHook(() => useWindowResize());
     await result.current.resizeWindow(true);
     await result.current.resizeWindow(false);
@@ -47,7 +31,7 @@ describe('useWindowResize', () => {
 
 describe('useWindowFocus', () => {
   it('calls the matching callback and unsubscribes with the component', async () => {
-    const listeners = installBridge(async () => null);
+    const host = installFakeHost(async () => null);
     const lost = vi.fn();
     const gained = vi.fn();
     function Probe() {
@@ -55,20 +39,20 @@ describe('useWindowFocus', () => {
       return null;
     }
     const view = render(<Probe />);
-    await waitFor(() => expect(listeners.size).toBe(1));
-    act(() => listeners.forEach((listener) => listener(false)));
-    act(() => listeners.forEach((listener) => listener(true)));
+    await waitFor(() => expect(host.focusListenerCount()).toBe(1));
+    act(() => host.setFocus(false));
+    act(() => host.setFocus(true));
     expect(lost).toHaveBeenCalledTimes(1);
     expect(gained).toHaveBeenCalledTimes(1);
     view.unmount();
-    expect(listeners.size).toBe(0);
+    expect(host.focusListenerCount()).toBe(0);
   });
 });
 
 describe('useVersion', () => {
   it('loads the version once', async () => {
     const invoke = vi.fn<Invoke>(async () => '0.1.1');
-    installBridge(invoke);
+    installFakeHost(invoke);
     const { result } = renderHook(() => useVersion());
     expect(result.current).toEqual({ version: '', isLoading: true, error: null });
     await waitFor(() => expect(result.current.isLoading).toBe(false));
@@ -78,7 +62,7 @@ describe('useVersion', () => {
 
   it('reports a failure as "Unknown" with an error', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    installBridge(async () => {
+    installFakeHost(async () => {
       throw 'no host';
     });
     const { result } = renderHook(() => useVersion());

@@ -1,6 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import ReactMarkdown from 'react-markdown';
 
+import { installFakeHost, removeFakeHost } from '../../core/hostTesting';
 import { Markdown } from './Markdown';
 
 vi.mock('react-markdown', async (importOriginal) => {
@@ -37,13 +38,7 @@ describe('Markdown', () => {
 
   it('opens links through the host instead of leaving the page', async () => {
     const invoke = vi.fn(async () => null);
-    window.__QUENVAR_BRIDGE__ = {
-      invoke,
-      listen: async () => async () => {},
-      emit: async () => undefined,
-      emitTo: async () => undefined,
-      onFocusChanged: () => () => {},
-    };
+    installFakeHost(invoke);
     try {
       render(<Markdown text="[site](https://example.com/a) and [local](javascript:alert(1))" />);
       const link = screen.getByRole('link', { name: 'site' });
@@ -52,7 +47,7 @@ describe('Markdown', () => {
       expect(event.defaultPrevented).toBe(true);
       expect(invoke).toHaveBeenCalledWith('opener.open_url', { url: 'https://example.com/a' });
     } finally {
-      delete window.__QUENVAR_BRIDGE__;
+      removeFakeHost();
     }
   });
 });

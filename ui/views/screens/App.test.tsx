@@ -2,10 +2,15 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { Mock } from 'vitest';
 
-import { sseLine } from '../../core/chat/testing';
+import { fakeAgentServer, type FakeAgentServer } from '../../core/chat/testing';
 import { saveChatHistory, type Conversation } from '../../core/conversations';
 import { sampleConversation } from '../../core/conversations/testing';
-import type { InvokeFn } from '../../core/hostTesting';
+import {
+  installFakeHost,
+  removeFakeHost,
+  type FakeHost,
+  type InvokeFn,
+} from '../../core/hostTesting';
 import { App } from './App';
 
 // The overlay against a fake host bridge and a fake agent server whose
@@ -17,39 +22,13 @@ class NoResizeObserver {
   disconnect() {}
 }
 
-function fakeSidecar() {
-  const encoder = new TextEncoder();
-  const bodies: Record<string, unknown>[] = [];
-  const streams: ReadableStreamDefaultController<Uint8Array>[] = [];
-  let failure: Error | null = null;
-  const fetch = vi.fn(async (_url: string, init: RequestInit = {}) => {
-    if (failure) throw failure;
-    bodies.push(JSON.parse(String(init.body)));
-    const body = new ReadableStream<Uint8Array>({
-      start(controller) {
-        streams.push(controller);
-        init.signal?.addEventListener('abort', () =>
-          controller.error(new DOMException('The operation was aborted.', 'AbortError')),
-        );
-      },
-    });
-    return new Response(body, { status: 200 });
-  });
-  return {
-    fetch,
-    bodies,
-    failWith(error: Error) {
-      failure = error;
-    },
-    send: (...events: unknown[]) =>
-      act(async () => streams.at(-1)!.enqueue(encoder.encode(events.map(sseLine).join('')))),
-    end: () => act(async () => streams.at(-1)!.close()),
-  };
-}
+// Feeds the fake agent server inside act(), as the screen re-renders.
+const send = (...events: unknown[]) => act(async () => sidecar.send(events));
+const endAnswer = () => act(async () => sidecar.end());
 
-let sidecar: ReturnType<typeof fakeSidecar>;
+let sidecar: FakeAgentServer;
 let invoke: Mock<InvokeFn>;
-let focusListeners: Set<(focused: boolean) => void>;
+let host: FakeHost;
 
 const heights = () =>
   invoke.mock.calls
@@ -61,7 +40,7 @@ const settledHeight = async (height: number) =>
 beforeEach(() => {
   localStorage.clear();
   vi.stubGlobal('ResizeObserver', NoResizeObserver);
-  sidecar = fakeSidecar();
+  sidecar = fakeAgentServer();
   vi.stubGlobal('fetch', sidecar.fetch);
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -70,21 +49,11 @@ beforeEach(() => {
     get_app_version: '0.1.1',
   };
   invoke = vi.fn<InvokeFn>(async (command) => answers[command] ?? null);
-  focusListeners = new Set();
-  window.__QUENVAR_BRIDGE__ = {
-    invoke,
-    listen: async () => async () => {},
-    emit: async () => undefined,
-    emitTo: async () => undefined,
-    onFocusChanged: (callback) => {
-      focusListeners.add(callback);
-      return () => focusListeners.delete(callback);
-    },
-  };
+  host = installFakeHost(invoke);
 });
 
 afterEach(() => {
-  delete window.__QUENVAR_BRIDGE__;
+  removeFakeHost();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -131,8 +100,8 @@ describe('App', () => {
 
     await user.clear(box);
     await user.keyboard('two{Shift>}{Enter}{/Shift}lines{Enter}');
-    await waitFor(() => expect(sidecar.bodies).toHaveLength(1));
-    expect(sidecar.bodies[0].message).toBe('two\nlines');
+    await waitFor(() => expect(sidecar.requests).toHaveLength(1));
+    expect(sidecar.requests[0].body.message).toBe('two\nlines');
     expect(box).toBeDisabled();
   });
 
@@ -144,14 +113,14 @@ describe('App', () => {
     expect(within(panel).getByText('Generating response...')).toBeInTheDocument();
     expect(screen.getByTitle('Copy response to clipboard')).toBeDisabled();
 
-    await sidecar.send(
+    await send(
       { type: 'tool_start', tool: 'get_current_time', input: { timeZone: 'Europe/Paris' } },
       { type: 'tool_start', tool: 'search', input: 'plain words' },
     );
     expect(within(panel).getByText('Tool activity')).toBeInTheDocument();
     expect(within(panel).getAllByText('RUNNING')).toHaveLength(2);
 
-    await sidecar.send(
+    await send(
       { type: 'tool_end', tool: 'get_current_time', output: '{"iso":"2025-03-14T15:30:00Z"}' },
       { type: 'error', error: 'search failed' },
       {
@@ -174,7 +143,7 @@ describe('App', () => {
     await user.click(within(panel).getByRole('button', { name: /search/ }));
     expect(within(panel).getByText('plain words')).not.toHaveClass('tool-value--json');
 
-    await sidecar.end();
+    await endAnswer();
     expect(within(panel).queryByText('Generating response...')).not.toBeInTheDocument();
     expect(screen.getByTitle('Copy response to clipboard')).toBeEnabled();
     expect(screen.getByRole('button', { name: 'View Current Conversation' })).toHaveTextContent(
@@ -188,7 +157,7 @@ describe('App', () => {
   });
 
   it('shows only the error box for a request that failed before any text, and clears it on dismissal', async () => {
-    sidecar.failWith(new TypeError('Load failed'));
+    sidecar.fetch.mockRejectedValue(new TypeError('Load failed'));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const { user, box } = setup();
     await ask(user, box, 'hello');
@@ -222,7 +191,7 @@ describe('App', () => {
 
     await user.click(screen.getByRole('button', { name: 'View All Chat History' }));
     await screen.findByRole('dialog', { name: 'Recent Conversations' });
-    act(() => focusListeners.forEach((listener) => listener(false)));
+    act(() => host.setFocus(false));
     await waitFor(() =>
       expect(
         screen.queryByRole('dialog', { name: 'Recent Conversations' }),
