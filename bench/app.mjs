@@ -3,12 +3,19 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { APP_BINARY, launchApp, sleep, stubSidecar, waitFor } from '../e2e/harness.mjs';
+import {
+  APP_BINARY,
+  SIDECAR_PORT,
+  launchApp,
+  portOpen,
+  sleep,
+  stubSidecar,
+  waitFor,
+} from '../e2e/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DIST = path.resolve(here, '../ui/dist');
@@ -65,7 +72,11 @@ function appEnvironment(dataHome) {
 function startUntil(argv, env, loaded) {
   return new Promise((resolve, reject) => {
     const started = performance.now();
-    const child = spawn(argv[0], argv.slice(1), { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    const child = spawn(argv[0], argv.slice(1), {
+      env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
+    });
     let output = '';
     const check = (chunk) => {
       output += chunk;
@@ -90,7 +101,9 @@ async function stop(child) {
   await ended;
   child.stdout?.destroy();
   child.stderr?.destroy();
-  await waitFor(() => group.every((pid) => !alive(pid)), { what: 'the processes to end' });
+  await waitFor(() => group.every((pid) => !alive(pid)), {
+    what: 'the processes to end',
+  });
 }
 
 function alive(pid) {
@@ -102,23 +115,35 @@ function alive(pid) {
   }
 }
 
+/**
+ * Launches the app with a fresh data folder until its overlay page has loaded
+ * (reported once the setup step, sidecar preparation included, let the UI
+ * thread go); runs `whileRunning` on the process, then stops it.
+ */
+async function launchHost(whileRunning = async () => undefined) {
+  const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
+  const { ms, child } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
+    out.includes('[platform] Page loaded in window main'),
+  );
+  const extra = await whileRunning(child);
+  await stop(child);
+  rmSync(data, { recursive: true, force: true });
+  return { ms, extra };
+}
+
 async function measureHost() {
   const stub = await stubSidecar();
   const times = [];
   let memory;
   for (let i = 0; i < RUNS; i++) {
-    const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
-    const env = appEnvironment(data);
-    const { ms, child } = await startUntil([APP_BINARY], env, (out) =>
-      out.includes('[platform] Page loaded in window main'),
-    );
-    times.push(ms);
-    if (i === RUNS - 1) {
+    const last = i === RUNS - 1;
+    const { ms, extra } = await launchHost(async (child) => {
+      if (!last) return undefined;
       await sleep(IDLE_MS);
-      memory = memoryOf(child.pid);
-    }
-    await stop(child);
-    rmSync(data, { recursive: true, force: true });
+      return memoryOf(child.pid);
+    });
+    times.push(ms);
+    if (last) memory = extra;
   }
   await stub.close();
   return { load: median(times), memory };
@@ -139,7 +164,10 @@ async function measureIpc() {
       }
       return perCall;`);
     if (!result.ok) throw new Error(result.error);
-    return { median: median(result.value), p99: percentile(result.value, 0.99) };
+    return {
+      median: median(result.value),
+      p99: percentile(result.value, 0.99),
+    };
   } finally {
     await app.quit();
   }
@@ -147,7 +175,11 @@ async function measureIpc() {
 
 /** Serves ui/dist; the page reports its load event to /__loaded. */
 function serveBundle(onLoaded) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const types = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.css': 'text/css',
+  };
   const server = http.createServer((req, res) => {
     if (req.url === '/__loaded') {
       onLoaded();
@@ -161,9 +193,14 @@ function serveBundle(onLoaded) {
       if (file.endsWith('index.html')) {
         body = body
           .toString()
-          .replace('</head>', `<script>addEventListener('load', () => fetch('/__loaded'))</script></head>`);
+          .replace(
+            '</head>',
+            `<script>addEventListener('load', () => fetch('/__loaded'))</script></head>`,
+          );
       }
-      res.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+      res.writeHead(200, {
+        'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
+      });
       res.end(body);
     } catch {
       res.writeHead(404).end();
@@ -224,29 +261,11 @@ async function measureChromium() {
  * "node") against a missing stamp (npm ci and a full build first).
  */
 async function measureSidecarStartup() {
-  const sidecarPort = 8765;
-  const busy = await new Promise((resolve) => {
-    const socket = net.connect(sidecarPort, '127.0.0.1');
-    socket.once('connect', () => resolve(socket.destroy() || true));
-    socket.once('error', () => resolve(false));
-  });
-  if (busy) return null;
+  if (await portOpen(SIDECAR_PORT)) return null;
   const stamp = path.resolve(here, '../sidecar/dist/.build-stamp');
-  const launch = async () => {
-    const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
-    const env = appEnvironment(data);
-    // The page's load is reported once the setup step (and so the sidecar
-    // preparation) has let the UI thread go.
-    const { ms, child } = await startUntil([APP_BINARY], env, (out) =>
-      out.includes('[platform] Page loaded in window main'),
-    );
-    await stop(child);
-    rmSync(data, { recursive: true, force: true });
-    return ms;
-  };
-  const stamped = await launch();
+  const stamped = (await launchHost()).ms;
   rmSync(stamp, { force: true });
-  const full = await launch();
+  const full = (await launchHost()).ms;
   return { stamped, full };
 }
 
@@ -258,7 +277,9 @@ const sidecarStartup = await measureSidecarStartup();
 console.log('App start-up, memory and IPC (medians of %d launches)', RUNS);
 console.log('| | launch → page loaded | RSS, all processes | PSS |');
 console.log('|---|---|---|---|');
-console.log(`| Quenvar (WebKitGTK) | ${host.load.toFixed(0)} ms | ${mb(host.memory.rss)} | ${mb(host.memory.pss)} |`);
+console.log(
+  `| Quenvar (WebKitGTK) | ${host.load.toFixed(0)} ms | ${mb(host.memory.rss)} | ${mb(host.memory.pss)} |`,
+);
 if (chromium) {
   console.log(
     `| Same bundle in Chromium --app | ${chromium.load.toFixed(0)} ms | ${mb(chromium.memory.rss)} | ${mb(chromium.memory.pss)} |`,

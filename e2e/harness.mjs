@@ -16,7 +16,7 @@ export const APP_BINARY = process.env.QUENVAR_BINARY ?? path.resolve(here, '../b
 export const OVERLAY_TITLE = 'Quenvar - AI Assistant';
 export const SETTINGS_TITLE = 'Quenvar - Advanced Settings';
 export const AUTH_TITLE = 'Quenvar - Sign In';
-const SIDECAR_PORT = 8765;
+export const SIDECAR_PORT = 8765;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -41,7 +41,8 @@ export async function freePort() {
   });
 }
 
-async function portOpen(port) {
+/** True when something accepts connections on 127.0.0.1:port. */
+export async function portOpen(port) {
   return new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1');
     socket.once('connect', () => {
@@ -132,7 +133,11 @@ export async function windowExists(title) {
 export async function closeWindow(title) {
   // The window manager lists a window a moment after it is mapped.
   await waitFor(
-    () => run('wmctrl', ['-F', '-c', title]).then(() => true, () => false),
+    () =>
+      run('wmctrl', ['-F', '-c', title]).then(
+        () => true,
+        () => false,
+      ),
     { what: `the window manager to close ${title}` },
   );
 }
@@ -155,7 +160,10 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
     .usingServer(`http://127.0.0.1:${port}`)
     .withCapabilities({
       browserName: 'quenvar',
-      'webkitgtk:browserOptions': { binary: APP_BINARY, args: ['--automation'] },
+      'webkitgtk:browserOptions': {
+        binary: APP_BINARY,
+        args: ['--automation'],
+      },
     })
     .build();
   const app = {
@@ -189,10 +197,15 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
      */
     async useQuietPage() {
       await session.get('quenvar://localhost/login');
-      await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'the quiet page' });
+      await waitFor(async () => (await app.invoke('get_app_version')).ok, {
+        what: 'the quiet page',
+      });
     },
     async waitForOutput(line, timeout = 10000) {
-      await waitFor(() => output.text.includes(line), { timeout, what: `output "${line}"` });
+      await waitFor(() => output.text.includes(line), {
+        timeout,
+        what: `output "${line}"`,
+      });
     },
     async quit() {
       await session.quit().catch(() => {});
@@ -204,7 +217,9 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
       await rm(dataHome, { recursive: true, force: true });
     },
   };
-  await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'the overlay page' });
+  await waitFor(async () => (await app.invoke('get_app_version')).ok, {
+    what: 'the overlay page',
+  });
   return app;
 }
 
@@ -212,9 +227,14 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
 export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
   const stub = sidecar === 'stub' ? await stubSidecar() : null;
   const { dataHome, env: appEnv } = await appEnvironment(env);
-  const child = spawn(APP_BINARY, [], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(APP_BINARY, [], {
+    env: appEnv,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   const output = collectOutput(child);
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) =>
+    child.once('exit', (code, signal) => resolve({ code, signal })),
+  );
   return {
     child,
     exited,

@@ -40,14 +40,28 @@ describe('overlay at scale 1', () => {
   after(async () => app?.quit());
 
   test('sits at the top centre, 700 x 54, and answers get_app_version', async () => {
-    await settled(OVERLAY_TITLE, { x: (SCREEN_WIDTH - 700) / 2, y: 54, width: 700, height: 54 });
-    assert.deepEqual(await app.invoke('get_app_version'), { ok: true, value: '0.1.1' });
+    await settled(OVERLAY_TITLE, {
+      x: (SCREEN_WIDTH - 700) / 2,
+      y: 54,
+      width: 700,
+      height: 54,
+    });
+    assert.deepEqual(await app.invoke('get_app_version'), {
+      ok: true,
+      value: '0.1.1',
+    });
   });
 
   test('set_window_height grows and shrinks at the bottom edge', async () => {
-    assert.deepEqual(await app.invoke('set_window_height', { height: 600 }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('set_window_height', { height: 600 }), {
+      ok: true,
+      value: null,
+    });
     await settled(OVERLAY_TITLE, { x: 1090, y: 54, width: 700, height: 600 });
-    assert.deepEqual(await app.invoke('set_window_height', { height: 54 }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('set_window_height', { height: 54 }), {
+      ok: true,
+      value: null,
+    });
     await settled(OVERLAY_TITLE, { x: 1090, y: 54, width: 700, height: 54 });
   });
 
@@ -62,8 +76,13 @@ describe('overlay at scale 1', () => {
   test('the page gets typed arrays through as bytes and framework queries within its grant', async () => {
     const windows = await app.invoke('window.list');
     assert.deepEqual(windows, { ok: true, value: ['main'] });
-    const refused = await app.invoke('opener.open_url', { url: 'file:///etc/passwd' });
-    assert.deepEqual(refused, { ok: false, error: 'Not allowed to open url file:///etc/passwd' });
+    const refused = await app.invoke('opener.open_url', {
+      url: 'file:///etc/passwd',
+    });
+    assert.deepEqual(refused, {
+      ok: false,
+      error: 'Not allowed to open url file:///etc/passwd',
+    });
 
     const uploaded = await app.evaluate(`
       const bytes = new TextEncoder().encode('typed array bytes');
@@ -75,7 +94,9 @@ describe('overlay at scale 1', () => {
 
   test('settings window opens once, refuses window queries, closes alone', async () => {
     assert.equal((await app.invoke('open_settings_window')).ok, true);
-    await waitFor(() => windowExists(SETTINGS_TITLE), { what: 'the settings window' });
+    await waitFor(() => windowExists(SETTINGS_TITLE), {
+      what: 'the settings window',
+    });
     assert.equal((await app.invoke('open_settings_window')).ok, true);
     await app.waitForOutput('[Settings] Window already open, bringing to front');
     assert.equal(app.output().split('[Settings] Creating new settings window').length - 1, 1);
@@ -83,23 +104,45 @@ describe('overlay at scale 1', () => {
     const { session } = app;
     const overlay = await session.getWindowHandle();
     await session.executeScript("localStorage.setItem('probe', 'shared across windows')");
-    const handles = await waitFor(async () => {
-      const all = await session.getAllWindowHandles();
-      return all.length === 2 && all;
-    }, { what: 'two browsing contexts' });
+    const handles = await waitFor(
+      async () => {
+        const all = await session.getAllWindowHandles();
+        return all.length === 2 && all;
+      },
+      { what: 'two browsing contexts' },
+    );
     await session.switchTo().window(handles.find((handle) => handle !== overlay));
     assert.match(await session.getCurrentUrl(), /\/settings$/);
-    await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'settings page' });
-    assert.equal(await session.executeScript("return localStorage.getItem('probe')"), 'shared across windows');
+    await waitFor(async () => (await app.invoke('get_app_version')).ok, {
+      what: 'settings page',
+    });
+    assert.equal(
+      await session.executeScript("return localStorage.getItem('probe')"),
+      'shared across windows',
+    );
     const listed = await app.invoke('window.list');
-    assert.deepEqual(listed, { ok: false, error: 'window.list not allowed on window "settings"' });
-    assert.deepEqual(await app.invoke('get_app_version'), { ok: true, value: '0.1.1' });
+    assert.deepEqual(listed, {
+      ok: false,
+      error: 'window.list not allowed on window "settings"',
+    });
+    assert.deepEqual(await app.invoke('get_app_version'), {
+      ok: true,
+      value: '0.1.1',
+    });
 
     await session.switchTo().window(overlay);
     await closeWindow(SETTINGS_TITLE);
-    await waitFor(async () => !(await windowExists(SETTINGS_TITLE)), { what: 'settings closed' });
-    assert.deepEqual(await app.invoke('get_app_version'), { ok: true, value: '0.1.1' });
-    assert.deepEqual(await app.invoke('window.list'), { ok: true, value: ['main'] });
+    await waitFor(async () => !(await windowExists(SETTINGS_TITLE)), {
+      what: 'settings closed',
+    });
+    assert.deepEqual(await app.invoke('get_app_version'), {
+      ok: true,
+      value: '0.1.1',
+    });
+    assert.deepEqual(await app.invoke('window.list'), {
+      ok: true,
+      value: ['main'],
+    });
   });
 });
 

@@ -3,20 +3,26 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { readFile, readdir } from 'node:fs/promises';
 import http from 'node:http';
-import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { OVERLAY_TITLE, launchApp, sleep, waitFor, windowGeometry } from '../harness.mjs';
+import {
+  OVERLAY_TITLE,
+  SIDECAR_PORT,
+  launchApp,
+  portOpen,
+  sleep,
+  waitFor,
+  windowGeometry,
+} from '../harness.mjs';
 
 // The overlay end to end: the real app and the real agent sidecar, with an
 // OpenAI-compatible provider faked on loopback.
 
 const SIDECAR_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../sidecar');
-const SIDECAR_PORT = 8765;
 
 const ANSWER = [
   '## Paris time\n\n',
@@ -63,7 +69,10 @@ async function startProvider() {
               index: 0,
               id: 'call_time',
               type: 'function',
-              function: { name: 'get_current_time', arguments: '{"timeZone":"Europe/Paris"}' },
+              function: {
+                name: 'get_current_time',
+                arguments: '{"timeZone":"Europe/Paris"}',
+              },
             },
           ],
         }),
@@ -85,16 +94,6 @@ async function startProvider() {
   };
 }
 
-const portOpen = (port) =>
-  new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once('error', () => resolve(false));
-  });
-
 // Runs the sidecar under a small keeper that stops it as soon as this test
 // process goes away, however it ends (the keeper's stdin is our pipe).
 const KEEPER = `
@@ -115,7 +114,11 @@ async function startSidecar(providerUrl) {
   assert.equal(await portOpen(SIDECAR_PORT), false, `port ${SIDECAR_PORT} is already in use`);
   const child = spawn(process.execPath, ['-e', KEEPER], {
     cwd: SIDECAR_DIR,
-    env: { ...process.env, AGENT_PORT: String(SIDECAR_PORT), OPENAI_BASE_URL: providerUrl },
+    env: {
+      ...process.env,
+      AGENT_PORT: String(SIDECAR_PORT),
+      OPENAI_BASE_URL: providerUrl,
+    },
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -124,7 +127,9 @@ async function startSidecar(providerUrl) {
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill();
       await exited;
-      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), { what: 'the sidecar to stop' });
+      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), {
+        what: 'the sidecar to stop',
+      });
     },
   };
 }
@@ -193,7 +198,9 @@ describe('overlay main view', { timeout: 120_000 }, () => {
     sidecar = await startSidecar(provider.url);
     app = await launchApp({ sidecar: 'external' });
     session = app.session;
-    await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });
+    await waitUntil(async () => (await findAll('textarea')).length === 1, {
+      what: 'the bar',
+    });
     await page(
       `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
     );
@@ -234,7 +241,9 @@ describe('overlay main view', { timeout: 120_000 }, () => {
       what: 'the whole answer',
       timeout: 15000,
     });
-    await waitUntil(async () => (await findAll('.generating')).length === 0, { what: 'the end' });
+    await waitUntil(async () => (await findAll('.generating')).length === 0, {
+      what: 'the end',
+    });
     assert.equal(
       await (await answer.findElement(By.css('.answer-text h2'))).getText(),
       'Paris time',

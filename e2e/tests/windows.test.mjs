@@ -8,13 +8,16 @@ import { after, before, describe, test } from 'node:test';
 import { AUTH_TITLE, launchApp, waitFor, windowExists } from '../harness.mjs';
 
 async function switchToWindowAt(session, suffix) {
-  const handle = await waitFor(async () => {
-    for (const candidate of await session.getAllWindowHandles()) {
-      await session.switchTo().window(candidate);
-      if ((await session.getCurrentUrl()).endsWith(suffix)) return candidate;
-    }
-    return false;
-  }, { what: `a page at ${suffix}` });
+  const handle = await waitFor(
+    async () => {
+      for (const candidate of await session.getAllWindowHandles()) {
+        await session.switchTo().window(candidate);
+        if ((await session.getCurrentUrl()).endsWith(suffix)) return candidate;
+      }
+      return false;
+    },
+    { what: `a page at ${suffix}` },
+  );
   return handle;
 }
 
@@ -66,11 +69,14 @@ describe('links, sign-in window events and the update check', () => {
     // Real clicks: pages may open new windows only on a user gesture.
     await session.findElement({ id: 'outside-link' }).click();
     await session.findElement({ id: 'outside-popup' }).click();
-    const lines = await waitFor(async () => {
-      const text = await readFile(opened, 'utf8').catch(() => '');
-      const all = text.trim().split('\n').filter(Boolean);
-      return all.length === 2 && all;
-    }, { what: 'the browser to be asked twice' });
+    const lines = await waitFor(
+      async () => {
+        const text = await readFile(opened, 'utf8').catch(() => '');
+        const all = text.trim().split('\n').filter(Boolean);
+        return all.length === 2 && all;
+      },
+      { what: 'the browser to be asked twice' },
+    );
     assert.deepEqual(lines.sort(), ['https://example.com/docs?q=1', 'https://example.org/popup']);
     assert.equal((await session.getAllWindowHandles()).length, 1);
     assert.match(await session.getCurrentUrl(), /^quenvar:\/\/localhost\//);
@@ -87,9 +93,13 @@ describe('links, sign-in window events and the update check', () => {
     const { session } = app;
     const overlay = await session.getWindowHandle();
     assert.equal((await app.invoke('open_auth_window')).ok, true);
-    await waitFor(() => windowExists(AUTH_TITLE), { what: 'the sign-in window' });
+    await waitFor(() => windowExists(AUTH_TITLE), {
+      what: 'the sign-in window',
+    });
     await switchToWindowAt(session, '/auth');
-    await waitFor(async () => (await app.invoke('get_app_version')).ok, { what: 'sign-in page' });
+    await waitFor(async () => (await app.invoke('get_app_version')).ok, {
+      what: 'sign-in page',
+    });
 
     assert.deepEqual(await app.invoke('window.list'), {
       ok: false,
@@ -101,11 +111,21 @@ describe('links, sign-in window events and the update check', () => {
       await new Promise((resolve) => setTimeout(resolve, 50));
       await bridge.emit('auth-success', { user: 'ada' });
       return await got;`);
-    assert.deepEqual(received, { ok: true, value: { event: 'auth-success', payload: { user: 'ada' } } });
+    assert.deepEqual(received, {
+      ok: true,
+      value: { event: 'auth-success', payload: { user: 'ada' } },
+    });
 
-    assert.equal((await app.invoke('close_auth_window')).ok, true);
-    await waitFor(async () => !(await windowExists(AUTH_TITLE)), { what: 'sign-in window closed' });
+    // Closed from the overlay: a page that closes its own window may lose the
+    // driver's read of the script result.
     await session.switchTo().window(overlay);
-    assert.deepEqual(await app.invoke('window.list'), { ok: true, value: ['main'] });
+    assert.equal((await app.invoke('close_auth_window')).ok, true);
+    await waitFor(async () => !(await windowExists(AUTH_TITLE)), {
+      what: 'sign-in window closed',
+    });
+    assert.deepEqual(await app.invoke('window.list'), {
+      ok: true,
+      value: ['main'],
+    });
   });
 });

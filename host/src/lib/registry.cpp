@@ -22,8 +22,6 @@ std::string describe(const Json& value) {
       return "an object";
     case Json::value_t::binary:
       return "binary data";
-    case Json::value_t::number_float:
-      return "the number " + value.dump();
     default:
       return "the number " + value.dump();
   }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <thread>
 
 #include "lib/child_process.h"
 #include "lib/output_relay.h"
@@ -61,25 +60,31 @@ Result<> build_sidecar(const fs::path& sidecar_dir) {
   return {};
 }
 
+fs::path sidecar_dir(const fs::path& host_source_dir) { return host_source_dir / "../sidecar"; }
+
+Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
+  if (build_stamp_matches(sidecar_dir)) {
+    std::cout << "[sidecar] Build is up to date; skipping install and build." << std::endl;
+    return {};
+  }
+  return build_sidecar(sidecar_dir);
+}
+
 Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port) {
-  fs::path sidecar_dir = host_source_dir / "../sidecar";
+  fs::path dir = sidecar_dir(host_source_dir);
   fs::path script = host_source_dir / "../sidecar/dist/server.js";
-  std::cout << "[sidecar] Preparing sidecar. cwd: " << debug_quoted(sidecar_dir.native())
+  std::cout << "[sidecar] Preparing sidecar. cwd: " << debug_quoted(dir.native())
             << " script: " << debug_quoted(script.native()) << std::endl;
   if (port_in_use(port)) {
     std::cout << "[sidecar] Port " << port << " already in use; skipping sidecar spawn."
               << std::endl;
     return {};
   }
-  if (build_stamp_matches(sidecar_dir)) {
-    std::cout << "[sidecar] Build is up to date; skipping install and build." << std::endl;
-  } else if (auto built = build_sidecar(sidecar_dir); !built) {
-    return built;
-  }
+  if (auto built = ensure_sidecar_built(dir); !built) return built;
   std::cout << "[sidecar] Build completed." << std::endl;
   std::cout << "[sidecar] Spawning Node..." << std::endl;
   auto spawned = spawn_process({.argv = {"node", script.string()},
-                                .cwd = sidecar_dir,
+                                .cwd = dir,
                                 .env = {{"AGENT_PORT", std::to_string(port)}},
                                 .pipe_output = true,
                                 .die_with_parent = true});

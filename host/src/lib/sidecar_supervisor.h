@@ -17,6 +17,13 @@ inline constexpr int kSidecarPort = 8765;
 // then "npm run build") and stamps the build.
 Result<> build_sidecar(const std::filesystem::path& sidecar_dir);
 
+// The sidecar folder: the host source folder joined with "../sidecar".
+std::filesystem::path sidecar_dir(const std::filesystem::path& host_source_dir);
+
+// Skips the install and the build when the build stamp matches; otherwise
+// runs build_sidecar.
+Result<> ensure_sidecar_built(const std::filesystem::path& sidecar_dir);
+
 // Runs on the UI thread inside the setup step and waits for every npm run.
 // `port` is fixed at 8765 in the app; tests pass a free one.
 Result<> start_sidecar(const std::filesystem::path& host_source_dir, SidecarSlot& slot,

@@ -10,7 +10,6 @@
 #include "lib/cli.h"
 #include "lib/command_table.h"
 #include "lib/overlay_close.h"
-#include "lib/sidecar_build_stamp.h"
 #include "lib/sidecar_supervisor.h"
 #include "platform/desktop.h"
 #include "platform/framework_commands.h"
@@ -78,12 +77,7 @@ int run(int argc, char** argv) {
                         std::cerr);
   }
   if (argc >= 2 && std::strcmp(argv[1], "build-sidecar") == 0) {
-    auto sidecar_dir = config::host_source_dir() / "../sidecar";
-    if (build_stamp_matches(sidecar_dir)) {
-      std::cout << "[sidecar] Build is up to date." << std::endl;
-      return 0;
-    }
-    auto built = build_sidecar(sidecar_dir);
+    auto built = ensure_sidecar_built(sidecar_dir(config::host_source_dir()));
     if (!built) std::cerr << built.error() << std::endl;
     return built ? 0 : 1;
   }

@@ -27,6 +27,17 @@ bool is_openable_scheme(std::string_view uri) {
   return false;
 }
 
+// GDK reports monitors in logical pixels; the rest of the host works in
+// physical ones.
+Monitor physical_monitor(GdkMonitor* monitor) {
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  int scale = gdk_monitor_get_scale_factor(monitor);
+  return {{area.x * scale, area.y * scale},
+          {area.width * scale, area.height * scale},
+          static_cast<double>(scale)};
+}
+
 class GtkDesktopApp;
 
 // What a window's signal handlers need; owned by the app, freed with the window.
@@ -264,12 +275,7 @@ Result<std::optional<Monitor>> GtkDesktopApp::primary_monitor() {
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
     if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
     if (monitor == nullptr) return std::optional<Monitor>{};
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(monitor, &area);
-    int scale = gdk_monitor_get_scale_factor(monitor);
-    return std::optional<Monitor>{Monitor{{area.x * scale, area.y * scale},
-                                          {area.width * scale, area.height * scale},
-                                          static_cast<double>(scale)}};
+    return std::optional<Monitor>{physical_monitor(monitor)};
   });
 }
 
@@ -279,13 +285,7 @@ Result<std::vector<Monitor>> GtkDesktopApp::monitors() {
     if (display == nullptr) return fail("no display");
     std::vector<Monitor> all;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-      GdkRectangle area{};
-      gdk_monitor_get_geometry(monitor, &area);
-      int scale = gdk_monitor_get_scale_factor(monitor);
-      all.push_back({{area.x * scale, area.y * scale},
-                     {area.width * scale, area.height * scale},
-                     static_cast<double>(scale)});
+      all.push_back(physical_monitor(gdk_display_get_monitor(display, i)));
     }
     return all;
   });

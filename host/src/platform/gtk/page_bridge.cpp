@@ -92,16 +92,6 @@ constexpr const char* kBridgeScript = R"JS((() => {
 constexpr const char* kBytesKey = "__quenvar_bytes__";
 
 Json to_json(JSCValue* value) {
-  if (jsc_value_is_typed_array(value) != 0 || jsc_value_is_array_buffer(value) != 0) {
-    gsize size = 0;
-    const auto* data = static_cast<const std::uint8_t*>(
-        jsc_value_is_typed_array(value) != 0 ? jsc_value_typed_array_get_data(value, &size)
-                                             : jsc_value_array_buffer_get_data(value, &size));
-    if (jsc_value_is_typed_array(value) != 0) {
-      size = jsc_value_typed_array_get_size(value);  // bytes, whatever the element type
-    }
-    return Json::binary(std::vector<std::uint8_t>(data, data + size));
-  }
   if (jsc_value_is_undefined(value) != 0) return Json();
   if (jsc_value_is_object(value) != 0 && jsc_value_object_has_property(value, kBytesKey) != 0) {
     GObjectPtr<JSCValue> encoded(jsc_value_object_get_property(value, kBytesKey));
@@ -131,7 +121,7 @@ Result<PageCall> read_page_call(JSCValue* message) {
     call.args = args ? to_json(args.get()) : Json();
     return call;
   }
-  // Argument by argument, so that binary values survive.
+  // Argument by argument, so that encoded bytes become binary values.
   std::unique_ptr<gchar*, decltype(&g_strfreev)> keys(
       jsc_value_object_enumerate_properties(args.get()), &g_strfreev);
   for (gchar** key = keys.get(); key != nullptr && *key != nullptr; ++key) {

@@ -20,9 +20,9 @@ inline constexpr const char* kBridgeHandler = "quenvar";
 // onFocusChanged.
 const char* bridge_script();
 
-// A page call: {"cmd": text, "args": object}. Typed arrays and array buffers
-// among the arguments become JSON binary values, so that file bytes do not
-// travel as text.
+// A page call: {"cmd": text, "args": object}. An argument the page script
+// sent as {"__quenvar_bytes__": Base64} (a typed array or ArrayBuffer) becomes
+// a JSON binary value, so that file bytes do not travel as text.
 struct PageCall {
   std::string command;
   Json args;
