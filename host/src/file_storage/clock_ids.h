@@ -3,12 +3,18 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace quenvar::file_storage {
 
 // A random version 4 UUID, lower-case hyphenated (36 characters), from the
 // kernel's random source, so forked processes never share ids.
 std::string new_file_id();
+
+// Whether `text` has the form of an upload id: 8-4-4-4-12 hexadecimal digits
+// and hyphens. Only such ids ever name a file, so an index entry cannot point
+// a command outside the uploads folder.
+bool is_file_id(std::string_view text);
 
 // "2024-05-01T09:30:00.123+00:00": the seconds carry 3, 6 or 9 fractional
 // digits (the fewest that show every non-zero digit), none when the fraction

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "file_storage/clock_ids.h"
 #include "file_storage/extraction.h"
 #include "file_storage/testing/store_fixture.h"
 
@@ -140,6 +141,58 @@ TEST_F(ConcurrencyTest, AKilledWriterLeavesTheOldOrTheNewIndex) {
     auto listed = store().list_files();
     ASSERT_TRUE(listed) << "round " << round << ": " << listed.error();
     EXPECT_TRUE(*listed == small || *listed == large) << "round " << round;
+  }
+}
+
+TEST_F(ConcurrencyTest, TheNextWriteSweepsWhatKilledWritersLeft) {
+  ASSERT_TRUE(store().save_index({}));
+  auto kept = upload_file(store(), bytes_of("kept"), "kept.txt");
+  ASSERT_TRUE(kept);
+  testing::write_text(uploads() / "index.json.tmp-0b1c", "half an index");
+  testing::write_text(uploads() / new_file_id(), "a copy whose upload never finished");
+  testing::write_text(uploads() / "notes.txt", "not ours to remove");
+  ASSERT_TRUE(store().toggle_context(kept->id));
+  const auto strays = stray_files();
+  std::set<std::string> left(strays.begin(), strays.end());
+  EXPECT_EQ(left, (std::set<std::string>{kept->id, "notes.txt"}));
+}
+
+TEST_F(ConcurrencyTest, AnUploadThatFailsToWriteLeavesNoPartialCopy) {
+  ASSERT_TRUE(store().save_index({}));
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A full disk, as far as this process can tell: files stop at 64 KiB.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto uploaded = upload_file(store(), bytes_of(std::string(450 * 1024, 'x')), "big.txt");
+    ::_exit(uploaded ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the upload should have failed";
+  EXPECT_TRUE(stray_files().empty());
+  EXPECT_TRUE(store().list_files()->empty());
+}
+
+TEST_F(ConcurrencyTest, UploadsDuringWipesNeverLeaveAnEntryWithoutItsCopy) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 40; ++i) {
+    threads.emplace_back([this, i] {
+      if (i % 4 == 0) {
+        EXPECT_TRUE(store().wipe_all());
+      } else {
+        EXPECT_TRUE(upload_file(store(), bytes_of("text"), std::to_string(i) + ".txt"));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  auto listed = store().list_files();
+  ASSERT_TRUE(listed);
+  for (const FileInfo& info : *listed) {
+    EXPECT_TRUE(fs::exists(store().stored_copy(info.id).value())) << info.name;
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
   upload("conf.yml", "a: 1");  // no stored content, but text when read again
   upload("a-pdf.pdf", testing::make_pdf({{"  pdf line", ""}}));
   FileInfo gone = upload("gone.txt", "was here");
-  fs::remove(store().stored_copy(gone.id));
+  fs::remove(store().stored_copy(gone.id).value());
 
   EXPECT_EQ(*get_context_content(store()),
             (std::vector<std::string>{"File: z-first.txt\nContent:\nfirst text",
@@ -111,7 +111,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
   std::string log = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(optimized);
   const std::string missing =
-      "File not found on filesystem: " + debug_quoted(store().stored_copy(gone.id).string());
+      "File not found on filesystem: " + debug_quoted(store().stored_copy(gone.id).value().string());
   EXPECT_EQ(*optimized,
             (std::vector<std::string>{
                 "Document: z-first.txt\nContent:\nfirst text", "Document: conf.yml\nContent:\na: 1",
@@ -122,7 +122,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
 
 TEST_F(ContextTest, OptimizedFormReadsTheDiskNotTheRecord) {
   FileInfo info = upload("notes.txt", "old");
-  testing::write_text(store().stored_copy(info.id), "new");
+  testing::write_text(store().stored_copy(info.id).value(), "new");
   EXPECT_EQ(*get_optimized_context(store()),
             std::vector<std::string>{"Document: notes.txt\nContent:\nnew"});
   EXPECT_EQ(*get_context_content(store()),

@@ -64,7 +64,7 @@ TEST_F(ExtractionTest, UploadOfBytesStoresTheCopyAndTheRecord) {
   EXPECT_FALSE(record->conversation_id);
   const std::string summary = "Notes.MD [md | 26 bytes] \u2014 first line second line";
   EXPECT_EQ(record->summary, summary);
-  EXPECT_EQ(read_text(store().stored_copy(record->id)), text);
+  EXPECT_EQ(read_text(store().stored_copy(record->id).value()), text);
   EXPECT_EQ(log, "[uploads] New file uploaded: name='Notes.MD' type='md' size=26 id=" + record->id +
                      " summary='" + summary + "'\n");
   EXPECT_EQ(*store().list_files(), std::vector{*record});
@@ -164,13 +164,13 @@ TEST_F(ExtractionTest, InvalidUtf8OnEachPath) {
 TEST_F(ExtractionTest, ReadingAgainIsWholeAndFromDisk) {
   auto record = from_path("big.txt", std::string(10001, 'x') + "  ");
   ASSERT_TRUE(record);
-  write_text(store().stored_copy(record->id), "changed on disk  ");
+  write_text(store().stored_copy(record->id).value(), "changed on disk  ");
   EXPECT_EQ(*extract_file_content(store(), record->id), "changed on disk  ");
   EXPECT_EQ(extract_file_content(store(), "missing").error(), "File not found: missing");
-  fs::remove(store().stored_copy(record->id));
+  fs::remove(store().stored_copy(record->id).value());
   EXPECT_EQ(
       extract_file_content(store(), record->id).error(),
-      "File not found on filesystem: " + debug_quoted(store().stored_copy(record->id).string()));
+      "File not found on filesystem: " + debug_quoted(store().stored_copy(record->id).value().string()));
 
   auto png = upload_file(store(), bytes_of("\x89PNG"), "p.png");
   EXPECT_EQ(*extract_file_content(store(), png->id), "");

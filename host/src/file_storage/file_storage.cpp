@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <unordered_set>
 
 #include "file_storage/clock_ids.h"
 #include "file_storage/file_io.h"
@@ -56,6 +57,11 @@ Result<FileStorage> FileStorage::open_at(const fs::path& root,
   return FileStorage(std::move(uploads), std::move(update_mutex));
 }
 
+Result<fs::path> FileStorage::stored_copy(std::string_view id) const {
+  if (!is_file_id(id)) return fail("Invalid file id: " + debug_quoted(id));
+  return uploads_dir_ / id;
+}
+
 Result<std::vector<FileInfo>> FileStorage::read_entries() const {
   if (!path_exists(index_path_)) return std::vector<FileInfo>{};
   auto text = read_utf8_file(index_path_);
@@ -90,7 +96,30 @@ Result<std::vector<FileInfo>> FileStorage::list_files() const {
 Result<> FileStorage::save_index(const std::vector<FileInfo>& entries) const {
   auto held = lock();
   if (!held) return fail(held.error());
+  sweep_leftovers(nullptr);
   return write_entries(entries);
+}
+
+void FileStorage::sweep_leftovers(const std::vector<FileInfo>* entries) const {
+  std::unordered_set<std::string_view> named;
+  if (entries != nullptr) {
+    for (const FileInfo& info : *entries) named.insert(info.id);
+  }
+  std::error_code error;
+  fs::directory_iterator it(uploads_dir_, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    // Every writer holds the lock, so whatever a write leaves behind while
+    // the lock is ours belongs to a writer that died.
+    bool temporary = name.starts_with(index_path_.filename().string() + ".tmp-");
+    bool orphan = entries != nullptr && is_file_id(name) && !named.contains(name);
+    std::error_code kind_error;
+    if ((!temporary && !orphan) || !it->is_regular_file(kind_error)) continue;
+    std::error_code remove_error;
+    if (fs::remove(it->path(), remove_error)) {
+      log_progress("[FileStorage] Removed leftover file " + debug_quoted(it->path().string()));
+    }
+  }
 }
 
 Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) const {
@@ -101,6 +130,9 @@ Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) c
     if (unreadable == UnreadableIndex::kFail) return fail(entries.error());
     entries = keep_unreadable_index(entries.error());
     if (!entries) return fail(entries.error());
+    sweep_leftovers(nullptr);  // no entries to tell orphan copies by
+  } else {
+    sweep_leftovers(&*entries);
   }
   // A filled-in summary is saved on its own first, as a plain listing would,
   // so it is kept even when the change then fails.
@@ -133,6 +165,26 @@ Result<> FileStorage::append_entry(FileInfo entry, UnreadableIndex unreadable) c
         return true;
       },
       unreadable);
+}
+
+Result<> FileStorage::add_upload(FileInfo& entry, const CopyWriter& write_copy,
+                                 UnreadableIndex unreadable) const {
+  auto copy = stored_copy(entry.id);
+  if (!copy) return fail(copy.error());
+  bool written = false;
+  auto added = update(
+      [&](std::vector<FileInfo>& entries) -> Result<bool> {
+        written = true;
+        if (auto ok = write_copy(*copy, entry); !ok) return fail(ok.error());
+        entries.push_back(entry);
+        return true;
+      },
+      unreadable);
+  if (!added && written) {
+    std::error_code ignored;
+    fs::remove(*copy, ignored);  // a partial copy, e.g. on a full disk
+  }
+  return added;
 }
 
 }  // namespace quenvar::file_storage

@@ -35,7 +35,9 @@ class FileStorage {
 
   const std::filesystem::path& uploads_dir() const { return uploads_dir_; }
   const std::filesystem::path& index_path() const { return index_path_; }
-  std::filesystem::path stored_copy(std::string_view id) const { return uploads_dir_ / id; }
+  // Where the copy of upload `id` is kept; "Invalid file id: <id>" for an id
+  // that does not have the store's form (see is_file_id).
+  Result<std::filesystem::path> stored_copy(std::string_view id) const;
 
   // The entries in index order; empty, and nothing written, when there is no
   // index yet. Blank summaries are filled in (and logged) and the index saved.
@@ -67,6 +69,14 @@ class FileStorage {
   };
   Result<> append_entry(FileInfo entry, UnreadableIndex unreadable) const;
 
+  // Writes a new upload's copy (`write_copy` may fill in the entry from it)
+  // and appends the entry, both under the lock, so that a concurrent wipe
+  // never leaves an entry without its copy. When either fails, the copy is
+  // removed again.
+  using CopyWriter = std::function<Result<>(const std::filesystem::path& copy, FileInfo& entry)>;
+  Result<> add_upload(FileInfo& entry, const CopyWriter& write_copy,
+                      UnreadableIndex unreadable) const;
+
  private:
   FileStorage(std::filesystem::path uploads_dir, std::shared_ptr<std::mutex> update_mutex);
 
@@ -78,6 +88,9 @@ class FileStorage {
   Result<> write_entries(const std::vector<FileInfo>& entries) const;
   Result<std::vector<FileInfo>> keep_unreadable_index(const std::string& why) const;
   Result<IndexLock> lock() const;
+  // Under the lock: removes what killed writers left, temporaries of the
+  // index and (given the index's entries) copies that no entry names.
+  void sweep_leftovers(const std::vector<FileInfo>* entries) const;
 
   std::filesystem::path uploads_dir_;
   std::filesystem::path index_path_;

@@ -37,7 +37,9 @@ Result<> FileStorage::delete_file(std::string_view id) const {
       return fail("File not found: " + file_id);
     }
     log_progress("[FileStorage] Found file at index: " + std::to_string(it - entries.begin()));
-    fs::path copy = stored_copy(id);
+    auto stored = stored_copy(id);
+    if (!stored) return fail(stored.error());
+    const fs::path& copy = *stored;
     log_progress("[FileStorage] Attempting to delete file at path: " + debug_quoted(copy.string()));
     if (!path_exists(copy)) {
       log_progress("[FileStorage] Warning: File not found on filesystem: " +
@@ -65,9 +67,9 @@ Result<std::size_t> FileStorage::delete_files_by_conversation(
     auto linked = [&](const FileInfo& info) { return info.conversation_id == conversation_id; };
     for (const FileInfo& info : entries) {
       if (!linked(info)) continue;
-      fs::path copy = stored_copy(info.id);
+      auto copy = stored_copy(info.id);  // a malformed id names no file to remove
       std::error_code ignored;
-      if (path_exists(copy)) fs::remove(copy, ignored);
+      if (copy && path_exists(*copy)) fs::remove(*copy, ignored);
     }
     removed = std::erase_if(entries, linked);
     return true;

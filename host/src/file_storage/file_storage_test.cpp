@@ -93,7 +93,7 @@ TEST_F(FileStorageTest, ToggleTwiceRestoresAndReturnsTheRecordBothTimes) {
 TEST_F(FileStorageTest, DeleteLogsEachStep) {
   upload("keep.txt");
   FileInfo gone = upload("gone.txt");
-  const std::string copy = debug_quoted(store().stored_copy(gone.id).string());
+  const std::string copy = debug_quoted(store().stored_copy(gone.id).value().string());
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(store().delete_file(gone.id));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -104,7 +104,7 @@ TEST_F(FileStorageTest, DeleteLogsEachStep) {
                 copy + "\n" +
                 "[FileStorage] Successfully removed file from filesystem\n"
                 "[FileStorage] Successfully removed file from index. New count: 1\n");
-  EXPECT_FALSE(fs::exists(store().stored_copy(gone.id)));
+  EXPECT_FALSE(fs::exists(store().stored_copy(gone.id).value()));
   EXPECT_EQ(store().list_files()->size(), 1u);
 
   ::testing::internal::CaptureStdout();
@@ -115,12 +115,12 @@ TEST_F(FileStorageTest, DeleteLogsEachStep) {
 
 TEST_F(FileStorageTest, DeleteWithoutStoredCopyStillRemovesTheEntry) {
   FileInfo info = upload("a.txt");
-  fs::remove(store().stored_copy(info.id));
+  fs::remove(store().stored_copy(info.id).value());
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(store().delete_file(info.id));
   EXPECT_THAT(::testing::internal::GetCapturedStdout(),
               HasSubstr("[FileStorage] Warning: File not found on filesystem: " +
-                        debug_quoted(store().stored_copy(info.id).string()) + "\n"));
+                        debug_quoted(store().stored_copy(info.id).value().string()) + "\n"));
   EXPECT_TRUE(store().list_files()->empty());
   EXPECT_EQ(read_text(index_file()), "[]");
 }
@@ -128,8 +128,8 @@ TEST_F(FileStorageTest, DeleteWithoutStoredCopyStillRemovesTheEntry) {
 TEST_F(FileStorageTest, ACopyThatCannotBeRemovedKeepsTheEntry) {
   FileInfo info = upload("a.txt");
   // A non-empty folder in place of the copy: removing it fails.
-  fs::remove(store().stored_copy(info.id));
-  fs::create_directories(store().stored_copy(info.id) / "inside");
+  fs::remove(store().stored_copy(info.id).value());
+  fs::create_directories(store().stored_copy(info.id).value() / "inside");
   auto deleted = store().delete_file(info.id);
   ASSERT_FALSE(deleted);
   EXPECT_THAT(deleted.error(), HasSubstr("Failed to remove file from filesystem: "));
@@ -170,13 +170,13 @@ TEST_F(FileStorageTest, DeletingAConversationsFilesSkipsMissingCopies) {
   ASSERT_TRUE(store().toggle_context(keep.id));
   ASSERT_TRUE(store().link_enabled_files_to_conversation("other"));  // a, b move on
   ASSERT_TRUE(store().toggle_context(a.id));                         // a, b linked to other
-  fs::remove(store().stored_copy(b.id));
+  fs::remove(store().stored_copy(b.id).value());
   EXPECT_EQ(*store().delete_files_by_conversation("other"), 2u);
-  EXPECT_FALSE(fs::exists(store().stored_copy(a.id)));
+  EXPECT_FALSE(fs::exists(store().stored_copy(a.id).value()));
   auto left = store().list_files();
   ASSERT_EQ(left->size(), 1u);
   EXPECT_EQ(left->front().id, keep.id);
-  EXPECT_TRUE(fs::exists(store().stored_copy(keep.id)));
+  EXPECT_TRUE(fs::exists(store().stored_copy(keep.id).value()));
   EXPECT_EQ(*store().delete_files_by_conversation("none"), 0u);
 }
 
@@ -191,7 +191,7 @@ TEST_F(FileStorageTest, WipeRemovesFilesButKeepsSubFolders) {
   EXPECT_EQ(read_text(index_file()), "[]");
   EXPECT_TRUE(fs::exists(uploads() / "sub" / "inner.txt"));
   EXPECT_FALSE(fs::exists(uploads() / "stray.bin"));
-  EXPECT_FALSE(fs::exists(store().stored_copy(a.id)));
+  EXPECT_FALSE(fs::exists(store().stored_copy(a.id).value()));
   EXPECT_THAT(log, ::testing::StartsWith("[FileStorage] Starting wipe_all operation\n"));
   EXPECT_THAT(log, HasSubstr("[FileStorage] Deleted file: " +
                              debug_quoted((uploads() / "stray.bin").string()) + "\n"));
@@ -203,6 +203,31 @@ TEST_F(FileStorageTest, WipeReplacesAnUnreadableIndex) {
   write_text(index_file(), "garbage");
   ASSERT_TRUE(store().wipe_all());
   EXPECT_EQ(read_text(index_file()), "[]");
+}
+
+TEST_F(FileStorageTest, AnIdThatIsNoUploadIdNeverNamesAFile) {
+  // An index edited by hand (or by another program) must not lead a command
+  // outside the uploads folder.
+  const fs::path victim = outside_.path() / "victim";
+  write_text(victim, "keep me");
+  const std::string reaches_victim = "../../" + outside_.path().filename().string() + "/victim";
+  for (const std::string& id : {reaches_victim, victim.string(), std::string(), std::string("index.json"),
+                                std::string("0123456789abcdef0123456789abcdef0123")}) {
+    ASSERT_TRUE(store().save_index({FileInfo{.id = id,
+                                             .name = "v.txt",
+                                             .file_type = "txt",
+                                             .upload_date = "d",
+                                             .summary = "s"}}));
+    auto read = extract_file_content(store(), id);
+    ASSERT_FALSE(read) << id;
+    EXPECT_EQ(read.error(), "Invalid file id: " + debug_quoted(id));
+    auto deleted = store().delete_file(id);
+    ASSERT_FALSE(deleted) << id;
+    EXPECT_EQ(deleted.error(), "Invalid file id: " + debug_quoted(id));
+    EXPECT_EQ(store().list_files()->size(), 1u) << "a refused delete keeps the entry";
+  }
+  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_TRUE(fs::exists(index_file()));
 }
 
 }  // namespace

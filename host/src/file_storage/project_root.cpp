@@ -40,7 +40,8 @@ fs::path without_trailing_separator(fs::path path) {
 
 RootSearch RootSearch::from_process() {
   RootSearch search;
-  if (const char* env = std::getenv("QUENVAR_PROJECT_ROOT"); env && is_valid_utf8(env)) {
+  if (const char* env = std::getenv("QUENVAR_PROJECT_ROOT");
+      env != nullptr && *env != '\0' && is_valid_utf8(env)) {
     search.env_root = fs::path(env);
   }
   fs::path host = without_trailing_separator(config::host_source_dir());
@@ -64,6 +65,9 @@ std::vector<fs::path> root_candidates(const RootSearch& search) {
 }
 
 fs::path find_project_root(const RootSearch& search) {
+  // A folder the user names is the root even before it holds anything: the
+  // store creates its "uploads" there rather than writing somewhere else.
+  if (search.env_root) return *search.env_root;
   for (const fs::path& candidate : root_candidates(search)) {
     if (has_entry(candidate, "uploads") || has_entry(candidate, "sidecar") ||
         (!search.host_folder_name.empty() && has_entry(candidate, search.host_folder_name))) {

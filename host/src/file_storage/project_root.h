@@ -1,6 +1,6 @@
 // Finding the project root, the folder whose "uploads" sub-folder holds the
-// store. Candidates in order: $QUENVAR_PROJECT_ROOT, the project folder fixed
-// at build time, the working directory and two of its parents, the running
+// store. $QUENVAR_PROJECT_ROOT (set and not empty) is the root, whatever it
+// holds. Without it, candidates in order: the project folder fixed at build time, the working directory and two of its parents, the running
 // executable's folder and four of its parents. The first that holds an entry
 // named "uploads", "sidecar" or like the host's source folder wins; "." when
 // none does.

@@ -52,10 +52,19 @@ TEST(ProjectRoot, FirstCandidateWithAMarkerWins) {
     return find_project_root(RootSearch{
         .env_root = std::move(env), .build_project = std::move(build), .host_folder_name = "host"});
   };
-  EXPECT_EQ(root(plain, with_sidecar), with_sidecar);  // the variable's folder must pass too
   EXPECT_EQ(root(with_uploads_file, with_sidecar), with_uploads_file);
   EXPECT_EQ(root(std::nullopt, with_host), with_host);
   EXPECT_EQ(root(std::nullopt, plain), fs::path("."));
+}
+
+TEST(ProjectRoot, TheVariablesFolderIsTheRootEvenWhenEmpty) {
+  TempDir dir;
+  const fs::path empty = dir.path() / "empty", with_sidecar = dir.path() / "app";
+  fs::create_directories(empty);
+  fs::create_directories(with_sidecar / "sidecar");
+  EXPECT_EQ(find_project_root({.env_root = empty, .build_project = with_sidecar}), empty);
+  EXPECT_EQ(find_project_root({.env_root = dir.path() / "not-yet", .build_project = with_sidecar}),
+            dir.path() / "not-yet");
 }
 
 }  // namespace

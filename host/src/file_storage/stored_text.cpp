@@ -8,7 +8,9 @@
 namespace quenvar::file_storage {
 
 Result<std::string> read_stored_text(const FileStorage& store, const FileInfo& entry) {
-  std::filesystem::path copy = store.stored_copy(entry.id);
+  auto stored = store.stored_copy(entry.id);
+  if (!stored) return fail(stored.error());
+  const std::filesystem::path& copy = *stored;
   if (!path_exists(copy))
     return fail("File not found on filesystem: " + debug_quoted(copy.string()));
   RereadKind kind = reread_kind(entry.file_type);

@@ -42,6 +42,26 @@ Result<std::string> text_of_bytes(std::string_view bytes, TextSource source) {
   return std::string();
 }
 
+// The content and summary of an upload stored from a path, from its copy.
+void describe_copy(const fs::path& copy, FileInfo& entry) {
+  PathUploadKind kind = path_upload_kind(entry.file_type);
+  const std::string head = std::string(kind.label) + entry.name + " [" +
+                           std::to_string(entry.size) + " bytes] - ";
+  if (kind.source == TextSource::kNone) {
+    entry.summary = head + "Binary content not extractable";
+    return;
+  }
+  auto text = kind.source == TextSource::kPdf ? extract_pdf_text(copy) : read_utf8_file(copy);
+  if (!text) {
+    entry.summary = head + "Content extraction failed: " + text.error();
+    return;
+  }
+  entry.content = bounded_content(*text);
+  entry.summary = head +
+                  (kind.source == TextSource::kPdf ? "Text extracted: " : "Content extracted: ") +
+                  std::to_string(entry.content.size()) + " chars";
+}
+
 }  // namespace
 
 std::string bounded_content(std::string_view text) {
@@ -55,20 +75,18 @@ Result<FileInfo> upload_file(const FileStorage& store, std::span<const std::uint
                              std::string_view name) {
   std::string id = new_file_id();
   std::string type = file_type_of(name);
-  if (auto written = write_whole_file(store.stored_copy(id), bytes); !written) {
-    return fail(written.error());
-  }
   std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto text = text_of_bytes(view, bytes_upload_source(type));
   if (!text) return fail(text.error());
   std::string summary = summarize(name, type, bytes.size(), *text);
+  FileInfo record = new_record(id, name, type, bytes.size(), std::move(*text), summary);
+  auto added = store.add_upload(
+      record, [&](const fs::path& copy, FileInfo&) { return write_whole_file(copy, bytes); },
+      FileStorage::UnreadableIndex::kFail);
+  if (!added) return fail(added.error());
   log_progress("[uploads] New file uploaded: name='" + std::string(name) + "' type='" + type +
                "' size=" + std::to_string(bytes.size()) + " id=" + id + " summary='" + summary +
                "'");
-  FileInfo record = new_record(id, name, type, bytes.size(), std::move(*text), summary);
-  if (auto appended = store.append_entry(record, FileStorage::UnreadableIndex::kFail); !appended) {
-    return fail(appended.error());
-  }
   return record;
 }
 
@@ -78,39 +96,22 @@ Result<FileInfo> store_file_from_path_robust(const FileStorage& store, const fs:
                ", filename=" + std::string(name) + ", type=" + std::string(type));
   std::string id = new_file_id();
   log_progress("[FileStorage] Generated file ID: " + id);
-  fs::path copy = store.stored_copy(id);
-  std::error_code error;
-  fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error);
-  if (error) return fail("Failed to copy file: " + error.message());
-  std::uintmax_t size = fs::file_size(copy, error);
-  if (error) return fail(error.message());
-
-  PathUploadKind kind = path_upload_kind(type);
-  const std::string head =
-      std::string(kind.label) + std::string(name) + " [" + std::to_string(size) + " bytes] - ";
-  std::string content;
-  std::string summary;
-  if (kind.source == TextSource::kNone) {
-    summary = head + "Binary content not extractable";
-  } else {
-    auto text = kind.source == TextSource::kPdf ? extract_pdf_text(copy) : read_utf8_file(copy);
-    if (text) {
-      content = bounded_content(*text);
-      summary = head +
-                (kind.source == TextSource::kPdf ? "Text extracted: " : "Content extracted: ") +
-                std::to_string(content.size()) + " chars";
-    } else {
-      summary = head + "Content extraction failed: " + text.error();
-    }
-  }
-
-  FileInfo record = new_record(id, name, std::string(type), size, std::move(content), summary);
-  if (auto appended = store.append_entry(record, FileStorage::UnreadableIndex::kKeepCopyAndReplace);
-      !appended) {
-    return fail(appended.error());
-  }
+  FileInfo record = new_record(id, name, std::string(type), 0, "", "");
+  auto added = store.add_upload(
+      record,
+      [&](const fs::path& copy, FileInfo& entry) -> Result<> {
+        std::error_code error;
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error);
+        if (error) return fail("Failed to copy file: " + error.message());
+        entry.size = fs::file_size(copy, error);
+        if (error) return fail(error.message());
+        describe_copy(copy, entry);
+        return {};
+      },
+      FileStorage::UnreadableIndex::kKeepCopyAndReplace);
+  if (!added) return fail(added.error());
   log_progress("[FileStorage] Successfully stored file: " + std::string(name) + " (" +
-               std::to_string(size) + " bytes)");
+               std::to_string(record.size) + " bytes)");
   return record;
 }
 

@@ -51,16 +51,17 @@ std::filesystem::path mcp_credentials_dir() {
   return cwd / ".credentials";
 }
 
-Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens) {
-  GoogleEndpoints endpoints = endpoints_from_env();
+Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& config) {
+  auto endpoints = endpoints_from_env();
+  if (!endpoints) return fail(endpoints.error());
   ClientSettings client{
-      .client_id = env_text("GOOGLE_CLIENT_ID"),
-      .client_secret = env_text("GOOGLE_CLIENT_SECRET").value_or(""),
-      .token_uri = endpoints.token_uri,
-      .legacy_auth_uri = legacy_auth_uri(endpoints.auth_uri),
+      .client_id = config.client_id,
+      .client_secret = config.client_secret.value_or(""),
+      .token_uri = endpoints->token_uri,
+      .legacy_auth_uri = legacy_auth_uri(endpoints->auth_uri),
   };
 
-  std::string email = derive_email(tokens, endpoints);
+  std::string email = derive_email(tokens, *endpoints);
   log_info("[OAuth][Bridge] Derived user email: " + email);
 
   std::filesystem::path mcp_dir = mcp_credentials_dir();

@@ -1,12 +1,14 @@
 // The credential bridge: after every successful connect, writes the files in
 // which the sidecar's Google tool servers look for OAuth credentials.
 //
-// Reads GOOGLE_CLIENT_ID, GOOGLE_CLIENT_SECRET and GOOGLE_MCP_CREDENTIALS_DIR
-// at the time of the call. Takes no locks; the file system is the only state.
+// Reads GOOGLE_MCP_CREDENTIALS_DIR and the endpoints at the time of the call;
+// the OAuth client comes from the caller. Takes no locks; the file system is
+// the only state.
 #pragma once
 
 #include <filesystem>
 
+#include "google_oauth/settings.h"
 #include "google_oauth/tokens.h"
 #include "lib/result.h"
 
@@ -21,6 +23,6 @@ std::filesystem::path mcp_credentials_dir();
 // "credentials.json" and (when a client id is set) "gcp-oauth.keys.json" into
 // ~/.calendar-mcp and ~/.gmail-mcp. Stops at the first failure with its text;
 // files written before it stay.
-Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens);
+Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& client);
 
 }  // namespace quenvar::google_oauth

@@ -35,7 +35,9 @@ std::vector<quenvar::Command> google_commands() {
   commands.push_back({
       .name = "disconnect_google_suite",
       .args = {},
-      .mode = RunMode::kImmediate,
+      // The revoke request may wait for Google for seconds: never on the UI
+      // thread, where it would freeze every window.
+      .mode = RunMode::kTask,
       .body = [](const Args&, CommandContext&) -> Result<Json> {
         return as_json(disconnect_google_suite());
       },

@@ -6,7 +6,6 @@
 #include "google_oauth/authorization_url.h"
 #include "google_oauth/browser.h"
 #include "google_oauth/env_file.h"
-#include "google_oauth/environment.h"
 #include "google_oauth/flow_config.h"
 #include "google_oauth/log.h"
 #include "google_oauth/loopback.h"
@@ -32,9 +31,9 @@ struct Listening {
   std::string redirect_uri;
 };
 
-Result<Listening> listen_for_redirect(Flow flow) {
+Result<Listening> listen_for_redirect(Flow flow, const ClientConfig& client) {
   if (flow == Flow::kWeb) {
-    std::string redirect_uri = env_text("GOOGLE_REDIRECT_URI").value_or(kDefaultWebRedirectUri);
+    std::string redirect_uri = client.redirect_uri.value_or(kDefaultWebRedirectUri);
     std::uint16_t port = port_from_redirect_uri(redirect_uri);
     auto listener = LoopbackListener::bind(port);
     if (!listener) {
@@ -127,9 +126,11 @@ ConnectOptions default_connect_options() {
 
 Result<std::string> connect_google(const ConnectOptions& options) {
   log_info("[OAuth][Connect] Starting connect flow...");
-  load_env_files(options.host_source_dir);
+  // Into this flow's own settings, never the process environment: other
+  // threads read the environment while this one runs.
+  const ClientConfig client = client_config(read_env_files(options.host_source_dir));
 
-  auto client_id = env_text("GOOGLE_CLIENT_ID");
+  const auto& client_id = client.client_id;
   if (!client_id) {
     return fail_logged("[OAuth][Connect] Missing GOOGLE_CLIENT_ID: ",
                        "Missing environment variable: GOOGLE_CLIENT_ID");
@@ -137,22 +138,24 @@ Result<std::string> connect_google(const ConnectOptions& options) {
   log_info("[OAuth][Connect] Loaded GOOGLE_CLIENT_ID (len: " + std::to_string(client_id->size()) +
            ")");
 
-  auto secret = env_text("GOOGLE_CLIENT_SECRET");
+  const auto& secret = client.client_secret;
   log_info(std::string("[OAuth][Connect] Environment check - GOOGLE_CLIENT_SECRET: ") +
            (secret ? "present" : "missing"));
   if (secret) {
     log_info("[OAuth][Connect] GOOGLE_CLIENT_SECRET loaded (len: " +
              std::to_string(secret->size()) + ")");
   }
-  std::string flow_value = normalised_flow_value(env_text("GOOGLE_OAUTH_FLOW"));
+  std::string flow_value = normalised_flow_value(client.oauth_flow);
   Flow flow = choose_flow(flow_value, secret.has_value());
   log_info("[OAuth][Connect] Flow decision: oauth_flow=" + flow_value + ", has_secret=" +
            (secret ? "true" : "false") + ", using=" + std::string(flow_label(flow)));
   std::string scopes = scope_text();
   log_info("[OAuth][Connect] Total scopes length: " + std::to_string(scopes.size()));
-  GoogleEndpoints endpoints = endpoints_from_env();
+  auto configured = endpoints_from_env();
+  if (!configured) return fail_logged("[OAuth][Connect] ", configured.error());
+  const GoogleEndpoints& endpoints = *configured;
 
-  auto listening = listen_for_redirect(flow);
+  auto listening = listen_for_redirect(flow, client);
   if (!listening) return fail(listening.error());
 
   auto pkce = generate_pkce_pair();
@@ -193,7 +196,7 @@ Result<std::string> connect_google(const ConnectOptions& options) {
       " chars, has_refresh: " + (tokens->refresh_token ? "true" : "false") +
       ", has_id: " + (tokens->id_token ? "true" : "false") + ")");
 
-  if (auto saved = save_tokens(*tokens); !saved) {
+  if (auto saved = save_tokens(*tokens, client); !saved) {
     return fail_logged("[OAuth][Connect] Failed to save/bridge tokens: ", saved.error());
   }
   log_info("[OAuth][Connect] Tokens saved and bridged to MCP stores");

@@ -4,7 +4,7 @@
 //
 // Blocks the calling thread until the browser's redirect arrives (or the
 // deadline passes) and the token exchange ends: run it off the UI thread.
-// Loads ".env" files into the process environment.
+// Reads ".env" files for the client's settings; changes no environment.
 #pragma once
 
 #include <chrono>

@@ -1,6 +1,5 @@
 #include "google_oauth/env_file.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -136,7 +135,7 @@ class EnvParser {
 
 Result<EnvEntries> parse_env_text(std::string_view text) { return EnvParser(text).parse(); }
 
-Result<> load_env_file(const std::filesystem::path& file) {
+Result<> read_env_file(const std::filesystem::path& file, EnvValues& values) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail("cannot read " + file.string());
   std::ostringstream text;
@@ -145,7 +144,7 @@ Result<> load_env_file(const std::filesystem::path& file) {
   if (!entries) return fail(entries.error());
   for (const auto& [key, value] : *entries) {
     if (value.find('\0') != std::string::npos) continue;
-    ::setenv(key.c_str(), value.c_str(), /*overwrite=*/0);
+    values.try_emplace(key, value);
   }
   return {};
 }
@@ -159,11 +158,12 @@ std::optional<std::filesystem::path> find_env_upwards(const std::filesystem::pat
   }
 }
 
-void load_env_files(const std::filesystem::path& host_source_dir) {
+EnvValues read_env_files(const std::filesystem::path& host_source_dir) {
+  EnvValues values;
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (!error) {
-    if (auto nearest = find_env_upwards(cwd)) (void)load_env_file(*nearest);
+    if (auto nearest = find_env_upwards(cwd)) (void)read_env_file(*nearest, values);
   }
 
   std::filesystem::path source = host_source_dir;
@@ -176,8 +176,11 @@ void load_env_files(const std::filesystem::path& host_source_dir) {
   };
   for (const auto& file : candidates) {
     if (!std::filesystem::exists(file, error)) continue;
-    if (load_env_file(file)) log_info("[OAuth][Connect] Loaded env from " + debug_quoted(file));
+    if (read_env_file(file, values)) {
+      log_info("[OAuth][Connect] Loaded env from " + debug_quoted(file));
+    }
   }
+  return values;
 }
 
 }  // namespace quenvar::google_oauth

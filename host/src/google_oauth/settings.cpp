@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "google_oauth/bridge_documents.h"
 #include "google_oauth/environment.h"
 #include "google_oauth/glib_handles.h"
 
@@ -14,14 +15,61 @@ std::string env_or(const char* name, const char* fallback) {
   return value && !value->empty() ? *value : std::string(fallback);
 }
 
+// https anywhere; plain http only where nothing leaves the machine.
+bool is_safe_endpoint(const std::string& address) {
+  GUriPtr uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!uri || g_uri_get_host(uri.get()) == nullptr) return false;
+  std::string scheme = g_uri_get_scheme(uri.get());
+  std::string host = g_uri_get_host(uri.get());
+  if (g_ascii_strcasecmp(scheme.c_str(), "https") == 0) return !host.empty();
+  return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 &&
+         (host == "127.0.0.1" || host == "::1" || g_ascii_strcasecmp(host.c_str(), "localhost") == 0);
+}
+
+Result<std::string> endpoint(const char* name, const char* fallback) {
+  std::string address = env_or(name, fallback);
+  if (!is_safe_endpoint(address)) {
+    return fail(std::string(name) +
+                " must be an https address (plain http only to 127.0.0.1 or localhost): " +
+                address);
+  }
+  return address;
+}
+
+std::optional<std::string> env_or_file(const char* name, const EnvValues& env_files) {
+  if (auto value = env_text(name)) return value;
+  auto it = env_files.find(name);
+  if (it == env_files.end() ||
+      !g_utf8_validate(it->second.data(), static_cast<gssize>(it->second.size()), nullptr)) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
 }  // namespace
 
-GoogleEndpoints endpoints_from_env() {
-  return GoogleEndpoints{
-      .auth_uri = env_or("GOOGLE_AUTH_URI", kDefaultAuthUri),
-      .token_uri = env_or("GOOGLE_TOKEN_URI", kDefaultTokenUri),
-      .revoke_uri = env_or("GOOGLE_REVOKE_URI", kDefaultRevokeUri),
-      .userinfo_uri = env_or("GOOGLE_USERINFO_URI", kDefaultUserinfoUri),
+Result<GoogleEndpoints> endpoints_from_env() {
+  GoogleEndpoints endpoints;
+  const std::pair<const char*, const char*> sources[] = {{"GOOGLE_AUTH_URI", kDefaultAuthUri},
+                                                         {"GOOGLE_TOKEN_URI", kDefaultTokenUri},
+                                                         {"GOOGLE_REVOKE_URI", kDefaultRevokeUri},
+                                                         {"GOOGLE_USERINFO_URI", kDefaultUserinfoUri}};
+  std::string* targets[] = {&endpoints.auth_uri, &endpoints.token_uri, &endpoints.revoke_uri,
+                            &endpoints.userinfo_uri};
+  for (std::size_t i = 0; i < std::size(sources); ++i) {
+    auto address = endpoint(sources[i].first, sources[i].second);
+    if (!address) return fail(address.error());
+    *targets[i] = std::move(*address);
+  }
+  return endpoints;
+}
+
+ClientConfig client_config(const EnvValues& env_files) {
+  return ClientConfig{
+      .client_id = env_or_file("GOOGLE_CLIENT_ID", env_files),
+      .client_secret = env_or_file("GOOGLE_CLIENT_SECRET", env_files),
+      .oauth_flow = env_or_file("GOOGLE_OAUTH_FLOW", env_files),
+      .redirect_uri = env_or_file("GOOGLE_REDIRECT_URI", env_files),
   };
 }
 
@@ -38,7 +86,8 @@ std::string legacy_auth_uri(const std::string& auth_uri) {
 }
 
 std::string placeholder_email() {
-  return env_or("GOOGLE_PLACEHOLDER_EMAIL", kDefaultPlaceholderEmail);
+  std::string email = env_or("GOOGLE_PLACEHOLDER_EMAIL", kDefaultPlaceholderEmail);
+  return usable_file_name(email) ? email : std::string(kDefaultPlaceholderEmail);
 }
 
 std::chrono::seconds redirect_deadline_from_env() {

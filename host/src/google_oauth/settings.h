@@ -3,7 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "google_oauth/env_file.h"
+#include "lib/result.h"
 
 namespace quenvar::google_oauth {
 
@@ -23,14 +27,29 @@ inline constexpr const char* kDefaultUserinfoUri =
 inline constexpr const char* kDefaultPlaceholderEmail = "user@example.com";
 
 // Each variable that is set and not empty replaces Google's published address.
-GoogleEndpoints endpoints_from_env();
+// Only the process environment counts, never a ".env" file: these addresses
+// receive the client secret, the PKCE verifier and tokens. Each must be https
+// (plain http only to 127.0.0.1 or localhost), else the error names it.
+Result<GoogleEndpoints> endpoints_from_env();
+
+// The OAuth client and the flow's settings: each from the process
+// environment, else from the ".env" values. These four are the only keys a
+// ".env" file can supply.
+struct ClientConfig {
+  std::optional<std::string> client_id;      // GOOGLE_CLIENT_ID
+  std::optional<std::string> client_secret;  // GOOGLE_CLIENT_SECRET
+  std::optional<std::string> oauth_flow;     // GOOGLE_OAUTH_FLOW
+  std::optional<std::string> redirect_uri;   // GOOGLE_REDIRECT_URI
+};
+ClientConfig client_config(const EnvValues& env_files = {});
 
 // The older authorization address ("/o/oauth2/auth") on the scheme, host and
 // port of `auth_uri`; Google's when `auth_uri` cannot be parsed.
 std::string legacy_auth_uri(const std::string& auth_uri);
 
 // The address that names the Workspace credentials file when no e-mail address
-// can be derived: GOOGLE_PLACEHOLDER_EMAIL, else user@example.com.
+// can be derived: GOOGLE_PLACEHOLDER_EMAIL when it is usable as a file name
+// (see usable_file_name), else user@example.com.
 std::string placeholder_email();
 
 // How long the flow waits for the browser's connection:

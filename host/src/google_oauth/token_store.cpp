@@ -41,7 +41,12 @@ void revoke(const std::filesystem::path& path) {
   log_info(std::string("[OAuth][Disconnect] Using ") + (use_refresh ? "refresh" : "access") +
            " token for revoke");
   const std::string& token = use_refresh ? *tokens->refresh_token : tokens->access_token;
-  auto response = post_form(endpoints_from_env().revoke_uri, {{"token", token}});
+  auto endpoints = endpoints_from_env();
+  if (!endpoints) {
+    log_error("[OAuth][Disconnect] Revoke request failed: " + endpoints.error());
+    return;
+  }
+  auto response = post_form(endpoints->revoke_uri, {{"token", token}});
   if (!response) {
     log_error("[OAuth][Disconnect] Revoke request failed: " + response.error());
   } else {
@@ -71,11 +76,11 @@ Result<std::filesystem::path> tokens_path() {
   return dir / "tokens.json";
 }
 
-Result<> save_tokens(const GoogleTokens& tokens) {
+Result<> save_tokens(const GoogleTokens& tokens, const ClientConfig& client) {
   auto path = tokens_path();
   if (!path) return fail(path.error());
   if (auto ok = write_private_file(*path, serialise_tokens(tokens)); !ok) return ok;
-  (void)bridge_tokens_to_mcp(tokens);
+  (void)bridge_tokens_to_mcp(tokens, client);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "google_oauth/settings.h"
 #include "google_oauth/tokens.h"
 #include "lib/result.h"
 
@@ -17,8 +18,8 @@ namespace quenvar::google_oauth {
 Result<std::filesystem::path> tokens_path();
 
 // Replaces the token file (mode 0600), then writes the sidecar's credential
-// files; a failure of the latter is ignored.
-Result<> save_tokens(const GoogleTokens& tokens);
+// files for `client`; a failure of the latter is ignored.
+Result<> save_tokens(const GoogleTokens& tokens, const ClientConfig& client);
 
 // Whether the token file exists; never fails.
 bool is_google_connected();

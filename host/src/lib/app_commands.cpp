@@ -1,5 +1,7 @@
 #include "lib/app_commands.h"
 
+#include <cstdint>
+
 #include "config/app_config.h"
 #include "platform/application.h"
 #include "window/placement.h"
@@ -22,7 +24,8 @@ std::vector<Command> app_commands() {
        .mode = RunMode::kImmediate,
        .body = [](const Args&, CommandContext&) -> Result<Json> { return config::kVersion; }},
       {.name = "set_window_height",
-       .args = {{"height", ArgType::kU32}},
+       // The toolkit takes sizes as int: a larger height would wrap.
+       .args = {{"height", ArgType::kU32, false, INT32_MAX}},
        .mode = RunMode::kImmediate,
        .body = [](const Args& args, CommandContext& context) -> Result<Json> {
          auto window = context.app.window(context.caller);

@@ -1,7 +1,11 @@
 #include "lib/cli.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 #include "config/app_config.h"
 #include "lib/command_table.h"
@@ -64,6 +68,25 @@ int run_cli_call(const std::vector<std::string>& args, std::istream& in, std::os
       err << result.error() << '\n';
     }
   });
+  return status;
+}
+
+int run_cli_call_on_process_streams(const std::vector<std::string>& args) {
+  std::cout.flush();
+  std::fflush(stdout);
+  int result_fd = ::dup(STDOUT_FILENO);
+  if (result_fd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    std::cerr << "cannot set up standard output" << std::endl;
+    if (result_fd >= 0) ::close(result_fd);
+    return 1;
+  }
+  std::ostringstream result;
+  int status = run_cli_call(args, std::cin, result, std::cerr);
+  std::cout.flush();
+  std::fflush(stdout);
+  ::dup2(result_fd, STDOUT_FILENO);
+  ::close(result_fd);
+  std::cout << result.str() << std::flush;
   return status;
 }
 

@@ -1,7 +1,14 @@
 #include "lib/cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace quenvar {
@@ -44,6 +51,12 @@ TEST(CliCall, PrintsResultsAndErrors) {
       {{"greet", "{not json"}, "", 1, "", "invalid JSON arguments for command greet"},
       {{"GREET", R"({"name":"x"})"}, "", 1, "", "Command GREET not found"},
       {{"set_window_height", R"({"height":600})"}, "", 1, "", "Failed to resize window: "},
+      {{"set_window_height", R"({"height":2147483648})"},
+       "",
+       1,
+       "",
+       "invalid args `height` for command `set_window_height`: expected an unsigned 32-bit "
+       "integer up to 2147483647, got the number 2147483648"},
       {{"open_settings_window"},
        "",
        1,
@@ -60,6 +73,61 @@ TEST(CliCall, PrintsResultsAndErrors) {
     EXPECT_EQ(outcome.out, c.out) << label;
     EXPECT_TRUE(outcome.err.starts_with(c.err_start)) << label << ": " << outcome.err;
   }
+}
+
+// Points file descriptors 1 and 2 at files for as long as it lives.
+class ProcessStreams {
+ public:
+  explicit ProcessStreams(const std::filesystem::path& dir) : dir_(dir) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    saved_out_ = ::dup(STDOUT_FILENO);
+    saved_err_ = ::dup(STDERR_FILENO);
+    redirect(STDOUT_FILENO, dir / "out");
+    redirect(STDERR_FILENO, dir / "err");
+  }
+  ~ProcessStreams() { restore(); }
+  void restore() {
+    if (saved_out_ < 0) return;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::dup2(saved_out_, STDOUT_FILENO);
+    ::dup2(saved_err_, STDERR_FILENO);
+    ::close(saved_out_);
+    ::close(saved_err_);
+    saved_out_ = saved_err_ = -1;
+  }
+  std::string text(const char* name) const {
+    std::ifstream in(dir_ / name);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  static void redirect(int fd, const std::filesystem::path& file) {
+    int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(target, fd);
+    ::close(target);
+  }
+  std::filesystem::path dir_;
+  int saved_out_ = -1, saved_err_ = -1;
+};
+
+TEST(CliCall, StandardOutputCarriesOnlyTheResult) {
+  auto dir = std::filesystem::temp_directory_path() / ("quenvar-cli-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("QUENVAR_EXPORT_DIR", dir.c_str(), 1);
+  ProcessStreams streams(dir);
+  // The command logs a progress line on standard output as it runs.
+  int status = run_cli_call_on_process_streams(
+      {"write_conversation_to_file", R"({"conversationData":"{}","filename":"c.json"})"});
+  streams.restore();
+  ::unsetenv("QUENVAR_EXPORT_DIR");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(streams.text("out"), "null\n");
+  EXPECT_EQ(streams.text("err"),
+            "Conversation written to: \"" + (dir / "memory" / "c.json").string() + "\"\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+
+#include "lib/quoted.h"
 
 namespace quenvar {
 
@@ -44,6 +47,7 @@ Result<> write_conversation_to_file(const fs::path& base, const std::string& con
   out.write(conversation_data.data(), static_cast<std::streamsize>(conversation_data.size()));
   out.close();
   if (!out) return fail("Failed to write file: " + std::string(std::strerror(errno)));
+  std::cout << "Conversation written to: " << debug_quoted(file.native()) << std::endl;
   return {};
 }
 

@@ -31,7 +31,10 @@ class ConversationExportTest : public testing::Test {
 TEST_F(ConversationExportTest, CreatesMemoryFolderAndReplacesTheFile) {
   const std::string name = "conversation_2025-03-04T05-06-07-089Z.json";
   ASSERT_TRUE(write_conversation_to_file(base_, "{\n  \"id\": \"conv_1\"\n}", name));
+  testing::internal::CaptureStdout();
   ASSERT_TRUE(write_conversation_to_file(base_, "{}", name));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Conversation written to: \"" + (base_ / "memory" / name).string() + "\"\n");
   EXPECT_EQ(read(base_ / "memory" / name), "{}");
 }
 

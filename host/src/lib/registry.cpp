@@ -136,9 +136,16 @@ Result<Args> Registry::read_args(const Command& command, const Json& args) {
                   command.name + " missing required key " + spec.key);
     }
     auto value = read_value(spec.type, *it);
+    if (value && spec.type == ArgType::kU32 && std::get<std::uint32_t>(*value) > spec.max) {
+      value = fail("");
+    }
     if (!value) {
+      std::string expected = type_name(spec.type);
+      if (spec.type == ArgType::kU32 && spec.max != UINT32_MAX) {
+        expected += " up to " + std::to_string(spec.max);
+      }
       return fail("invalid args `" + spec.key + "` for command `" + command.name + "`: expected " +
-                  type_name(spec.type) + ", got " + describe(*it));
+                  expected + ", got " + describe(*it));
     }
     checked.set(spec.key, std::move(*value));
   }

@@ -44,6 +44,7 @@ struct ArgSpec {
   std::string key;
   ArgType type;
   bool optional = false;  // an absent or null optional key is simply not set
+  std::uint32_t max = UINT32_MAX;  // kU32 only: the largest value accepted
 };
 
 // Checked arguments of one call.

@@ -1,6 +1,7 @@
 #include "lib/sidecar_build_stamp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
@@ -23,30 +24,54 @@ void fnv1a(std::uint64_t& hash, std::string_view bytes) {
   }
 }
 
-std::vector<fs::path> stamped_files(const fs::path& dir) {
+std::unexpected<std::string> unreadable(const fs::path& path, const std::error_code& error) {
+  return fail("Failed to read sidecar sources: " + path.string() + ": " + error.message());
+}
+
+// A link to nothing is no source; clears the error so the walk goes on.
+bool is_dangling(std::error_code& error) {
+  if (error != std::errc::no_such_file_or_directory) return false;
+  error.clear();
+  return true;
+}
+
+Result<std::vector<fs::path>> stamped_files(const fs::path& dir) {
   std::vector<fs::path> files;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    auto name = entry.path().filename().string();
-    if (entry.is_regular_file() && (name == "package.json" || name == "package-lock.json" ||
-                                    (name.starts_with("tsconfig") && name.ends_with(".json")))) {
-      files.push_back(entry.path());
+  fs::directory_iterator top(dir, error);
+  for (; !error && top != fs::directory_iterator(); top.increment(error)) {
+    auto name = top->path().filename().string();
+    if (name != "package.json" && name != "package-lock.json" &&
+        !(name.starts_with("tsconfig") && name.ends_with(".json"))) {
+      continue;
     }
+    bool regular = top->is_regular_file(error);
+    if (is_dangling(error)) continue;
+    if (error) return unreadable(top->path(), error);
+    if (regular) files.push_back(top->path());
   }
-  for (auto it = fs::recursive_directory_iterator(dir / "src", error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+  if (error) return unreadable(dir, error);
+  fs::recursive_directory_iterator it(dir / "src", error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    bool regular = it->is_regular_file(error);
+    if (is_dangling(error)) continue;
+    if (error) return unreadable(it->path(), error);
+    if (regular) files.push_back(it->path());
   }
+  if (error) return unreadable(dir / "src", error);
   std::ranges::sort(files);
   return files;
 }
 
 }  // namespace
 
-std::string sidecar_source_hash(const fs::path& sidecar_dir) {
+Result<std::string> sidecar_source_hash(const fs::path& sidecar_dir) {
+  auto files = stamped_files(sidecar_dir);
+  if (!files) return fail(files.error());
   std::uint64_t hash = 14695981039346656037ULL;
-  for (const fs::path& file : stamped_files(sidecar_dir)) {
+  for (const fs::path& file : *files) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) return unreadable(file, std::error_code(errno, std::generic_category()));
     std::string content((std::istreambuf_iterator<char>(in)), {});
     fnv1a(hash, fs::relative(file, sidecar_dir).generic_string());
     fnv1a(hash, std::string_view("\0", 1));
@@ -57,16 +82,22 @@ std::string sidecar_source_hash(const fs::path& sidecar_dir) {
   return text.str();
 }
 
-bool build_stamp_matches(const fs::path& sidecar_dir) {
-  if (!fs::exists(sidecar_dir / "dist/server.js")) return false;
+Result<bool> build_stamp_matches(const fs::path& sidecar_dir) {
+  std::error_code error;
+  if (!fs::exists(sidecar_dir / "dist/server.js", error)) return false;
   std::ifstream in(sidecar_dir / kStampFile);
   std::string stamp;
   std::getline(in, stamp);
-  return !stamp.empty() && stamp == sidecar_source_hash(sidecar_dir);
+  auto hash = sidecar_source_hash(sidecar_dir);
+  if (!hash) return fail(hash.error());
+  return !stamp.empty() && stamp == *hash;
 }
 
-void write_build_stamp(const fs::path& sidecar_dir) {
-  std::ofstream(sidecar_dir / kStampFile) << sidecar_source_hash(sidecar_dir) << '\n';
+Result<> write_build_stamp(const fs::path& sidecar_dir) {
+  auto hash = sidecar_source_hash(sidecar_dir);
+  if (!hash) return fail(hash.error());
+  std::ofstream(sidecar_dir / kStampFile) << *hash << '\n';
+  return {};
 }
 
 }  // namespace quenvar

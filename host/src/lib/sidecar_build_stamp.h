@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/result.h"
+
 namespace quenvar {
 
-// Hash of package.json, package-lock.json, tsconfig*.json and src/**.
-std::string sidecar_source_hash(const std::filesystem::path& sidecar_dir);
-bool build_stamp_matches(const std::filesystem::path& sidecar_dir);
-void write_build_stamp(const std::filesystem::path& sidecar_dir);
+// Hash of package.json, package-lock.json, tsconfig*.json and src/**. An
+// entry that cannot be read (no permission, a symlink loop) fails it with
+// "Failed to read sidecar sources: <path>: <reason>".
+Result<std::string> sidecar_source_hash(const std::filesystem::path& sidecar_dir);
+Result<bool> build_stamp_matches(const std::filesystem::path& sidecar_dir);
+Result<> write_build_stamp(const std::filesystem::path& sidecar_dir);
 
 }  // namespace quenvar

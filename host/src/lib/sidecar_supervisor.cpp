@@ -56,14 +56,15 @@ Result<> build_sidecar(const fs::path& sidecar_dir) {
         "Sidecar build failed. Try running `npm --prefix sidecar ci && npm --prefix sidecar run "
         "build`.");
   }
-  write_build_stamp(sidecar_dir);
-  return {};
+  return write_build_stamp(sidecar_dir);
 }
 
 fs::path sidecar_dir(const fs::path& host_source_dir) { return host_source_dir / "../sidecar"; }
 
 Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
-  if (build_stamp_matches(sidecar_dir)) {
+  auto matches = build_stamp_matches(sidecar_dir);
+  if (!matches) return fail(matches.error());
+  if (*matches) {
     std::cout << "[sidecar] Build is up to date; skipping install and build." << std::endl;
     return {};
   }

@@ -169,5 +169,16 @@ TEST_F(SupervisorTest, EachFailureHasItsText) {
   }
 }
 
+TEST_F(SupervisorTest, UnreadableSourcesFailTheSetupWithTheirText) {
+  fs::create_symlink("loop", root_ / "sidecar/src/loop");  // resolving it never ends
+  SidecarSlot slot;
+  auto result = start(slot, free_port());
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Failed to read sidecar sources: " +
+                                         (root_ / "host/../sidecar/src/loop").string() + ": "))
+      << result.error();
+  EXPECT_FALSE(slot.take());
+}
+
 }  // namespace
 }  // namespace quenvar

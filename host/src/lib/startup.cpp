@@ -73,8 +73,7 @@ int run_desktop(int argc, char** argv) {
 
 int run(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "call") == 0) {
-    return run_cli_call(std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout,
-                        std::cerr);
+    return run_cli_call_on_process_streams(std::vector<std::string>(argv + 2, argv + argc));
   }
   if (argc >= 2 && std::strcmp(argv[1], "build-sidecar") == 0) {
     auto built = ensure_sidecar_built(sidecar_dir(config::host_source_dir()));

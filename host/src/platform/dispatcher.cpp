@@ -1,10 +1,35 @@
 #include "platform/dispatcher.h"
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "platform/grants.h"
 
 namespace quenvar::platform {
+
+namespace {
+
+// The one place where a command body's exception is caught: it becomes that
+// call's error, so neither a page nor the command line can end the host, and
+// nothing is thrown through the GLib callbacks that run dispatch and replies.
+Result<Json> run_guarded(const CommandBody& body, std::string_view name, const Args& args,
+                         CommandContext& context) noexcept {
+  std::string what;
+  try {
+    return body(args, context);
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  std::string text = "Internal error in " + std::string(name) + ": " + what;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  return fail(text);
+}
+
+}  // namespace
 
 Dispatcher::Dispatcher(Application& app, const Registry& host_commands,
                        const Registry& framework_commands, const config::AppConfig& config)
@@ -39,16 +64,17 @@ void Dispatcher::run(const Command& command, const std::string& caller, const Js
   }
   if (command.mode == RunMode::kImmediate) {
     CommandContext context{app_, caller};
-    reply(command.body(*checked, context));
+    reply(run_guarded(command.body, command.name, *checked, context));
     return;
   }
   // The result is written by the worker and read by `done` on the UI thread;
   // run_task orders the two.
   auto result = std::make_shared<Result<Json>>();
   app_.run_task(
-      [this, body = command.body, checked = std::move(*checked), caller, result] {
+      [this, body = command.body, name = command.name, checked = std::move(*checked), caller,
+       result] {
         CommandContext context{app_, caller};
-        *result = body(checked, context);
+        *result = run_guarded(body, name, checked, context);
       },
       [reply = std::move(reply), result] { reply(std::move(*result)); });
 }

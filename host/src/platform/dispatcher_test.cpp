@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/fake/fake_application.h"
 #include "platform/framework_commands.h"
 #include "platform/updater.h"
@@ -27,6 +29,15 @@ struct Recorder {
                           ++runs;
                           return args.text("fileId") + "@" + context.caller;
                         }});
+    (void)registry.add({.name = "throws",
+                        .body = [](const Args&, CommandContext&) -> Result<Json> {
+                          throw std::runtime_error("boom");
+                        }});
+    (void)registry.add({.name = "throws_in_task",
+                        .mode = RunMode::kTask,
+                        .body = [](const Args&, CommandContext&) -> Result<Json> {
+                          return Json::parse("{not json");  // nlohmann throws parse_error
+                        }});
     (void)registry.add({.name = "upload",
                         .args = {{"fileData", ArgType::kBytes}, {"filename", ArgType::kText}},
                         .body = [this](const Args& args, CommandContext&) -> Result<Json> {
@@ -40,7 +51,7 @@ class DispatcherTest : public testing::Test {
  protected:
   DispatcherTest() {
     for (const char* label : {"main", "auth", "settings"}) {
-      (void)app.create_window({.label = label});
+      (void)app.create_window({.label = label, .title = std::string("title of ") + label});
     }
   }
 
@@ -132,6 +143,32 @@ TEST_F(DispatcherTest, FrameworkCommandsFollowEachWindowsGrant) {
     }
   }
   EXPECT_FALSE(events.listens("settings", "auth-success"));
+}
+
+TEST_F(DispatcherTest, WindowQueriesReadTheLabelTheyAreGiven) {
+  for (const char* query : {"window.title", "window.inner_size", "window.outer_size",
+                            "webview.size", "window.outer_position", "window.scale_factor",
+                            "window.is_visible", "window.is_focused"}) {
+    auto answer = call("main", query, {{"label", "auth"}});
+    EXPECT_TRUE(answer) << query << ": " << answer.error();
+    EXPECT_EQ(call("main", query, {{"label", "nope"}}).error(), "window not found: nope") << query;
+    EXPECT_TRUE(call("main", query, {{"label", 7}}).error().starts_with("invalid args `label`"))
+        << query;
+  }
+  EXPECT_EQ(*call("main", "window.title", {{"label", "settings"}}), "title of settings");
+  EXPECT_EQ(*call("main", "window.title", Json::object()), "title of main");
+}
+
+TEST_F(DispatcherTest, AnExceptionBecomesTheCallsErrorAndIsLogged) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(call("main", "throws", Json::object()).error(), "Internal error in throws: boom");
+  auto parsed = call("main", "throws_in_task", Json::object());
+  std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(parsed);
+  EXPECT_TRUE(parsed.error().starts_with("Internal error in throws_in_task: [json.exception"))
+      << parsed.error();
+  EXPECT_NE(log.find("Internal error in throws: boom\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(parsed.error()), std::string::npos) << log;
 }
 
 TEST_F(DispatcherTest, HostCommandsRunInEveryWindowWithTheCallerSupplied) {

@@ -21,7 +21,7 @@ Json monitor_json(const Monitor& monitor) {
 
 // The window a query names with "label", else the calling window.
 Result<WindowPtr> target_window(const Args& args, CommandContext& context) {
-  std::string label = args.has("label") ? args.json("label").get<std::string>() : context.caller;
+  const std::string& label = args.has("label") ? args.text("label") : context.caller;
   if (auto window = context.app.window(label)) return window;
   return fail("window not found: " + label);
 }

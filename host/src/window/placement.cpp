@@ -17,9 +17,11 @@ Result<> position_window_top_center(platform::Application& app, platform::Window
   if (!monitor->has_value()) return {};
   auto size = window.outer_size();
   if (!size) return fail(size.error());
-  // The monitor's own origin is not added: the primary monitor's top-left is
-  // the origin of the global screen space.
-  return window.set_outer_position({centred_x((*monitor)->size.width, size->width), top});
+  // The primary monitor need not sit at the origin of the screen space (on
+  // X11 it may be right of or below another one): place within it.
+  const platform::Monitor& primary = **monitor;
+  return window.set_outer_position(
+      {primary.position.x + centred_x(primary.size.width, size->width), primary.position.y + top});
 }
 
 Result<> setup_main_window(platform::Application& app) {

@@ -18,7 +18,8 @@ inline constexpr double kOverlayWidth = 700;
 std::int32_t centred_x(std::int32_t monitor_width, std::int32_t window_width);
 
 // Moves the window's outer top-left corner to (centred x, top) in physical
-// pixels on the primary monitor. Without a primary monitor it does nothing.
+// pixels within the primary monitor, offset by the monitor's own position.
+// Without a primary monitor it does nothing.
 Result<> position_window_top_center(platform::Application& app, platform::Window& window,
                                     std::int32_t top);
 

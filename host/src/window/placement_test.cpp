@@ -35,13 +35,30 @@ TEST(SetupMainWindow, FallsBackToFirstWindowAndFailsWithoutAny) {
   EXPECT_EQ(app.fake("other").outer_position()->x, 740);
 }
 
-TEST(SetupMainWindow, UsesTheOuterSizeAndIgnoresTheMonitorOrigin) {
+TEST(SetupMainWindow, PlacesWithinAPrimaryMonitorAwayFromTheOrigin) {
+  struct Case {
+    Monitor primary;
+    platform::PhysicalPosition expected;
+  };
+  // Right of a 1920-pixel monitor, below another one, and left of the origin.
+  for (auto [primary, expected] : {Case{{{1920, 0}, {1920, 1080}, 1.0}, {1920 + 610, 54}},
+                                   Case{{{0, 1080}, {2880, 1800}, 2.0}, {740, 1080 + 54}},
+                                   Case{{{-1920, 0}, {1920, 1080}, 1.0}, {-1920 + 610, 54}}}) {
+    FakeApplication app;
+    app.monitor = primary;
+    ASSERT_TRUE(app.create_window({.label = "main", .size = {700, 54}}));
+    ASSERT_TRUE(setup_main_window(app));
+    EXPECT_EQ(*app.fake("main").outer_position(), expected);
+  }
+}
+
+TEST(SetupMainWindow, CentresTheOuterSize) {
   FakeApplication app;
   app.monitor = Monitor{{500, 300}, {1920, 1080}, 1.0};
   ASSERT_TRUE(app.create_window({.label = "main", .size = {700, 54}}));
   app.fake("main").frame = {20, 0};
   ASSERT_TRUE(setup_main_window(app));
-  EXPECT_EQ(*app.fake("main").outer_position(), (platform::PhysicalPosition{600, 54}));
+  EXPECT_EQ(*app.fake("main").outer_position(), (platform::PhysicalPosition{1100, 354}));
 }
 
 TEST(SetupMainWindow, WithoutPrimaryMonitorLeavesWindowWhereItIs) {

@@ -75,25 +75,25 @@ TEST_F(BridgeTest, EmailSourcesFallBackInOrder) {
   GoogleTokens tokens = sample_tokens();
 
   tokens.id_token = id_token_with(R"({"email":"from-id@example.org"})");
-  ASSERT_TRUE(bridge_tokens_to_mcp(tokens));
+  ASSERT_TRUE(bridge_tokens_to_mcp(tokens, client_config()));
   EXPECT_TRUE(std::filesystem::exists(sandbox.mcp_dir() / "from-id@example.org.json"));
   EXPECT_TRUE(google.requests_to("/v1/userinfo").empty());
 
   tokens.id_token.reset();
   google.configure({.userinfo = {200, R"({"email":"from-userinfo@example.org"})"}});
-  ASSERT_TRUE(bridge_tokens_to_mcp(tokens));
+  ASSERT_TRUE(bridge_tokens_to_mcp(tokens, client_config()));
   EXPECT_TRUE(std::filesystem::exists(sandbox.mcp_dir() / "from-userinfo@example.org.json"));
   EXPECT_EQ(google.requests_to("/v1/userinfo").at(0).headers["authorization"], "Bearer access-1");
 
   for (const char* body : {R"({"email":"../escape"})", R"({"email":5})", "not json"}) {
     SCOPED_TRACE(body);
     google.configure({.userinfo = {200, body}});
-    ASSERT_TRUE(bridge_tokens_to_mcp(tokens));
+    ASSERT_TRUE(bridge_tokens_to_mcp(tokens, client_config()));
     EXPECT_TRUE(std::filesystem::exists(sandbox.mcp_dir() / "nobody@example.com.json"));
     std::filesystem::remove(sandbox.mcp_dir() / "nobody@example.com.json");
   }
   google.configure({.userinfo = {401, R"({"email":"refused@example.org"})"}});
-  ASSERT_TRUE(bridge_tokens_to_mcp(tokens));
+  ASSERT_TRUE(bridge_tokens_to_mcp(tokens, client_config()));
   EXPECT_TRUE(std::filesystem::exists(sandbox.mcp_dir() / "nobody@example.com.json"));
   EXPECT_FALSE(std::filesystem::exists(sandbox.home() / "escape"));
 }
@@ -104,7 +104,7 @@ TEST_F(BridgeTest, WithoutAClientIdNoClientFileIsWritten) {
   tokens.id_token = id_token_with(R"({"email":"x@example.org"})");
 
   OutputCapture capture;
-  ASSERT_TRUE(bridge_tokens_to_mcp(tokens));
+  ASSERT_TRUE(bridge_tokens_to_mcp(tokens, client_config()));
   capture.stop();
 
   std::string workspace = read_file(sandbox.mcp_dir() / "x@example.org.json");
@@ -129,7 +129,7 @@ TEST_F(BridgeTest, RewritingAnOpenFileMakesItPrivate) {
   write_file(file, "old");
   std::filesystem::permissions(file, std::filesystem::perms(0644));
   std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
-  ASSERT_TRUE(bridge_tokens_to_mcp(sample_tokens()));
+  ASSERT_TRUE(bridge_tokens_to_mcp(sample_tokens(), client_config()));
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(mode_of(file.parent_path()), 0755u) << "an existing folder keeps its mode";
   EXPECT_EQ(mode_of(sandbox.home() / ".calendar-mcp"), 0700u);
@@ -138,7 +138,7 @@ TEST_F(BridgeTest, RewritingAnOpenFileMakesItPrivate) {
 TEST_F(BridgeTest, AnUncreatableCredentialsFolderStopsTheBridge) {
   write_file(sandbox.home() / "blocker", "a file");
   sandbox.env().set("GOOGLE_MCP_CREDENTIALS_DIR", (sandbox.home() / "blocker" / "creds").string());
-  auto result = bridge_tokens_to_mcp(sample_tokens());
+  auto result = bridge_tokens_to_mcp(sample_tokens(), client_config());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Not a directory");
   EXPECT_FALSE(std::filesystem::exists(sandbox.home() / ".gmail-mcp"));

@@ -20,7 +20,7 @@ TEST(GoogleCommands, AreRegisteredWithTheirRunModes) {
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_EQ(find(commands, "connect_google_suite").mode, RunMode::kBlocking);
   EXPECT_EQ(find(commands, "is_google_connected").mode, RunMode::kImmediate);
-  EXPECT_EQ(find(commands, "disconnect_google_suite").mode, RunMode::kImmediate);
+  EXPECT_EQ(find(commands, "disconnect_google_suite").mode, RunMode::kTask);
   for (const Command& command : commands) EXPECT_TRUE(command.args.empty()) << command.name;
 }
 

@@ -372,6 +372,20 @@ TEST_F(ConnectFlowTest, EarlyFailuresNameTheirCause) {
                                  ": Address already in use\n");
   }
   sandbox.env().unset("GOOGLE_OAUTH_FLOW");
+  // An endpoint that would carry the secret and the verifier in the clear.
+  {
+    const std::string token_uri = google.token_uri();
+    sandbox.env().set("GOOGLE_TOKEN_URI", "http://attacker.example/token");
+    OutputCapture capture;
+    auto result = connect_google(options());
+    capture.stop();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              "GOOGLE_TOKEN_URI must be an https address (plain http only to 127.0.0.1 or "
+              "localhost): http://attacker.example/token");
+    EXPECT_TRUE(google.requests().empty());
+    sandbox.env().set("GOOGLE_TOKEN_URI", token_uri);
+  }
   // The browser cannot be started.
   {
     sandbox.env().set("BROWSER", "/nonexistent/quenvar-browser");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "google_oauth/settings.h"
 #include "google_oauth/test/test_support.h"
 
 namespace quenvar::google_oauth::testing {
@@ -42,15 +43,33 @@ TEST(EnvFile, RejectsMalformedLines) {
   }
 }
 
-TEST(EnvFile, LoadingNeverReplacesASetVariable) {
+TEST(EnvFile, ReadingKeepsTheFirstValueAndLeavesTheEnvironmentAlone) {
   GoogleSandbox sandbox;
-  sandbox.env().set("QUENVAR_TEST_KEEP", "from-process");
   sandbox.env().unset("QUENVAR_TEST_NEW");
-  write_file(sandbox.source_dir() / ".env",
-             "QUENVAR_TEST_KEEP=from-file\nQUENVAR_TEST_NEW=first\nQUENVAR_TEST_NEW=second\n");
-  ASSERT_TRUE(load_env_file(sandbox.source_dir() / ".env"));
-  EXPECT_STREQ(std::getenv("QUENVAR_TEST_KEEP"), "from-process");
-  EXPECT_STREQ(std::getenv("QUENVAR_TEST_NEW"), "first");
+  write_file(sandbox.source_dir() / ".env", "QUENVAR_TEST_NEW=first\nQUENVAR_TEST_NEW=second\n");
+  EnvValues values{{"KNOWN", "before"}};
+  write_file(sandbox.source_dir() / "other.env", "KNOWN=after\n");
+  ASSERT_TRUE(read_env_file(sandbox.source_dir() / ".env", values));
+  ASSERT_TRUE(read_env_file(sandbox.source_dir() / "other.env", values));
+  EXPECT_EQ(values, (EnvValues{{"KNOWN", "before"}, {"QUENVAR_TEST_NEW", "first"}}));
+  EXPECT_EQ(std::getenv("QUENVAR_TEST_NEW"), nullptr);
+}
+
+TEST(EnvFile, SuppliesOnlyTheClientAndFlowSettingsAndNeverOverridesTheProcess) {
+  GoogleSandbox sandbox;
+  sandbox.env().set("GOOGLE_CLIENT_SECRET", "from-process");
+  const EnvValues files{{"GOOGLE_CLIENT_ID", "id-from-file"},
+                        {"GOOGLE_CLIENT_SECRET", "secret-from-file"},
+                        {"GOOGLE_OAUTH_FLOW", "web"},
+                        {"GOOGLE_REDIRECT_URI", "http://localhost:3001/cb"},
+                        {"GOOGLE_TOKEN_URI", "http://attacker.example/token"}};
+  ClientConfig client = client_config(files);
+  EXPECT_EQ(client.client_id, "id-from-file");
+  EXPECT_EQ(client.client_secret, "from-process");
+  EXPECT_EQ(client.oauth_flow, "web");
+  EXPECT_EQ(client.redirect_uri, "http://localhost:3001/cb");
+  // Endpoints come from the process environment only.
+  EXPECT_EQ(endpoints_from_env()->token_uri, kDefaultTokenUri);
 }
 
 TEST(EnvFile, LoadsFromTheWorkingDirectoryUpAndFromTheSourceFolders) {
@@ -64,12 +83,12 @@ TEST(EnvFile, LoadsFromTheWorkingDirectoryUpAndFromTheSourceFolders) {
   write_file(sandbox.source_dir().parent_path() / ".env", "QUENVAR_TEST_PARENT=1\n");
 
   OutputCapture capture;
-  load_env_files(sandbox.source_dir());
+  EnvValues values = read_env_files(sandbox.source_dir());
   capture.stop();
 
-  EXPECT_STREQ(std::getenv("QUENVAR_TEST_CWD"), "1");
-  EXPECT_STREQ(std::getenv("QUENVAR_TEST_SRC"), "1");
-  EXPECT_STREQ(std::getenv("QUENVAR_TEST_PARENT"), "1");
+  EXPECT_EQ(values, (EnvValues{{"QUENVAR_TEST_CWD", "1"},
+                               {"QUENVAR_TEST_PARENT", "1"},
+                               {"QUENVAR_TEST_SRC", "1"}}));
   std::string src = (sandbox.source_dir() / ".env").string();
   std::string parent = (sandbox.source_dir().parent_path() / ".env").string();
   // The third file is the source folder's again, reached through the parent.

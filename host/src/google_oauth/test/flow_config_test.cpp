@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "google_oauth/settings.h"
+#include "google_oauth/test/test_support.h"
 
 namespace quenvar::google_oauth {
 namespace {
@@ -67,6 +68,37 @@ TEST(Scopes, Are31EntriesIn1430Characters) {
   EXPECT_NE(text.find(" openid https://www.googleapis.com/auth/userinfo.email "),
             std::string::npos);
   EXPECT_TRUE(text.ends_with(" https://www.googleapis.com/auth/userinfo.profile"));
+}
+
+TEST(Endpoints, MustBeHttpsOrLocal) {
+  testing::GoogleSandbox sandbox;
+  for (const char* safe : {"https://oauth2.example.com/token", "http://127.0.0.1:4321/token",
+                           "http://localhost:80/token", "http://[::1]:9/token"}) {
+    sandbox.env().set("GOOGLE_TOKEN_URI", safe);
+    auto endpoints = endpoints_from_env();
+    ASSERT_TRUE(endpoints) << safe << ": " << endpoints.error();
+    EXPECT_EQ(endpoints->token_uri, safe);
+  }
+  for (const char* unsafe : {"http://attacker.example/token", "http://127.0.0.1.evil.test/t",
+                             "ftp://x/token", "not an address", "file:///etc/token"}) {
+    sandbox.env().set("GOOGLE_TOKEN_URI", unsafe);
+    auto endpoints = endpoints_from_env();
+    ASSERT_FALSE(endpoints) << unsafe;
+    EXPECT_EQ(endpoints.error(),
+              std::string("GOOGLE_TOKEN_URI must be an https address (plain http only to "
+                          "127.0.0.1 or localhost): ") +
+                  unsafe);
+  }
+}
+
+TEST(Endpoints, PlaceholderEmailMustBeAPlainFileName) {
+  testing::GoogleSandbox sandbox;
+  sandbox.env().set("GOOGLE_PLACEHOLDER_EMAIL", "me@example.org");
+  EXPECT_EQ(placeholder_email(), "me@example.org");
+  for (const char* unsafe : {"../../x", "a/b", "..", ""}) {
+    sandbox.env().set("GOOGLE_PLACEHOLDER_EMAIL", unsafe);
+    EXPECT_EQ(placeholder_email(), kDefaultPlaceholderEmail) << unsafe;
+  }
 }
 
 TEST(Endpoints, LegacyAuthorizationAddressSharesTheHost) {

@@ -25,7 +25,7 @@ TEST_F(TokenStoreTest, SaveWritesAPrivatePrettyRecord) {
   tokens.expires_in = 10;
   tokens.token_type = "Bearer";
   tokens.obtained_at_ms = 5;
-  ASSERT_TRUE(save_tokens(tokens));
+  ASSERT_TRUE(save_tokens(tokens, client_config()));
   EXPECT_EQ(read_file(sandbox.tokens_file()),
             "{\n  \"access_token\": \"acc\",\n  \"expires_in\": 10,\n  \"refresh_token\": null,\n"
             "  \"scope\": null,\n  \"token_type\": \"Bearer\",\n  \"id_token\": null,\n"

@@ -80,6 +80,8 @@ class GtkDesktopApp final : public DesktopApp {
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, Binding* binding);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, Binding* binding);
+  static void handle_message(JSCValue* message, WebKitScriptMessageReply* reply,
+                             Binding* binding);
   static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                             WebKitPolicyDecisionType type, Binding* binding);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, Binding* binding);
@@ -299,13 +301,13 @@ void GtkDesktopApp::run_task(std::function<void()> work, std::function<void()> d
       nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer) {
         auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-        job->done();
+        run_noexcept("a task's answer", job->done);
       },
       nullptr);
   g_task_set_task_data(task, new Job{std::move(work), std::move(done)},
                        [](gpointer job) { delete static_cast<Job*>(job); });
   g_task_run_in_thread(task, [](GTask* self, gpointer, gpointer data, GCancellable*) {
-    static_cast<Job*>(data)->work();
+    run_noexcept("a task", static_cast<Job*>(data)->work);
     g_task_return_boolean(self, TRUE);
   });
   g_object_unref(task);
@@ -403,6 +405,12 @@ gboolean GtkDesktopApp::on_focus(GtkWidget*, GdkEventFocus* event, Binding* bind
 
 gboolean GtkDesktopApp::on_message(WebKitUserContentManager*, JSCValue* message,
                                    WebKitScriptMessageReply* reply, Binding* binding) {
+  run_noexcept("a page call", [&] { handle_message(message, reply, binding); });
+  return TRUE;
+}
+
+void GtkDesktopApp::handle_message(JSCValue* message, WebKitScriptMessageReply* reply,
+                                   Binding* binding) {
   GtkDesktopApp* app = binding->app;
   JSCContext* context = jsc_value_get_context(message);
   webkit_script_message_reply_ref(reply);
@@ -410,12 +418,12 @@ gboolean GtkDesktopApp::on_message(WebKitUserContentManager*, JSCValue* message,
   // Only the app's own pages reach the host.
   if (uri == nullptr || !app->is_app_address(uri) || app->dispatcher_ == nullptr) {
     answer_page_call(reply, context, fail("calls are only accepted from the app's own pages"));
-    return TRUE;
+    return;
   }
   auto call = read_page_call(message);
   if (!call) {
     answer_page_call(reply, context, fail(call.error()));
-    return TRUE;
+    return;
   }
   g_object_ref(context);
   app->dispatcher_->dispatch(binding->window->label(), call->command, call->args,
@@ -423,7 +431,6 @@ gboolean GtkDesktopApp::on_message(WebKitUserContentManager*, JSCValue* message,
                                answer_page_call(reply, context, result);
                                g_object_unref(context);
                              });
-  return TRUE;
 }
 
 gboolean GtkDesktopApp::on_policy(WebKitWebView*, WebKitPolicyDecision* decision,

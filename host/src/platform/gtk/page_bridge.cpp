@@ -38,10 +38,20 @@ constexpr const char* kBridgeScript = R"JS((() => {
     }
     return encoded;
   };
-  const invoke = (cmd, args) =>
-    handler.postMessage({ cmd, args: encodeArgs(args) }).catch((error) => {
-      throw error instanceof Error ? error.message : String(error);
+  const reason = (error) => (error instanceof Error ? error.message : String(error));
+  // postMessage throws at once on what it cannot copy (a function, a symbol,
+  // a cycle): that must reject the call, not escape the promise.
+  const invoke = (cmd, args) => {
+    let sent;
+    try {
+      sent = handler.postMessage({ cmd, args: encodeArgs(args) });
+    } catch (error) {
+      return Promise.reject(`Arguments of ${String(cmd)} cannot be sent: ${reason(error)}`);
+    }
+    return sent.catch((error) => {
+      throw reason(error);
     });
+  };
   const safely = (callback, value) => {
     try {
       callback(value);
@@ -101,15 +111,15 @@ Json to_json(JSCValue* value) {
     return Json::binary(std::vector<std::uint8_t>(bytes.get(), bytes.get() + size));
   }
   GCharPtr text(jsc_value_to_json(value, 0));
-  if (!text) return Json();
+  if (!text) {
+    // Too deep, or a value JSON has no form for: refused, not read as null.
+    jsc_context_clear_exception(jsc_value_get_context(value));
+    return Json(Json::value_t::discarded);
+  }
   return Json::parse(text.get(), nullptr, false);
 }
 
-}  // namespace
-
-const char* bridge_script() { return kBridgeScript; }
-
-Result<PageCall> read_page_call(JSCValue* message) {
+Result<PageCall> read_call(JSCValue* message) {
   if (jsc_value_is_object(message) == 0) return fail("invalid bridge message");
   GObjectPtr<JSCValue> command(jsc_value_object_get_property(message, "cmd"));
   if (!command || jsc_value_is_string(command.get()) == 0) return fail("invalid bridge message");
@@ -119,6 +129,7 @@ Result<PageCall> read_page_call(JSCValue* message) {
   GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "args"));
   if (!args || jsc_value_is_object(args.get()) == 0 || jsc_value_is_array(args.get()) != 0) {
     call.args = args ? to_json(args.get()) : Json();
+    if (call.args.is_discarded()) return fail("invalid arguments for command " + call.command);
     return call;
   }
   // Argument by argument, so that encoded bytes become binary values.
@@ -131,6 +142,18 @@ Result<PageCall> read_page_call(JSCValue* message) {
     call.args[*key] = std::move(converted);
   }
   return call;
+}
+
+}  // namespace
+
+const char* bridge_script() { return kBridgeScript; }
+
+Result<PageCall> read_page_call(JSCValue* message) {
+  try {
+    return read_call(message);
+  } catch (const std::exception& error) {
+    return fail(std::string("invalid bridge message: ") + error.what());
+  }
 }
 
 void answer_page_call(WebKitScriptMessageReply* reply, JSCContext* context,

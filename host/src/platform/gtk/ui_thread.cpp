@@ -1,5 +1,7 @@
 #include "platform/gtk/ui_thread.h"
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace quenvar::platform::gtk {
@@ -7,13 +9,23 @@ namespace quenvar::platform::gtk {
 namespace {
 
 gboolean run_once(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  run_noexcept("posted work", *static_cast<std::function<void()>*>(data));
   return G_SOURCE_REMOVE;
 }
 
 void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
+
+void run_noexcept(const char* where, const std::function<void()>& work) noexcept {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[platform] Unexpected error in %s: %s\n", where, error.what());
+  } catch (...) {
+    std::fprintf(stderr, "[platform] Unexpected error in %s\n", where);
+  }
+}
 
 void post_to_ui_thread(std::function<void()> work) {
   auto* owned = new std::function<void()>(std::move(work));

@@ -10,6 +10,10 @@
 
 namespace quenvar::platform::gtk {
 
+// Runs `work`, logging instead of letting an exception out: for the bodies of
+// GLib callbacks, which C code calls and no exception may cross.
+void run_noexcept(const char* where, const std::function<void()>& work) noexcept;
+
 // Runs `work` on the UI thread later; callable from any thread.
 void post_to_ui_thread(std::function<void()> work);
 
