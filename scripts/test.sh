@@ -28,6 +28,7 @@ step "Host unit tests under AddressSanitizer + UBSan" asan_build
 step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"
 step "UI lint and types" bash -c "cd '$ROOT/ui' && npm run lint --silent && npx tsc --noEmit -p tsconfig.json"
 step "Sidecar tests" bash -c "cd '$ROOT/sidecar' && npm test"
+step "Sidecar lint" bash -c "cd '$ROOT/sidecar' && npm run lint --silent"
 step "End-to-end tests" "$ROOT/e2e/run.sh"
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -30,13 +30,20 @@ function startFakeProvider() {
       });
     });
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, firstChunkAt })));
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ server, firstChunkAt })),
+  );
 }
 
 function startSidecar(providerPort, home) {
   const child = spawn(process.execPath, [path.join(root, 'dist', 'server.js')], {
     cwd: root,
-    env: { PATH: process.env.PATH ?? '', HOME: home, AGENT_PORT: '0', OPENAI_BASE_URL: `http://127.0.0.1:${providerPort}/v1` },
+    env: {
+      PATH: process.env.PATH ?? '',
+      HOME: home,
+      AGENT_PORT: '0',
+      OPENAI_BASE_URL: `http://127.0.0.1:${providerPort}/v1`,
+    },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   let output = '';
@@ -57,12 +64,23 @@ function startSidecar(providerPort, home) {
 
 /** One chat request; resolves with the time the first "token" event was parsed. */
 function chatOnce(port) {
-  const body = JSON.stringify({ message: 'hi', apiKey: 'bench-key', model: 'bench', providerId: 'openai' });
+  const body = JSON.stringify({
+    message: 'hi',
+    apiKey: 'bench-key',
+    model: 'bench',
+    providerId: 'openai',
+  });
   return new Promise((resolve, reject) => {
     let firstTokenAt;
     let buffer = '';
     const req = http.request(
-      { host: '127.0.0.1', port, method: 'POST', path: '/api/chat/stream', headers: { 'content-type': 'application/json' } },
+      {
+        host: '127.0.0.1',
+        port,
+        method: 'POST',
+        path: '/api/chat/stream',
+        headers: { 'content-type': 'application/json' },
+      },
       (res) => {
         res.setEncoding('utf8');
         res.on('data', (text) => {
@@ -75,7 +93,9 @@ function chatOnce(port) {
             }
           }
         });
-        res.on('end', () => (firstTokenAt === undefined ? reject(new Error('no token event')) : resolve(firstTokenAt)));
+        res.on('end', () =>
+          firstTokenAt === undefined ? reject(new Error('no token event')) : resolve(firstTokenAt),
+        );
       },
     );
     req.on('error', reject);
@@ -99,7 +119,8 @@ async function rssMiB(pid) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const percentile = (sorted, p) =>
+  sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
 async function main() {
   const home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-bench-'));
@@ -133,11 +154,20 @@ async function main() {
       node: process.version,
       cpus: os.cpus().length,
     };
-    console.log(`first provider chunk -> first "token" event, median of ${ROUNDS}: ${results.firstChunkToFirstTokenMs.median} ms`);
-    console.log(`  (p90 ${results.firstChunkToFirstTokenMs.p90} ms, min ${results.firstChunkToFirstTokenMs.min} ms, max ${results.firstChunkToFirstTokenMs.max} ms)`);
-    console.log(`idle sidecar RSS: ${results.idleRssMiB.afterStart} MiB after start, ${results.idleRssMiB.afterRequests} MiB after the requests`);
+    console.log(
+      `first provider chunk -> first "token" event, median of ${ROUNDS}: ${results.firstChunkToFirstTokenMs.median} ms`,
+    );
+    console.log(
+      `  (p90 ${results.firstChunkToFirstTokenMs.p90} ms, min ${results.firstChunkToFirstTokenMs.min} ms, max ${results.firstChunkToFirstTokenMs.max} ms)`,
+    );
+    console.log(
+      `idle sidecar RSS: ${results.idleRssMiB.afterStart} MiB after start, ${results.idleRssMiB.afterRequests} MiB after the requests`,
+    );
     await mkdir(path.join(root, 'bench', 'results'), { recursive: true });
-    await writeFile(path.join(root, 'bench', 'results', 'latest.json'), `${JSON.stringify(results, null, 2)}\n`);
+    await writeFile(
+      path.join(root, 'bench', 'results', 'latest.json'),
+      `${JSON.stringify(results, null, 2)}\n`,
+    );
   } finally {
     child.kill('SIGTERM');
     provider.server.close();

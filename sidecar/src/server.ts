@@ -1,9 +1,8 @@
 import { routeAiWarnings } from './ai-warnings.js';
-import { createApp } from './http/app.js';
+import { createApp } from './app.js';
 import { consoleLogger, errorText } from './log.js';
-import { McpToolServers } from './mcp/mcp-tool-servers.js';
 import { loadSettings, safeHomeDir } from './settings.js';
-import { builtInTools, ToolCatalog } from './tools/tool-catalog.js';
+import { createSidecarTools } from './sidecar-tools.js';
 
 /** Entry point: node dist/server.js, port from AGENT_PORT (default 8765). */
 function main(): void {
@@ -14,13 +13,14 @@ function main(): void {
     process.exit(1);
   }
   routeAiWarnings(logger);
-  const builtIns = builtInTools(settings.value.google, logger);
-  const mcp = new McpToolServers(settings.value.mcpConfigPath, logger, new Set(builtIns.map((t) => t.name)));
-  const tools = new ToolCatalog(builtIns, mcp);
-  const app = createApp({ settings: settings.value, tools, logger });
+  const { catalog, mcp } = createSidecarTools(settings.value, logger);
+  const app = createApp({ settings: settings.value, tools: catalog, logger });
 
   app.server.on('error', (error) => {
-    logger.error('sidecar', `Cannot listen on ${settings.value.host}:${settings.value.port}: ${errorText(error)}`);
+    logger.error(
+      'sidecar',
+      `Cannot listen on ${settings.value.host}:${settings.value.port}: ${errorText(error)}`,
+    );
     process.exit(1);
   });
   app.server.listen(settings.value.port, settings.value.host, () => {

@@ -49,7 +49,11 @@ type Env = Record<string, string | undefined>;
  * are reported instead of silently replaced, so a typo in a base address does
  * not quietly send a user's key to the public API.
  */
-export function loadSettings(env: Env, homeDir: string | undefined, cwd: string = safeCwd()): Result<Settings> {
+export function loadSettings(
+  env: Env,
+  homeDir: string | undefined,
+  cwd: string = safeCwd(),
+): Result<Settings> {
   const port = parsePort(env.AGENT_PORT);
   if (!port.ok) return port;
 
@@ -72,7 +76,8 @@ export function loadSettings(env: Env, homeDir: string | undefined, cwd: string 
       apiRootUrl: apiRootUrl.value,
       tokenUrl: tokenUrl.value,
     },
-    mcpConfigPath: nonEmpty(env.QUENVAR_MCP_CONFIG) ?? path.join(home ?? cwd, '.quenvar', 'mcp.json'),
+    mcpConfigPath:
+      nonEmpty(env.QUENVAR_MCP_CONFIG) ?? path.join(home ?? cwd, '.quenvar', 'mcp.json'),
     maxBodyBytes: 32 * 1024 * 1024,
   });
 }
@@ -116,7 +121,11 @@ function loadProviderBaseUrls(env: Env): Result<ProviderBaseUrls> {
   if (!anthropic.ok) return anthropic;
   const xai = urlSetting(env, 'XAI_BASE_URL', 'https://api.x.ai/v1');
   if (!xai.ok) return xai;
-  const gemini = urlSetting(env, 'GOOGLE_GEMINI_BASE_URL', 'https://generativelanguage.googleapis.com');
+  const gemini = urlSetting(
+    env,
+    'GOOGLE_GEMINI_BASE_URL',
+    'https://generativelanguage.googleapis.com',
+  );
   if (!gemini.ok) return gemini;
   return ok({
     openai: openai.value,

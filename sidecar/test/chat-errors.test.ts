@@ -24,8 +24,18 @@ describe('provider errors become "error" events', () => {
       format: 'openai',
       env: (o) => ({ OPENAI_BASE_URL: `${o}/v1` }),
       status: 401,
-      body: { error: { message: `Incorrect API key provided: ${KEY}.`, type: 'invalid_request_error', code: 'invalid_api_key' } },
-      expect: [/OpenAI rejected the request \(401\)/, /Incorrect API key provided/, /Check the API key/],
+      body: {
+        error: {
+          message: `Incorrect API key provided: ${KEY}.`,
+          type: 'invalid_request_error',
+          code: 'invalid_api_key',
+        },
+      },
+      expect: [
+        /OpenAI rejected the request \(401\)/,
+        /Incorrect API key provided/,
+        /Check the API key/,
+      ],
     },
     {
       name: 'OpenAI 404 model',
@@ -33,7 +43,13 @@ describe('provider errors become "error" events', () => {
       format: 'openai',
       env: (o) => ({ OPENAI_BASE_URL: `${o}/v1` }),
       status: 404,
-      body: { error: { message: 'The model `gpt-9` does not exist or you do not have access to it.', type: 'invalid_request_error', code: 'model_not_found' } },
+      body: {
+        error: {
+          message: 'The model `gpt-9` does not exist or you do not have access to it.',
+          type: 'invalid_request_error',
+          code: 'model_not_found',
+        },
+      },
       expect: [/404/, /The model `gpt-9` does not exist/, /Check that the model "gpt-9"/],
     },
     {
@@ -42,7 +58,13 @@ describe('provider errors become "error" events', () => {
       format: 'openai',
       env: (o) => ({ OPENAI_BASE_URL: `${o}/v1` }),
       status: 429,
-      body: { error: { message: 'Rate limit reached for gpt-9 on requests per min.', type: 'requests', code: 'rate_limit_exceeded' } },
+      body: {
+        error: {
+          message: 'Rate limit reached for gpt-9 on requests per min.',
+          type: 'requests',
+          code: 'rate_limit_exceeded',
+        },
+      },
       expect: [/429/, /Rate limit reached for gpt-9/, /try again/],
     },
     {
@@ -51,7 +73,10 @@ describe('provider errors become "error" events', () => {
       format: 'anthropic',
       env: (o) => ({ ANTHROPIC_BASE_URL: o }),
       status: 401,
-      body: { type: 'error', error: { type: 'authentication_error', message: 'invalid x-api-key' } },
+      body: {
+        type: 'error',
+        error: { type: 'authentication_error', message: 'invalid x-api-key' },
+      },
       expect: [/Claude \(Anthropic\) rejected the request \(401\): invalid x-api-key/],
     },
     {
@@ -60,7 +85,13 @@ describe('provider errors become "error" events', () => {
       format: 'gemini',
       env: (o) => ({ GOOGLE_GEMINI_BASE_URL: o }),
       status: 404,
-      body: { error: { code: 404, message: 'models/gpt-9 is not found for API version v1beta.', status: 'NOT_FOUND' } },
+      body: {
+        error: {
+          code: 404,
+          message: 'models/gpt-9 is not found for API version v1beta.',
+          status: 'NOT_FOUND',
+        },
+      },
       expect: [/Gemini \(Google\) returned 404: models\/gpt-9 is not found/],
     },
   ];
@@ -96,9 +127,17 @@ describe('provider errors become "error" events', () => {
     const port = await closedPort();
     const sidecar = await startTestApp({ OPENAI_BASE_URL: `http://127.0.0.1:${port}/v1` });
     try {
-      const reply = await postJson(`${sidecar.url}/api/chat/stream`, { message: 'hi', apiKey: KEY, model: 'm', providerId: 'openai' });
+      const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+        message: 'hi',
+        apiKey: KEY,
+        model: 'm',
+        providerId: 'openai',
+      });
       assert.equal(reply.events.length, 1);
-      assert.match(reply.events[0]!.error, new RegExp(`Could not reach OpenAI at http://127.0.0.1:${port}/v1: connection refused`));
+      assert.match(
+        reply.events[0]!.error,
+        new RegExp(`Could not reach OpenAI at http://127.0.0.1:${port}/v1: connection refused`),
+      );
     } finally {
       await sidecar.close();
     }
@@ -115,18 +154,34 @@ describe('request problems', () => {
   it('a missing key or base address is an "error" event naming what to configure', async () => {
     const cases = [
       { body: { providerId: 'openai' }, expect: 'No API key configured for OpenAI' },
-      { body: { providerId: 'claude', apiKey: '   ' }, expect: 'No API key configured for Claude (Anthropic)' },
+      {
+        body: { providerId: 'claude', apiKey: '   ' },
+        expect: 'No API key configured for Claude (Anthropic)',
+      },
       { body: { providerId: 'grok' }, expect: 'No API key configured for Grok (xAI)' },
       { body: { providerId: 'gemini' }, expect: 'No API key configured for Gemini (Google)' },
-      { body: { providerId: 'custom', apiKey: 'k' }, expect: 'No base URL configured for custom provider "custom"' },
-      { body: { providerId: 'lab', baseUrl: 'file:///etc/passwd' }, expect: 'must use http or https' },
+      {
+        body: { providerId: 'custom', apiKey: 'k' },
+        expect: 'No base URL configured for custom provider "custom"',
+      },
+      {
+        body: { providerId: 'lab', baseUrl: 'file:///etc/passwd' },
+        expect: 'must use http or https',
+      },
     ];
     for (const { body, expect } of cases) {
-      const reply = await postJson(`${sidecar.url}/api/chat/stream`, { message: 'hi', model: 'm', ...body });
+      const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+        message: 'hi',
+        model: 'm',
+        ...body,
+      });
       assert.equal(reply.status, 200);
       assert.equal(reply.events.length, 1);
       assert.equal(reply.events[0]!.type, 'error');
-      assert.ok(reply.events[0]!.error.includes(expect), `${JSON.stringify(body)} → ${reply.events[0]!.error}`);
+      assert.ok(
+        reply.events[0]!.error.includes(expect),
+        `${JSON.stringify(body)} → ${reply.events[0]!.error}`,
+      );
     }
   });
 
@@ -137,7 +192,10 @@ describe('request problems', () => {
       ['no message', { model: 'm', providerId: 'openai' }],
       ['empty model', { message: 'hi', model: '', providerId: 'openai' }],
       ['numeric providerId', { message: 'hi', model: 'm', providerId: 7 }],
-      ['fileContext of numbers', { message: 'hi', model: 'm', providerId: 'openai', fileContext: [1] }],
+      [
+        'fileContext of numbers',
+        { message: 'hi', model: 'm', providerId: 'openai', fileContext: [1] },
+      ],
     ];
     for (const [name, body] of bodies) {
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, body);
@@ -145,7 +203,10 @@ describe('request problems', () => {
       assert.match(String(reply.headers['content-type']), /application\/json/, name);
       assert.equal(typeof JSON.parse(reply.text).error, 'string', name);
     }
-    const wrongType = await fetch(`${sidecar.url}/api/chat/stream`, { method: 'POST', body: 'message=hi' });
+    const wrongType = await fetch(`${sidecar.url}/api/chat/stream`, {
+      method: 'POST',
+      body: 'message=hi',
+    });
     assert.equal(wrongType.status, 415);
   });
 });
@@ -157,28 +218,41 @@ describe('client abort', () => {
     try {
       fake.replyTurn({ text: ['first piece'] }, true);
       const firstEvent = await new Promise<string>((resolve, reject) => {
-        const req = http.request(`${sidecar.url}/api/chat/stream`, { method: 'POST', headers: { 'content-type': 'application/json' } }, (res) => {
-          res.setEncoding('utf8');
-          let buffer = '';
-          res.on('data', (chunk: string) => {
-            buffer += chunk;
-            const events = parseEvents(buffer);
-            if (events.length > 0) {
-              req.destroy();
-              resolve(events[0]!.content);
-            }
-          });
-        });
+        const req = http.request(
+          `${sidecar.url}/api/chat/stream`,
+          { method: 'POST', headers: { 'content-type': 'application/json' } },
+          (res) => {
+            res.setEncoding('utf8');
+            let buffer = '';
+            res.on('data', (chunk: string) => {
+              buffer += chunk;
+              const events = parseEvents(buffer);
+              if (events.length > 0) {
+                req.destroy();
+                resolve(events[0]!.content);
+              }
+            });
+          },
+        );
         req.on('error', () => undefined);
-        req.end(JSON.stringify({ message: 'long answer', apiKey: KEY, model: 'm', providerId: 'openai' }));
+        req.end(
+          JSON.stringify({ message: 'long answer', apiKey: KEY, model: 'm', providerId: 'openai' }),
+        );
         setTimeout(() => reject(new Error('no token arrived')), 5000).unref();
       });
       assert.equal(firstEvent, 'first piece');
 
       const upstream = fake.requests[0]!;
-      const closedInTime = await Promise.race([upstream.closed.then(() => true), sleep(3000, false)]);
+      const closedInTime = await Promise.race([
+        upstream.closed.then(() => true),
+        sleep(3000, false),
+      ]);
       assert.ok(closedInTime, 'the provider request was closed after the client left');
-      await waitFor(() => sidecar.logger.lines.some((line) => line.includes('POST /api/chat/stream 200') && line.includes('client closed')));
+      await waitFor(() =>
+        sidecar.logger.lines.some(
+          (line) => line.includes('POST /api/chat/stream 200') && line.includes('client closed'),
+        ),
+      );
     } finally {
       await sidecar.close();
       await fake.close();

@@ -4,7 +4,11 @@ import { answerText, postJson } from './helpers/chat-client.js';
 import { FakeProvider, type WireFormat } from './helpers/fake-provider.js';
 import { startTestApp } from './helpers/test-app.js';
 
-const formats: { providerId: string; format: WireFormat; env: (o: string) => Record<string, string> }[] = [
+const formats: {
+  providerId: string;
+  format: WireFormat;
+  env: (o: string) => Record<string, string>;
+}[] = [
   { providerId: 'openai', format: 'openai', env: (o) => ({ OPENAI_BASE_URL: `${o}/v1` }) },
   { providerId: 'claude', format: 'anthropic', env: (o) => ({ ANTHROPIC_BASE_URL: o }) },
   { providerId: 'gemini', format: 'gemini', env: (o) => ({ GOOGLE_GEMINI_BASE_URL: o }) },
@@ -12,12 +16,20 @@ const formats: { providerId: string; format: WireFormat; env: (o: string) => Rec
 
 async function withProvider(
   testCase: (typeof formats)[number],
-  body: (fake: FakeProvider, chat: (message: string) => ReturnType<typeof postJson>) => Promise<void>,
+  body: (
+    fake: FakeProvider,
+    chat: (message: string) => ReturnType<typeof postJson>,
+  ) => Promise<void>,
 ) {
   const fake = await FakeProvider.start(testCase.format);
   const sidecar = await startTestApp(testCase.env(fake.origin));
   const chat = (message: string) =>
-    postJson(`${sidecar.url}/api/chat/stream`, { message, apiKey: 'test-key-123', model: 'test-model', providerId: testCase.providerId });
+    postJson(`${sidecar.url}/api/chat/stream`, {
+      message,
+      apiKey: 'test-key-123',
+      model: 'test-model',
+      providerId: testCase.providerId,
+    });
   try {
     await body(fake, chat);
   } finally {
@@ -30,7 +42,9 @@ describe('tool call round trip', () => {
   for (const testCase of formats) {
     it(`${testCase.providerId}: runs the tool, reports it, and sends the result back to the model`, async () => {
       await withProvider(testCase, async (fake, chat) => {
-        fake.replyTurn({ toolCalls: [{ id: 'call_1', name: 'get_current_time', args: { timeZone: 'Asia/Tokyo' } }] });
+        fake.replyTurn({
+          toolCalls: [{ id: 'call_1', name: 'get_current_time', args: { timeZone: 'Asia/Tokyo' } }],
+        });
         fake.replyTurn({ text: ['It is ', 'evening in Tokyo.'] });
 
         const reply = await chat('What time is it in Tokyo?');
@@ -57,13 +71,23 @@ describe('tool call round trip', () => {
 
   it('a failing tool emits "error" and the model still answers', async () => {
     await withProvider(formats[0]!, async (fake, chat) => {
-      fake.replyTurn({ toolCalls: [{ id: 'call_1', name: 'get_current_time', args: { timeZone: 'Mars/Olympus_Mons' } }] });
+      fake.replyTurn({
+        toolCalls: [
+          { id: 'call_1', name: 'get_current_time', args: { timeZone: 'Mars/Olympus_Mons' } },
+        ],
+      });
       fake.replyTurn({ text: ['I could not read that clock.'] });
 
       const reply = await chat('Time on Mars?');
 
-      assert.deepEqual(reply.events.map((e) => e.type), ['tool_start', 'error', 'token']);
-      assert.match(reply.events[1]!.error, /get_current_time failed: Unknown time zone "Mars\/Olympus_Mons"/);
+      assert.deepEqual(
+        reply.events.map((e) => e.type),
+        ['tool_start', 'error', 'token'],
+      );
+      assert.match(
+        reply.events[1]!.error,
+        /get_current_time failed: Unknown time zone "Mars\/Olympus_Mons"/,
+      );
       const followUp = JSON.stringify(fake.requests[1]!.body);
       assert.ok(followUp.includes('Unknown time zone'), 'the model learns why the tool failed');
     });
@@ -75,7 +99,11 @@ describe('custom provider that refuses tools', () => {
     const fake = await FakeProvider.start('openai');
     const sidecar = await startTestApp();
     try {
-      fake.reply({ kind: 'error', status: 400, body: { error: { message: 'registry.ollama.ai/library/tiny does not support tools' } } });
+      fake.reply({
+        kind: 'error',
+        status: 400,
+        body: { error: { message: 'registry.ollama.ai/library/tiny does not support tools' } },
+      });
       fake.replyTurn({ text: ['plain answer'] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'hi',
@@ -86,7 +114,11 @@ describe('custom provider that refuses tools', () => {
       assert.deepEqual(reply.events, [{ type: 'token', content: 'plain answer' }]);
       assert.ok(fake.requests[0]!.body.tools, 'tools were offered first');
       assert.equal(fake.requests[1]!.body.tools, undefined);
-      assert.equal(fake.requests[1]!.headers.authorization, undefined, 'no key is needed for a local server');
+      assert.equal(
+        fake.requests[1]!.headers.authorization,
+        undefined,
+        'no key is needed for a local server',
+      );
     } finally {
       await sidecar.close();
       await fake.close();

@@ -14,7 +14,9 @@ function openStream(url: string): Promise<{ events: () => unknown[]; close: () =
       res.setEncoding('utf8');
       res.on('data', (chunk: string) => (buffer += chunk));
       // The first bytes (a comment) arrive as soon as the stream is registered.
-      res.once('data', () => resolve({ events: () => parseEvents(buffer), close: () => req.destroy() }));
+      res.once('data', () =>
+        resolve({ events: () => parseEvents(buffer), close: () => req.destroy() }),
+      );
     });
     req.on('error', reject);
   });
@@ -36,7 +38,12 @@ describe('design relay', () => {
     const first = await openStream(sidecar.url);
     const second = await openStream(sidecar.url);
 
-    const posted = await postJson(`${sidecar.url}/design`, { accent: 'rainbow', gradient: 'bw', theme: 'dark', extra: 'dropped' });
+    const posted = await postJson(`${sidecar.url}/design`, {
+      accent: 'rainbow',
+      gradient: 'bw',
+      theme: 'dark',
+      extra: 'dropped',
+    });
     assert.equal(posted.status, 200);
     assert.equal(JSON.parse(posted.text).delivered, 2);
     await postJson(`${sidecar.url}/design`, { theme: 'light' });

@@ -26,7 +26,12 @@ describe('MCP tool servers from the configuration file', () => {
       configPath,
       JSON.stringify({
         mcpServers: {
-          fixture: { command: process.execPath, args: [fixture], env: { FIXTURE_GREETING: 'hello' }, cwd: root },
+          fixture: {
+            command: process.execPath,
+            args: [fixture],
+            env: { FIXTURE_GREETING: 'hello' },
+            cwd: root,
+          },
           broken: { command: path.join(dir, 'no-such-binary') },
           off: { command: 'never-started', disabled: true },
         },
@@ -34,7 +39,10 @@ describe('MCP tool servers from the configuration file', () => {
     );
     provider = await FakeProvider.start('openai');
     process.env.QUENVAR_TEST_SECRET = 'must-not-leak';
-    sidecar = await startTestApp({ OPENAI_BASE_URL: `${provider.origin}/v1`, QUENVAR_MCP_CONFIG: configPath });
+    sidecar = await startTestApp({
+      OPENAI_BASE_URL: `${provider.origin}/v1`,
+      QUENVAR_MCP_CONFIG: configPath,
+    });
   });
   after(async () => {
     delete process.env.QUENVAR_TEST_SECRET;
@@ -44,32 +52,54 @@ describe('MCP tool servers from the configuration file', () => {
   });
 
   const chat = (message: string) =>
-    postJson(`${sidecar.url}/api/chat/stream`, { message, apiKey: 'k-123456', model: 'm', providerId: 'openai' });
+    postJson(`${sidecar.url}/api/chat/stream`, {
+      message,
+      apiKey: 'k-123456',
+      model: 'm',
+      providerId: 'openai',
+    });
 
-  it('offers the server\'s tools next to the built-in ones and runs them', async () => {
+  it("offers the server's tools next to the built-in ones and runs them", async () => {
     provider.replyTurn({ toolCalls: [{ id: 'c1', name: 'fixture_echo', args: { text: 'ping' } }] });
     provider.replyTurn({ text: ['done'] });
     const reply = await chat('echo ping');
 
-    assert.deepEqual(reply.events.map((e) => e.type), ['tool_start', 'tool_end', 'token'], reply.text);
-    assert.deepEqual(reply.events[1], { type: 'tool_end', tool: 'fixture_echo', output: 'hello: ping' });
+    assert.deepEqual(
+      reply.events.map((e) => e.type),
+      ['tool_start', 'tool_end', 'token'],
+      reply.text,
+    );
+    assert.deepEqual(reply.events[1], {
+      type: 'tool_end',
+      tool: 'fixture_echo',
+      output: 'hello: ping',
+    });
     assert.equal(answerText(reply.events), 'done');
-    const offered = (provider.requests[0]!.body.tools as { function: { name: string } }[]).map((t) => t.function.name);
+    const offered = (provider.requests[0]!.body.tools as { function: { name: string } }[]).map(
+      (t) => t.function.name,
+    );
     assert.ok(offered.includes('get_current_time') && offered.includes('gmail_search'));
     assert.ok(offered.includes('fixture_echo') && offered.includes('fixture_fail'));
-    assert.ok(sidecar.logger.lines.some((line) => line.includes('Tool server "broken" did not start')));
+    assert.ok(
+      sidecar.logger.lines.some((line) => line.includes('Tool server "broken" did not start')),
+    );
   });
 
   it('a tool result marked as error becomes an "error" event', async () => {
     provider.replyTurn({ toolCalls: [{ id: 'c2', name: 'fixture_fail', args: {} }] });
     provider.replyTurn({ text: ['sorry'] });
     const reply = await chat('fail please');
-    assert.deepEqual(reply.events.map((e) => e.type), ['tool_start', 'error', 'token']);
+    assert.deepEqual(
+      reply.events.map((e) => e.type),
+      ['tool_start', 'error', 'token'],
+    );
     assert.match(reply.events[1]!.error, /fixture_fail failed: the fixture refused/);
   });
 
   it("the sidecar's own environment does not reach tool servers", async () => {
-    provider.replyTurn({ toolCalls: [{ id: 'c3', name: 'fixture_env_has', args: { name: 'QUENVAR_TEST_SECRET' } }] });
+    provider.replyTurn({
+      toolCalls: [{ id: 'c3', name: 'fixture_env_has', args: { name: 'QUENVAR_TEST_SECRET' } }],
+    });
     provider.replyTurn({ text: ['ok'] });
     const reply = await chat('check env');
     assert.equal(reply.events[1]!.output, 'false');
@@ -78,9 +108,13 @@ describe('MCP tool servers from the configuration file', () => {
 
 describe('MCP configuration parsing', () => {
   it('accepts the documented shape and names what is wrong otherwise', () => {
-    const good = parseMcpConfig({ mcpServers: { files: { command: 'npx', args: ['-y', 'server'], env: { A: 'b' } } } });
+    const good = parseMcpConfig({
+      mcpServers: { files: { command: 'npx', args: ['-y', 'server'], env: { A: 'b' } } },
+    });
     assert.ok(good.ok);
-    assert.deepEqual(good.value, [{ name: 'files', command: 'npx', args: ['-y', 'server'], env: { A: 'b' }, cwd: undefined }]);
+    assert.deepEqual(good.value, [
+      { name: 'files', command: 'npx', args: ['-y', 'server'], env: { A: 'b' }, cwd: undefined },
+    ]);
 
     const bad: [unknown, RegExp][] = [
       [{}, /"mcpServers"/],

@@ -23,7 +23,12 @@ describe('node dist/server.js', () => {
     home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-home-'));
     child = spawn(process.execPath, [path.join(root, 'dist', 'server.js')], {
       cwd: root,
-      env: { PATH: process.env.PATH ?? '', HOME: home, AGENT_PORT: '0', OPENAI_BASE_URL: `${provider.origin}/v1` },
+      env: {
+        PATH: process.env.PATH ?? '',
+        HOME: home,
+        AGENT_PORT: '0',
+        OPENAI_BASE_URL: `${provider.origin}/v1`,
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     child.stdout!.setEncoding('utf8').on('data', (chunk: string) => (output += chunk));
@@ -48,19 +53,30 @@ describe('node dist/server.js', () => {
 
   it('serves a chat, logs one line per request, and never logs the key', async () => {
     provider.replyTurn({ text: ['from ', 'the process'] });
-    const reply = await postJson(`${url}/api/chat/stream`, { message: 'hi', apiKey: KEY, model: 'm', providerId: 'openai' });
+    const reply = await postJson(`${url}/api/chat/stream`, {
+      message: 'hi',
+      apiKey: KEY,
+      model: 'm',
+      providerId: 'openai',
+    });
     assert.equal(answerText(reply.events), 'from the process');
     await fetch(`${url}/design/ping?token=${KEY}`);
 
     await new Promise((resolve) => setTimeout(resolve, 100));
     assert.match(output, /\[http\] POST \/api\/chat\/stream 200 \d+\.\d+ms/);
-    assert.match(output, /\[http\] GET \/design\/ping 200 \d+\.\d+ms\n/, 'the query string is not logged');
+    assert.match(
+      output,
+      /\[http\] GET \/design\/ping 200 \d+\.\d+ms\n/,
+      'the query string is not logged',
+    );
     assert.match(output, new RegExp(`key length=${KEY.length}`));
     assert.ok(!output.includes(KEY), output);
   });
 
   it('stops cleanly on SIGTERM', async () => {
-    const exited = new Promise<number | null>((resolve) => child.once('exit', (code) => resolve(code)));
+    const exited = new Promise<number | null>((resolve) =>
+      child.once('exit', (code) => resolve(code)),
+    );
     child.kill('SIGTERM');
     assert.equal(await exited, 0);
   });

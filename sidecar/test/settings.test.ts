@@ -23,20 +23,37 @@ describe('settings from the environment', () => {
       xai: 'https://api.x.ai/v1',
       gemini: 'https://generativelanguage.googleapis.com/v1beta',
     });
-    assert.deepEqual([...s.allowedOrigins], ['quenvar://localhost', 'http://127.0.0.1:1420', 'http://localhost:1420']);
+    assert.deepEqual(
+      [...s.allowedOrigins],
+      ['quenvar://localhost', 'http://127.0.0.1:1420', 'http://localhost:1420'],
+    );
   });
 
   it('reads base addresses with the meaning of each provider SDK variable', () => {
-    const cases: [Record<string, string>, keyof ReturnType<typeof settings>['providerBaseUrls'], string][] = [
+    const cases: [
+      Record<string, string>,
+      keyof ReturnType<typeof settings>['providerBaseUrls'],
+      string,
+    ][] = [
       [{ OPENAI_BASE_URL: 'http://127.0.0.1:9000/v1/' }, 'openai', 'http://127.0.0.1:9000/v1'],
       [{ ANTHROPIC_BASE_URL: 'https://proxy.example' }, 'anthropic', 'https://proxy.example/v1'],
       [{ ANTHROPIC_BASE_URL: 'https://proxy.example/v1' }, 'anthropic', 'https://proxy.example/v1'],
       [{ XAI_BASE_URL: 'https://x.example/v1' }, 'xai', 'https://x.example/v1'],
-      [{ GOOGLE_GEMINI_BASE_URL: 'http://127.0.0.1:9001' }, 'gemini', 'http://127.0.0.1:9001/v1beta'],
-      [{ GOOGLE_GEMINI_BASE_URL: 'http://127.0.0.1:9001/v1' }, 'gemini', 'http://127.0.0.1:9001/v1'],
+      [
+        { GOOGLE_GEMINI_BASE_URL: 'http://127.0.0.1:9001' },
+        'gemini',
+        'http://127.0.0.1:9001/v1beta',
+      ],
+      [
+        { GOOGLE_GEMINI_BASE_URL: 'http://127.0.0.1:9001/v1' },
+        'gemini',
+        'http://127.0.0.1:9001/v1',
+      ],
       [{ OPENAI_BASE_URL: '  ' }, 'openai', 'https://api.openai.com/v1'],
     ];
-    for (const [env, key, expected] of cases) assert.equal(settings(env).providerBaseUrls[key], expected, JSON.stringify(env));
+    for (const [env, key, expected] of cases) {
+      assert.equal(settings(env).providerBaseUrls[key], expected, JSON.stringify(env));
+    }
   });
 
   it('refuses values that would misroute requests', () => {
@@ -61,8 +78,15 @@ describe('settings from the environment', () => {
   });
 
   it('finds the Workspace credentials directory like the host that writes it', () => {
-    assert.equal(settings({ GOOGLE_MCP_CREDENTIALS_DIR: '/creds' }).google.credentialsDir, '/creds');
-    assert.equal(settings({ GOOGLE_MCP_CREDENTIALS_DIR: '' }).google.credentialsDir, '/work/dir', 'empty counts as set');
+    assert.equal(
+      settings({ GOOGLE_MCP_CREDENTIALS_DIR: '/creds' }).google.credentialsDir,
+      '/creds',
+    );
+    assert.equal(
+      settings({ GOOGLE_MCP_CREDENTIALS_DIR: '' }).google.credentialsDir,
+      '/work/dir',
+      'empty counts as set',
+    );
     assert.equal(settings({}).google.credentialsDir, '/home/u/.google_workspace_mcp/credentials');
     assert.equal(settings({}, null).google.credentialsDir, '/work/dir/.credentials');
   });

@@ -73,7 +73,9 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
           break;
         }
         case 'tool-result':
-          if (!accountBlocked.has(part.toolCallId)) emit({ type: 'tool_end', tool: part.toolName, output: part.output });
+          if (!accountBlocked.has(part.toolCallId)) {
+            emit({ type: 'tool_end', tool: part.toolName, output: part.output });
+          }
           break;
         case 'tool-error':
           if (accountBlocked.has(part.toolCallId)) break;
@@ -88,7 +90,11 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
         case 'abort':
           return { providerError: undefined, emitted };
         case 'finish':
-          return { providerError: undefined, emitted, finishReason: part.rawFinishReason ?? part.finishReason };
+          return {
+            providerError: undefined,
+            emitted,
+            finishReason: part.rawFinishReason ?? part.finishReason,
+          };
         default:
           break;
       }

@@ -24,7 +24,12 @@ export interface ChatDeps {
  * HTTP 400; everything after that, including a missing key, is reported as an
  * "error" event in the stream so the user sees it in the answer panel.
  */
-export async function handleChat(req: IncomingMessage, res: ServerResponse, deps: ChatDeps, cors: Record<string, string>) {
+export async function handleChat(
+  req: IncomingMessage,
+  res: ServerResponse,
+  deps: ChatDeps,
+  cors: Record<string, string>,
+) {
   const body = await readJsonBody(req, deps.settings.maxBodyBytes);
   if (!body.ok) return sendError(res, body.error.status, body.error.message, cors);
   const request = parseChatRequest(body.value);
@@ -49,7 +54,12 @@ export async function handleChat(req: IncomingMessage, res: ServerResponse, deps
   res.end();
 }
 
-async function streamAnswer(chat: ChatRequest, deps: ChatDeps, signal: AbortSignal, emit: EmitEvent): Promise<void> {
+async function streamAnswer(
+  chat: ChatRequest,
+  deps: ChatDeps,
+  signal: AbortSignal,
+  emit: EmitEvent,
+): Promise<void> {
   const resolved = resolveModel(chat, deps.settings.providerBaseUrls);
   if (!resolved.ok) {
     emit({ type: 'error', error: resolved.error });
@@ -74,7 +84,13 @@ async function streamAnswer(chat: ChatRequest, deps: ChatDeps, signal: AbortSign
     });
 
   let outcome = await run(tools);
-  if (outcome.providerError && outcome.emitted === 0 && model.isCustom && tools.length > 0 && rejectsTools(outcome.providerError)) {
+  if (
+    outcome.providerError &&
+    outcome.emitted === 0 &&
+    model.isCustom &&
+    tools.length > 0 &&
+    rejectsTools(outcome.providerError)
+  ) {
     // Some OpenAI-compatible servers (local models especially) refuse any
     // request that carries tools; answer without them rather than not at all.
     deps.logger.warn('chat', `${model.providerName} refused tools; answering without them`);
@@ -83,7 +99,10 @@ async function streamAnswer(chat: ChatRequest, deps: ChatDeps, signal: AbortSign
   if (!outcome.providerError && outcome.emitted === 0 && !signal.aborted) {
     // Without this the user would see an empty panel and no reason.
     const reason = outcome.finishReason ? ` (finish reason: ${outcome.finishReason})` : '';
-    emit({ type: 'error', error: `${model.providerName} returned an empty answer${reason}. Try again or rephrase the question.` });
+    emit({
+      type: 'error',
+      error: `${model.providerName} returned an empty answer${reason}. Try again or rephrase the question.`,
+    });
     return;
   }
   if (outcome.providerError && !signal.aborted) {
@@ -102,7 +121,14 @@ function rejectsTools(error: unknown): boolean {
   if (!APICallError.isInstance(error)) return false;
   const status = error.statusCode ?? 0;
   const text = `${error.message} ${error.responseBody ?? ''}`.toLowerCase();
-  return status >= 400 && status < 500 && status !== 401 && status !== 403 && status !== 429 && /tool|function/.test(text);
+  return (
+    status >= 400 &&
+    status < 500 &&
+    status !== 401 &&
+    status !== 403 &&
+    status !== 429 &&
+    /tool|function/.test(text)
+  );
 }
 
 /** The key must never travel back, even inside a provider's echoed error text. */

@@ -13,7 +13,9 @@ async function calendarApi(context: GoogleToolContext): Promise<calendar_v3.Cale
 
 const timeSchema = z
   .string()
-  .describe('RFC 3339 date-time ("2025-03-01T14:00:00+01:00") or, for all-day events, a date ("2025-03-01")');
+  .describe(
+    'RFC 3339 date-time ("2025-03-01T14:00:00+01:00") or, for all-day events, a date ("2025-03-01")',
+  );
 
 const eventFields = {
   summary: z.string().optional().describe('Event title'),
@@ -22,7 +24,10 @@ const eventFields = {
   start: timeSchema.optional(),
   end: timeSchema.optional(),
   attendees: z.array(z.string()).optional().describe('Attendee e-mail addresses'),
-  timeZone: z.string().optional().describe('IANA time zone for start and end; defaults to the user\'s zone'),
+  timeZone: z
+    .string()
+    .optional()
+    .describe("IANA time zone for start and end; defaults to the user's zone"),
   calendarId: z.string().optional().describe('Calendar id; defaults to the primary calendar'),
 };
 
@@ -32,9 +37,15 @@ export function toEventTime(value: string, timeZone: string): calendar_v3.Schema
   return { dateTime: value, timeZone };
 }
 
-function eventBody(
-  fields: { summary?: string | undefined; description?: string | undefined; location?: string | undefined; start?: string | undefined; end?: string | undefined; attendees?: string[] | undefined; timeZone?: string | undefined },
-): calendar_v3.Schema$Event {
+function eventBody(fields: {
+  summary?: string | undefined;
+  description?: string | undefined;
+  location?: string | undefined;
+  start?: string | undefined;
+  end?: string | undefined;
+  attendees?: string[] | undefined;
+  timeZone?: string | undefined;
+}): calendar_v3.Schema$Event {
   const zone = fields.timeZone ?? Intl.DateTimeFormat().resolvedOptions().timeZone;
   const body: calendar_v3.Schema$Event = {};
   if (fields.summary !== undefined) body.summary = fields.summary;
@@ -65,7 +76,8 @@ export function calendarTools(context: GoogleToolContext): AgentTool[] {
       name: 'calendar_list_events',
       accountCheck,
       tool: tool({
-        description: 'Lists events from the user\'s Google Calendar in a time range (default: upcoming events from now).',
+        description:
+          "Lists events from the user's Google Calendar in a time range (default: upcoming events from now).",
         inputSchema: z.object({
           timeMin: z.string().optional().describe('RFC 3339 start of the range; defaults to now'),
           timeMax: z.string().optional().describe('RFC 3339 end of the range'),
@@ -97,8 +109,13 @@ export function calendarTools(context: GoogleToolContext): AgentTool[] {
       name: 'calendar_create_event',
       accountCheck,
       tool: tool({
-        description: 'Creates an event in the user\'s Google Calendar.',
-        inputSchema: z.object({ ...eventFields, summary: z.string().min(1), start: timeSchema, end: timeSchema }),
+        description: "Creates an event in the user's Google Calendar.",
+        inputSchema: z.object({
+          ...eventFields,
+          summary: z.string().min(1),
+          start: timeSchema,
+          end: timeSchema,
+        }),
         execute: async ({ calendarId, ...fields }, { abortSignal }) =>
           callGoogle(async () => {
             const api = await calendarApi(context);
@@ -114,7 +131,8 @@ export function calendarTools(context: GoogleToolContext): AgentTool[] {
       name: 'calendar_update_event',
       accountCheck,
       tool: tool({
-        description: 'Changes fields of an existing Google Calendar event; fields left out stay as they are.',
+        description:
+          'Changes fields of an existing Google Calendar event; fields left out stay as they are.',
         inputSchema: z.object({ eventId: z.string().min(1), ...eventFields }),
         execute: async ({ eventId, calendarId, ...fields }, { abortSignal }) =>
           callGoogle(async () => {

@@ -64,8 +64,11 @@ export function parseCredentials(raw: unknown): Result<WorkspaceCredentials> {
   if (typeof raw !== 'object' || raw === null) return fail('credentials file is not a JSON object');
   const doc = raw as Record<string, unknown>;
   const accessToken = typeof doc.token === 'string' ? doc.token : '';
-  const refreshToken = typeof doc.refresh_token === 'string' && doc.refresh_token ? doc.refresh_token : undefined;
-  if (!accessToken && !refreshToken) return fail('credentials file holds neither an access nor a refresh token');
+  const refreshToken =
+    typeof doc.refresh_token === 'string' && doc.refresh_token ? doc.refresh_token : undefined;
+  if (!accessToken && !refreshToken) {
+    return fail('credentials file holds neither an access nor a refresh token');
+  }
   return ok({
     clientId: typeof doc.client_id === 'string' ? doc.client_id : '',
     clientSecret: typeof doc.client_secret === 'string' ? doc.client_secret : '',
@@ -73,7 +76,9 @@ export function parseCredentials(raw: unknown): Result<WorkspaceCredentials> {
     refreshToken,
     expiryMs: typeof doc.expiry === 'string' ? parseExpiry(doc.expiry) : undefined,
     tokenUri: typeof doc.token_uri === 'string' && doc.token_uri ? doc.token_uri : undefined,
-    scopes: Array.isArray(doc.scopes) ? doc.scopes.filter((s): s is string => typeof s === 'string' && s !== '') : [],
+    scopes: Array.isArray(doc.scopes)
+      ? doc.scopes.filter((s): s is string => typeof s === 'string' && s !== '')
+      : [],
   });
 }
 
@@ -82,10 +87,20 @@ export function parseCredentials(raw: unknown): Result<WorkspaceCredentials> {
  * digits ("2023-11-14T23:13:19.123000"); read it as UTC to the millisecond.
  */
 export function parseExpiry(text: string): number | undefined {
-  const match = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]00:?00)?$/.exec(text.trim());
+  const match = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]00:?00)?$/.exec(
+    text.trim(),
+  );
   if (!match) return undefined;
   const [, y, mo, d, h, mi, s, fraction] = match;
   const ms = fraction ? Number(fraction.slice(0, 3).padEnd(3, '0')) : 0;
-  const value = Date.UTC(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s), ms);
+  const value = Date.UTC(
+    Number(y),
+    Number(mo) - 1,
+    Number(d),
+    Number(h),
+    Number(mi),
+    Number(s),
+    ms,
+  );
   return Number.isFinite(value) ? value : undefined;
 }

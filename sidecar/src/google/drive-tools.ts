@@ -19,7 +19,8 @@ export function driveTools(context: GoogleToolContext): AgentTool[] {
       name: 'drive_search_files',
       accountCheck: () => context.account.check(),
       tool: tool({
-        description: 'Searches the user\'s Google Drive for files whose name or content contains the given text.',
+        description:
+          "Searches the user's Google Drive for files whose name or content contains the given text.",
         inputSchema: z.object({
           text: z.string().min(1).describe('Words to look for'),
           maxResults: z.number().int().min(1).max(50).optional(),

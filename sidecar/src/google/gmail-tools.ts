@@ -34,7 +34,13 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
           'Searches the user\'s Gmail with Gmail search syntax (e.g. "from:alice newer_than:7d") and returns matching messages with sender, subject, date and snippet.',
         inputSchema: z.object({
           query: z.string().describe('Gmail search query'),
-          maxResults: z.number().int().min(1).max(25).optional().describe('At most this many messages (default 10)'),
+          maxResults: z
+            .number()
+            .int()
+            .min(1)
+            .max(25)
+            .optional()
+            .describe('At most this many messages (default 10)'),
         }),
         execute: async ({ query, maxResults }, { abortSignal }) =>
           callGoogle(async () => {
@@ -43,11 +49,18 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
               { userId: 'me', q: query, maxResults: maxResults ?? 10 },
               { signal: abortSignal },
             );
-            const ids = (list.data.messages ?? []).map((m) => m.id).filter((id): id is string => !!id);
+            const ids = (list.data.messages ?? [])
+              .map((m) => m.id)
+              .filter((id): id is string => !!id);
             const messages = await Promise.all(
               ids.map(async (id) => {
                 const message = await api.users.messages.get(
-                  { userId: 'me', id, format: 'metadata', metadataHeaders: ['From', 'To', 'Subject', 'Date'] },
+                  {
+                    userId: 'me',
+                    id,
+                    format: 'metadata',
+                    metadataHeaders: ['From', 'To', 'Subject', 'Date'],
+                  },
                   { signal: abortSignal },
                 );
                 return summarize(message.data);
@@ -73,7 +86,10 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
             const body = extractBody(message.data.payload);
             return {
               ...summarize(message.data),
-              body: body.length > MAX_BODY_CHARS ? `${body.slice(0, MAX_BODY_CHARS)}\n[truncated]` : body,
+              body:
+                body.length > MAX_BODY_CHARS
+                  ? `${body.slice(0, MAX_BODY_CHARS)}\n[truncated]`
+                  : body,
             };
           }),
       }),
@@ -100,13 +116,17 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
       name: 'gmail_send',
       accountCheck,
       tool: tool({
-        description: 'Sends an e-mail from the user\'s Gmail account. Only use when the user clearly asked to send.',
+        description:
+          "Sends an e-mail from the user's Gmail account. Only use when the user clearly asked to send.",
         inputSchema: outgoingSchema,
         execute: async (mail, { abortSignal }) =>
           callGoogle(async () => {
             const raw = buildRawMessage(mail);
             const api = await gmailApi(context);
-            const sent = await api.users.messages.send({ userId: 'me', requestBody: { raw } }, { signal: abortSignal });
+            const sent = await api.users.messages.send(
+              { userId: 'me', requestBody: { raw } },
+              { signal: abortSignal },
+            );
             return { messageId: sent.data.id, threadId: sent.data.threadId };
           }),
       }),
@@ -116,7 +136,8 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
 
 function summarize(message: gmail_v1.Schema$Message) {
   const header = (name: string) =>
-    message.payload?.headers?.find((h) => h.name?.toLowerCase() === name.toLowerCase())?.value ?? undefined;
+    message.payload?.headers?.find((h) => h.name?.toLowerCase() === name.toLowerCase())?.value ??
+    undefined;
   return {
     id: message.id,
     threadId: message.threadId,

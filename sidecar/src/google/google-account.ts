@@ -9,7 +9,8 @@ const DEFAULT_TOKEN_URL = 'https://oauth2.googleapis.com/token';
 
 export const GOOGLE_NOT_CONNECTED: AccountNotice = {
   provider: 'google',
-  content: 'Google is not connected. Open Settings → Integrations and connect Google Suite, then ask again.',
+  content:
+    'Google is not connected. Open Settings → Integrations and connect Google Suite, then ask again.',
 };
 
 export const GOOGLE_RECONNECT: AccountNotice = {
@@ -63,7 +64,10 @@ export class GoogleAccount {
       token_type: 'Bearer',
     });
     client.on('tokens', (tokens) => {
-      this.logger.info('google', `Access token refreshed (length ${tokens.access_token?.length ?? 0})`);
+      this.logger.info(
+        'google',
+        `Access token refreshed (length ${tokens.access_token?.length ?? 0})`,
+      );
     });
     this.logger.info(
       'google',
@@ -78,7 +82,10 @@ export class GoogleAccount {
     if (fromFile) {
       const parsed = parseHttpUrl(fromFile);
       if (parsed.ok && isSafeTokenUrl(parsed.value)) return parsed.value;
-      this.logger.warn('google', 'Ignoring token_uri in credentials file: it must be https (or http on loopback)');
+      this.logger.warn(
+        'google',
+        'Ignoring token_uri in credentials file: it must be https (or http on loopback)',
+      );
     }
     return DEFAULT_TOKEN_URL;
   }

@@ -16,18 +16,25 @@ export function toToolError(error: unknown): Error {
   if (error instanceof AccountNotConnectedError) return error;
   const failure = (error ?? {}) as GaxiosLike;
   const status = failure.response?.status ?? failure.status;
-  const data = failure.response?.data as { error?: unknown; error_description?: unknown } | undefined;
+  const data = failure.response?.data as
+    { error?: unknown; error_description?: unknown } | undefined;
   const oauthCode = typeof data?.error === 'string' ? data.error : undefined;
   if (oauthCode === 'invalid_grant' || oauthCode === 'unauthorized_client' || status === 401) {
     return new AccountNotConnectedError(GOOGLE_RECONNECT);
   }
-  if (failure.message === 'No refresh token is set.') return new AccountNotConnectedError(GOOGLE_NOT_CONNECTED);
+  if (failure.message === 'No refresh token is set.') {
+    return new AccountNotConnectedError(GOOGLE_NOT_CONNECTED);
+  }
   const apiMessage =
-    typeof data?.error === 'object' && data.error !== null && typeof (data.error as { message?: unknown }).message === 'string'
+    typeof data?.error === 'object' &&
+    data.error !== null &&
+    typeof (data.error as { message?: unknown }).message === 'string'
       ? (data.error as { message: string }).message
       : undefined;
   const text = apiMessage ?? failure.message ?? String(error);
-  return new Error(status ? `Google API error (${status}): ${text}` : `Google API request failed: ${text}`);
+  return new Error(
+    status ? `Google API error (${status}): ${text}` : `Google API request failed: ${text}`,
+  );
 }
 
 /** Runs one Google call, translating its failure. */

@@ -7,7 +7,10 @@ export interface BodyError {
 }
 
 /** Reads and parses a JSON request body, refusing oversized or non-JSON input. */
-export async function readJsonBody(req: IncomingMessage, maxBytes: number): Promise<Result<unknown, BodyError>> {
+export async function readJsonBody(
+  req: IncomingMessage,
+  maxBytes: number,
+): Promise<Result<unknown, BodyError>> {
   const contentType = req.headers['content-type'] ?? '';
   if (!/^application\/json\b/i.test(contentType)) {
     return fail({ status: 415, message: 'Content-Type must be application/json' });

@@ -12,6 +12,9 @@ export function logWhenDone(req: IncomingMessage, res: ServerResponse, logger: L
   res.once('close', () => {
     const ms = Number(process.hrtime.bigint() - started) / 1e6;
     const interrupted = res.writableFinished ? '' : ' (client closed)';
-    logger.info('http', `${req.method} ${pathOnly} ${res.statusCode} ${ms.toFixed(1)}ms${interrupted}`);
+    logger.info(
+      'http',
+      `${req.method} ${pathOnly} ${res.statusCode} ${ms.toFixed(1)}ms${interrupted}`,
+    );
   });
 }

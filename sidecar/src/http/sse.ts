@@ -1,7 +1,10 @@
 import type { ServerResponse } from 'node:http';
 
 /** Starts a Server-Sent Events reply. Extra headers carry CORS when needed. */
-export function openEventStream(res: ServerResponse, extraHeaders: Record<string, string> = {}): void {
+export function openEventStream(
+  res: ServerResponse,
+  extraHeaders: Record<string, string> = {},
+): void {
   res.writeHead(200, {
     ...extraHeaders,
     'Content-Type': 'text/event-stream; charset=utf-8',

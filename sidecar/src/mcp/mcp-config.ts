@@ -35,7 +35,9 @@ export async function loadMcpConfig(filePath: string): Promise<Result<McpServerC
 }
 
 export function parseMcpConfig(doc: unknown): Result<McpServerConfig[]> {
-  if (!isRecord(doc) || !isRecord(doc.mcpServers)) return fail('expected an object with "mcpServers"');
+  if (!isRecord(doc) || !isRecord(doc.mcpServers)) {
+    return fail('expected an object with "mcpServers"');
+  }
   const servers: McpServerConfig[] = [];
   for (const [name, entry] of Object.entries(doc.mcpServers)) {
     if (!isRecord(entry)) return fail(`server "${name}" must be an object`);

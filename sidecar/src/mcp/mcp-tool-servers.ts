@@ -51,7 +51,9 @@ export class McpToolServers {
   }
 
   async close(): Promise<void> {
-    const open = [...this.states.values()].flatMap((state) => (state.kind === 'connected' ? [state.connection] : []));
+    const open = [...this.states.values()].flatMap((state) =>
+      state.kind === 'connected' ? [state.connection] : [],
+    );
     this.states.clear();
     await Promise.allSettled(open.map((connection) => connection.client.close()));
   }
@@ -59,7 +61,9 @@ export class McpToolServers {
   private loadConfigs(): Promise<McpServerConfig[]> {
     this.configs ??= loadMcpConfig(this.configPath).then((result) => {
       if (result.ok) {
-        if (result.value.length > 0) this.logger.info('mcp', `${result.value.length} tool server(s) configured`);
+        if (result.value.length > 0) {
+          this.logger.info('mcp', `${result.value.length} tool server(s) configured`);
+        }
         return result.value;
       }
       this.logger.warn('mcp', `Ignoring MCP configuration: ${result.error}`);
@@ -92,7 +96,8 @@ export class McpToolServers {
   private async connect(config: McpServerConfig): Promise<Connection> {
     // The MCP client is loaded only when a configuration lists servers.
     const { Client } = await import('@modelcontextprotocol/sdk/client/index.js');
-    const { getDefaultEnvironment, StdioClientTransport } = await import('@modelcontextprotocol/sdk/client/stdio.js');
+    const { getDefaultEnvironment, StdioClientTransport } =
+      await import('@modelcontextprotocol/sdk/client/stdio.js');
     // Only the SDK's minimal environment plus the entry's own variables: the
     // sidecar's environment may hold secrets that a tool server has no need for.
     const transport = new StdioClientTransport({
@@ -106,7 +111,10 @@ export class McpToolServers {
     transport.onclose = () => {
       const state = this.states.get(config.name);
       if (state?.kind === 'connected' && state.connection.client === client) {
-        this.logger.warn('mcp', `Tool server "${config.name}" exited; it will be restarted on next use`);
+        this.logger.warn(
+          'mcp',
+          `Tool server "${config.name}" exited; it will be restarted on next use`,
+        );
         this.states.delete(config.name);
       }
     };
@@ -139,7 +147,8 @@ function wrapTool(server: string, client: Client, definition: McpToolDefinition)
   return {
     name,
     tool: dynamicTool({
-      description: definition.description ?? `Tool "${definition.name}" of the ${server} tool server`,
+      description:
+        definition.description ?? `Tool "${definition.name}" of the ${server} tool server`,
       inputSchema: jsonSchema(definition.inputSchema as JSONSchema7),
       execute: async (input, { abortSignal }) => {
         const result = await client.callTool(
@@ -158,6 +167,8 @@ function wrapTool(server: string, client: Client, definition: McpToolDefinition)
 function contentText(content: unknown): string {
   if (!Array.isArray(content)) return '';
   return content
-    .map((part: { type?: string; text?: string }) => (part.type === 'text' ? (part.text ?? '') : `[${part.type ?? 'content'}]`))
+    .map((part: { type?: string; text?: string }) =>
+      part.type === 'text' ? (part.text ?? '') : `[${part.type ?? 'content'}]`,
+    )
     .join('\n');
 }

@@ -40,7 +40,10 @@ export function providerDisplayName(providerId: string): string {
  * whatever its id (a custom provider may reuse a built-in id); otherwise the
  * id picks a built-in provider and its configured base address.
  */
-export function resolveModel(choice: ModelChoice, baseUrls: ProviderBaseUrls): Result<ResolvedModel> {
+export function resolveModel(
+  choice: ModelChoice,
+  baseUrls: ProviderBaseUrls,
+): Result<ResolvedModel> {
   const apiKey = choice.apiKey?.trim() ? choice.apiKey.trim() : undefined;
   if (choice.baseUrl !== undefined && choice.baseUrl.trim() !== '') {
     return resolveCustom(choice, apiKey);
@@ -58,17 +61,34 @@ export function resolveModel(choice: ModelChoice, baseUrls: ProviderBaseUrls): R
   return ok({ model: built.model, baseUrl: built.baseUrl, providerName: name, isCustom: false });
 }
 
-function buildBuiltIn(providerId: string, modelId: string, apiKey: string, baseUrls: ProviderBaseUrls) {
+function buildBuiltIn(
+  providerId: string,
+  modelId: string,
+  apiKey: string,
+  baseUrls: ProviderBaseUrls,
+) {
   switch (providerId) {
     case 'openai':
       // Chat completions, which every OpenAI-style server understands.
-      return { model: createOpenAI({ apiKey, baseURL: baseUrls.openai }).chat(modelId), baseUrl: baseUrls.openai };
+      return {
+        model: createOpenAI({ apiKey, baseURL: baseUrls.openai }).chat(modelId),
+        baseUrl: baseUrls.openai,
+      };
     case 'claude':
-      return { model: createAnthropic({ apiKey, baseURL: baseUrls.anthropic })(modelId), baseUrl: baseUrls.anthropic };
+      return {
+        model: createAnthropic({ apiKey, baseURL: baseUrls.anthropic })(modelId),
+        baseUrl: baseUrls.anthropic,
+      };
     case 'grok':
-      return { model: createXai({ apiKey, baseURL: baseUrls.xai }).chat(modelId), baseUrl: baseUrls.xai };
+      return {
+        model: createXai({ apiKey, baseURL: baseUrls.xai }).chat(modelId),
+        baseUrl: baseUrls.xai,
+      };
     case 'gemini':
-      return { model: createGoogleGenerativeAI({ apiKey, baseURL: baseUrls.gemini })(modelId), baseUrl: baseUrls.gemini };
+      return {
+        model: createGoogleGenerativeAI({ apiKey, baseURL: baseUrls.gemini })(modelId),
+        baseUrl: baseUrls.gemini,
+      };
     default:
       throw new Error(`unreachable provider ${providerId}`);
   }
@@ -85,7 +105,12 @@ function resolveCustom(choice: ModelChoice, apiKey: string | undefined): Result<
     ...(apiKey !== undefined ? { apiKey } : {}),
     includeUsage: true,
   });
-  return ok({ model: provider.chatModel(choice.model), providerName, baseUrl: baseUrl.value, isCustom: true });
+  return ok({
+    model: provider.chatModel(choice.model),
+    providerName,
+    baseUrl: baseUrl.value,
+    isCustom: true,
+  });
 }
 
 function sanitizeName(id: string): string {

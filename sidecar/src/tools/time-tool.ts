@@ -44,7 +44,10 @@ export function timeTool(clock: () => Date = () => new Date()): AgentTool {
       description:
         "Returns the current date and time in the user's time zone (or in the given IANA time zone). Use it before reasoning about today, tomorrow, deadlines or scheduling.",
       inputSchema: z.object({
-        timeZone: z.string().optional().describe('IANA time zone such as "America/New_York"; defaults to the user\'s zone'),
+        timeZone: z
+          .string()
+          .optional()
+          .describe('IANA time zone such as "America/New_York"; defaults to the user\'s zone'),
       }),
       execute: async ({ timeZone }) => currentTime(clock(), timeZone),
     }),

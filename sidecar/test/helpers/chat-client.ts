@@ -43,7 +43,10 @@ export function parseEvents(text: string): ChatEventLike[] {
 
 /** The answer text: every token in order. */
 export function answerText(events: ChatEventLike[]): string {
-  return events.filter((e) => e.type === 'token').map((e) => e.content).join('');
+  return events
+    .filter((e) => e.type === 'token')
+    .map((e) => e.content)
+    .join('');
 }
 
 /** Raw HTTP request so tests control every header, Host and Origin included. */
@@ -53,7 +56,14 @@ export function rawRequest(
 ): Promise<{ status: number; headers: http.IncomingHttpHeaders; body: string }> {
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: '127.0.0.1', port, method: options.method, path: options.path, headers: options.headers, setHost: !options.headers?.host && !options.headers?.Host },
+      {
+        host: '127.0.0.1',
+        port,
+        method: options.method,
+        path: options.path,
+        headers: options.headers,
+        setHost: !options.headers?.host && !options.headers?.Host,
+      },
       (res) => {
         let body = '';
         res.setEncoding('utf8');

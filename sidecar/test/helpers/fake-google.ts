@@ -56,14 +56,23 @@ export class FakeGoogle {
     };
     this.calls.push(call);
     const route = this.routes.get(`${call.method} ${call.path}`);
-    const reply = route ? route(call) : { status: 404, json: { error: { code: 404, message: `No route ${call.method} ${call.path}` } } };
+    const reply = route
+      ? route(call)
+      : {
+          status: 404,
+          json: { error: { code: 404, message: `No route ${call.method} ${call.path}` } },
+        };
     res.writeHead(reply.status ?? 200, { 'content-type': 'application/json' });
     res.end(JSON.stringify(reply.json));
   }
 
   private installDefaults() {
-    this.routes.set('POST /token', () => ({ json: { access_token: 'fresh-access-token', expires_in: 3600, token_type: 'Bearer' } }));
-    this.routes.set('GET /gmail/v1/users/me/messages', () => ({ json: { messages: [{ id: 'm1', threadId: 't1' }] } }));
+    this.routes.set('POST /token', () => ({
+      json: { access_token: 'fresh-access-token', expires_in: 3600, token_type: 'Bearer' },
+    }));
+    this.routes.set('GET /gmail/v1/users/me/messages', () => ({
+      json: { messages: [{ id: 'm1', threadId: 't1' }] },
+    }));
     this.routes.set('GET /gmail/v1/users/me/messages/m1', () => ({
       json: {
         id: 'm1',
@@ -77,20 +86,49 @@ export class FakeGoogle {
             { name: 'Date', value: 'Tue, 14 Nov 2023 10:00:00 +0000' },
           ],
           parts: [
-            { mimeType: 'text/html', body: { data: Buffer.from('<p>ignored html</p>').toString('base64url') } },
-            { mimeType: 'text/plain', body: { data: Buffer.from('Lunch on Friday? – Alice').toString('base64url') } },
+            {
+              mimeType: 'text/html',
+              body: { data: Buffer.from('<p>ignored html</p>').toString('base64url') },
+            },
+            {
+              mimeType: 'text/plain',
+              body: { data: Buffer.from('Lunch on Friday? – Alice').toString('base64url') },
+            },
           ],
         },
       },
     }));
-    this.routes.set('POST /gmail/v1/users/me/drafts', () => ({ json: { id: 'd1', message: { id: 'm2' } } }));
-    this.routes.set('POST /gmail/v1/users/me/messages/send', () => ({ json: { id: 'm3', threadId: 't3' } }));
-    this.routes.set('GET /calendar/v3/calendars/primary/events', () => ({
-      json: { items: [{ id: 'e1', summary: 'Standup', start: { dateTime: '2023-11-15T09:00:00Z' }, end: { dateTime: '2023-11-15T09:15:00Z' } }] },
+    this.routes.set('POST /gmail/v1/users/me/drafts', () => ({
+      json: { id: 'd1', message: { id: 'm2' } },
     }));
-    this.routes.set('POST /calendar/v3/calendars/primary/events', (call) => ({ json: { id: 'e2', ...JSON.parse(call.body) } }));
-    this.routes.set('PATCH /calendar/v3/calendars/primary/events/e1', (call) => ({ json: { id: 'e1', summary: 'Standup', ...JSON.parse(call.body) } }));
-    this.routes.set('GET /drive/v3/files', () => ({ json: { files: [{ id: 'f1', name: 'Budget 2024', mimeType: 'application/vnd.google-apps.spreadsheet' }] } }));
+    this.routes.set('POST /gmail/v1/users/me/messages/send', () => ({
+      json: { id: 'm3', threadId: 't3' },
+    }));
+    this.routes.set('GET /calendar/v3/calendars/primary/events', () => ({
+      json: {
+        items: [
+          {
+            id: 'e1',
+            summary: 'Standup',
+            start: { dateTime: '2023-11-15T09:00:00Z' },
+            end: { dateTime: '2023-11-15T09:15:00Z' },
+          },
+        ],
+      },
+    }));
+    this.routes.set('POST /calendar/v3/calendars/primary/events', (call) => ({
+      json: { id: 'e2', ...JSON.parse(call.body) },
+    }));
+    this.routes.set('PATCH /calendar/v3/calendars/primary/events/e1', (call) => ({
+      json: { id: 'e1', summary: 'Standup', ...JSON.parse(call.body) },
+    }));
+    this.routes.set('GET /drive/v3/files', () => ({
+      json: {
+        files: [
+          { id: 'f1', name: 'Budget 2024', mimeType: 'application/vnd.google-apps.spreadsheet' },
+        ],
+      },
+    }));
   }
 }
 
@@ -105,11 +143,16 @@ export async function writeCredentialsDir(
     client_secret: 'client-secret-value',
     expiry: '2020-01-01T00:00:00.000000',
     refresh_token: 'stored-refresh-token',
-    scopes: ['https://www.googleapis.com/auth/gmail.modify', 'https://www.googleapis.com/auth/calendar'],
+    scopes: [
+      'https://www.googleapis.com/auth/gmail.modify',
+      'https://www.googleapis.com/auth/calendar',
+    ],
     token: 'stale-access-token',
     token_uri: tokenUri,
     ...overrides,
   };
-  await writeFile(path.join(dir, 'user@example.com.json'), JSON.stringify(doc, null, 2), { mode: 0o600 });
+  await writeFile(path.join(dir, 'user@example.com.json'), JSON.stringify(doc, null, 2), {
+    mode: 0o600,
+  });
   return { dir, remove: () => rm(dir, { recursive: true, force: true }) };
 }

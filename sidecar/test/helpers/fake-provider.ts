@@ -86,7 +86,11 @@ export class FakeProvider {
       return;
     }
     res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-cache' });
-    const { body, closing } = encodeTurn(this.format, next.turn, String(record.body?.model ?? 'model'));
+    const { body, closing } = encodeTurn(
+      this.format,
+      next.turn,
+      String(record.body?.model ?? 'model'),
+    );
     record.firstChunkAt = performance.now();
     // The whole opening goes out in one write, as one TCP segment would carry it.
     res.write(body.join(''));
@@ -127,7 +131,13 @@ function openAiEvents(turn: Turn, model: string): EncodedTurn {
   const out = [chunk({ role: 'assistant', content: '' })];
   for (const piece of turn.text ?? []) out.push(chunk({ content: piece }));
   (turn.toolCalls ?? []).forEach((call, index) => {
-    out.push(chunk({ tool_calls: [{ index, id: call.id, type: 'function', function: { name: call.name, arguments: '' } }] }));
+    out.push(
+      chunk({
+        tool_calls: [
+          { index, id: call.id, type: 'function', function: { name: call.name, arguments: '' } },
+        ],
+      }),
+    );
     const args = JSON.stringify(call.args);
     const middle = Math.floor(args.length / 2);
     for (const part of [args.slice(0, middle), args.slice(middle)]) {
@@ -136,7 +146,14 @@ function openAiEvents(turn: Turn, model: string): EncodedTurn {
   });
   const closing = [
     chunk({}, turn.toolCalls?.length ? 'tool_calls' : 'stop'),
-    data({ id: 'chatcmpl-fake', object: 'chat.completion.chunk', created: 1700000000, model, choices: [], usage: { prompt_tokens: 5, completion_tokens: 5, total_tokens: 10 } }),
+    data({
+      id: 'chatcmpl-fake',
+      object: 'chat.completion.chunk',
+      created: 1700000000,
+      model,
+      choices: [],
+      usage: { prompt_tokens: 5, completion_tokens: 5, total_tokens: 10 },
+    }),
     'data: [DONE]\n\n',
   ];
   return { body: out, closing };
@@ -144,26 +161,60 @@ function openAiEvents(turn: Turn, model: string): EncodedTurn {
 
 /** Anthropic messages: named events from message_start to message_stop. */
 function anthropicEvents(turn: Turn, model: string): EncodedTurn {
-  const event = (name: string, value: unknown) => `event: ${name}\ndata: ${JSON.stringify(value)}\n\n`;
+  const event = (name: string, value: unknown) =>
+    `event: ${name}\ndata: ${JSON.stringify(value)}\n\n`;
   const out = [
     event('message_start', {
       type: 'message_start',
-      message: { id: 'msg_fake', type: 'message', role: 'assistant', model, content: [], stop_reason: null, stop_sequence: null, usage: { input_tokens: 5, output_tokens: 1 } },
+      message: {
+        id: 'msg_fake',
+        type: 'message',
+        role: 'assistant',
+        model,
+        content: [],
+        stop_reason: null,
+        stop_sequence: null,
+        usage: { input_tokens: 5, output_tokens: 1 },
+      },
     }),
   ];
   let index = 0;
   if (turn.text?.length) {
-    out.push(event('content_block_start', { type: 'content_block_start', index, content_block: { type: 'text', text: '' } }));
+    out.push(
+      event('content_block_start', {
+        type: 'content_block_start',
+        index,
+        content_block: { type: 'text', text: '' },
+      }),
+    );
     out.push(event('ping', { type: 'ping' }));
     for (const piece of turn.text) {
-      out.push(event('content_block_delta', { type: 'content_block_delta', index, delta: { type: 'text_delta', text: piece } }));
+      out.push(
+        event('content_block_delta', {
+          type: 'content_block_delta',
+          index,
+          delta: { type: 'text_delta', text: piece },
+        }),
+      );
     }
     out.push(event('content_block_stop', { type: 'content_block_stop', index }));
     index += 1;
   }
   for (const call of turn.toolCalls ?? []) {
-    out.push(event('content_block_start', { type: 'content_block_start', index, content_block: { type: 'tool_use', id: call.id, name: call.name, input: {} } }));
-    out.push(event('content_block_delta', { type: 'content_block_delta', index, delta: { type: 'input_json_delta', partial_json: JSON.stringify(call.args) } }));
+    out.push(
+      event('content_block_start', {
+        type: 'content_block_start',
+        index,
+        content_block: { type: 'tool_use', id: call.id, name: call.name, input: {} },
+      }),
+    );
+    out.push(
+      event('content_block_delta', {
+        type: 'content_block_delta',
+        index,
+        delta: { type: 'input_json_delta', partial_json: JSON.stringify(call.args) },
+      }),
+    );
     out.push(event('content_block_stop', { type: 'content_block_stop', index }));
     index += 1;
   }
@@ -182,11 +233,17 @@ function anthropicEvents(turn: Turn, model: string): EncodedTurn {
 function geminiEvents(turn: Turn, model: string): EncodedTurn {
   const response = (parts: unknown[], finishReason?: string) =>
     data({
-      candidates: [{ content: { role: 'model', parts }, index: 0, ...(finishReason ? { finishReason } : {}) }],
-      ...(finishReason ? { usageMetadata: { promptTokenCount: 5, candidatesTokenCount: 5, totalTokenCount: 10 } } : {}),
+      candidates: [
+        { content: { role: 'model', parts }, index: 0, ...(finishReason ? { finishReason } : {}) },
+      ],
+      ...(finishReason
+        ? { usageMetadata: { promptTokenCount: 5, candidatesTokenCount: 5, totalTokenCount: 10 } }
+        : {}),
       modelVersion: model,
     });
   const out = (turn.text ?? []).map((piece) => response([{ text: piece }]));
-  const calls = (turn.toolCalls ?? []).map((call) => ({ functionCall: { name: call.name, args: call.args } }));
+  const calls = (turn.toolCalls ?? []).map((call) => ({
+    functionCall: { name: call.name, args: call.args },
+  }));
   return { body: out, closing: [response(calls.length ? calls : [{ text: '' }], 'STOP')] };
 }

@@ -1,10 +1,10 @@
 import type { AddressInfo } from 'node:net';
 import { routeAiWarnings } from '../../src/ai-warnings.js';
-import { createApp, type App } from '../../src/http/app.js';
+import { createApp, type App } from '../../src/app.js';
 import { memoryLogger } from '../../src/log.js';
-import { McpToolServers } from '../../src/mcp/mcp-tool-servers.js';
+import type { McpToolServers } from '../../src/mcp/mcp-tool-servers.js';
 import { loadSettings, type Settings } from '../../src/settings.js';
-import { builtInTools, ToolCatalog } from '../../src/tools/tool-catalog.js';
+import { createSidecarTools } from '../../src/sidecar-tools.js';
 
 export interface TestApp {
   app: App;
@@ -27,9 +27,8 @@ export async function startTestApp(env: Record<string, string | undefined> = {})
   const settings = loaded.value;
   const logger = memoryLogger();
   routeAiWarnings(logger);
-  const builtIns = builtInTools(settings.google, logger);
-  const mcp = new McpToolServers(settings.mcpConfigPath, logger, new Set(builtIns.map((t) => t.name)));
-  const app = createApp({ settings, tools: new ToolCatalog(builtIns, mcp), logger });
+  const { catalog, mcp } = createSidecarTools(settings, logger);
+  const app = createApp({ settings, tools: catalog, logger });
   await new Promise<void>((resolve) => app.server.listen(0, '127.0.0.1', resolve));
   const port = (app.server.address() as AddressInfo).port;
   return {

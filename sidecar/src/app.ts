@@ -1,0 +1,58 @@
+import type http from 'node:http';
+import { handleChat } from './chat/chat-route.js';
+import { DesignRelay, parseDesignUpdate } from './design/design-relay.js';
+import { createHttpServer, type Routes } from './http/http-server.js';
+import { readJsonBody } from './http/json-body.js';
+import { sendError, sendJson } from './http/respond.js';
+import type { Logger } from './log.js';
+import type { Settings } from './settings.js';
+import type { ToolCatalog } from './tools/tool-catalog.js';
+
+export interface AppDeps {
+  settings: Settings;
+  tools: ToolCatalog;
+  logger: Logger;
+  design?: DesignRelay;
+}
+
+export interface App {
+  server: http.Server;
+  design: DesignRelay;
+  /** The port actually bound (differs from the setting when it is 0). */
+  port(): number;
+}
+
+/** The sidecar's routes on a guarded HTTP server; call server.listen to start it. */
+export function createApp(deps: AppDeps): App {
+  const design = deps.design ?? new DesignRelay();
+  const routes: Routes = {
+    '/api/chat/stream': {
+      POST: (req, res, cors) => handleChat(req, res, deps, cors),
+    },
+    '/design': {
+      POST: async (req, res, cors) => {
+        const body = await readJsonBody(req, 64 * 1024);
+        if (!body.ok) return sendError(res, body.error.status, body.error.message, cors);
+        const update = parseDesignUpdate(body.value);
+        if (!update.ok) return sendError(res, 400, update.error, cors);
+        const delivered = design.publish(update.value);
+        sendJson(res, 200, { ok: true, delivered }, cors);
+      },
+    },
+    '/design/ping': {
+      GET: (_req, res, cors) => sendJson(res, 200, { ok: true }, cors),
+    },
+    '/design/events': {
+      GET: (_req, res, cors) => design.subscribe(res, cors),
+    },
+  };
+
+  const { server, port } = createHttpServer({
+    routes,
+    allowedOrigins: deps.settings.allowedOrigins,
+    port: deps.settings.port,
+    logger: deps.logger,
+  });
+  server.on('close', () => design.close());
+  return { server, design, port };
+}
