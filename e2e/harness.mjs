@@ -95,6 +95,9 @@ async function appEnvironment(extra) {
       ...process.env,
       NO_AT_BRIDGE: '1',
       XDG_DATA_HOME: dataHome,
+      // Credential files of the Google tool servers go under HOME.
+      HOME: dataHome,
+      GOOGLE_MCP_CREDENTIALS_DIR: path.join(dataHome, 'mcp-credentials'),
       // Uploads ("uploads/") and exported conversations ("memory/") stay in the
       // test's own folder.
       QUENVAR_PROJECT_ROOT: dataHome,

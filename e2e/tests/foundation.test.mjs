@@ -92,6 +92,49 @@ describe('overlay at scale 1', () => {
     assert.equal(uploaded.value.size, 17);
   });
 
+  test('window queries take a label, and calls that cannot be sent settle at once', async () => {
+    assert.deepEqual(await app.invoke('window.title', { label: 'main' }), {
+      ok: true,
+      value: OVERLAY_TITLE,
+    });
+    assert.deepEqual(await app.invoke('window.inner_size', { label: 'nope' }), {
+      ok: false,
+      error: 'window not found: nope',
+    });
+    const outcomes = await app.evaluate(`
+      const invoke = window.__QUENVAR_BRIDGE__.invoke;
+      let deep = {};
+      for (let i = 0; i < 100000; i++) deep = { deep };
+      const cycle = {};
+      cycle.self = cycle;
+      const probes = {
+        function: { name: () => 1 },
+        symbol: { name: Symbol('s') },
+        bigint: { name: 10n },
+        cycle: { name: cycle },
+        deep: { name: deep },
+        array: [1, 2],
+      };
+      const settle = (promise) =>
+        Promise.race([
+          promise.then(() => 'answered', () => 'rejected'),
+          new Promise((resolve) => setTimeout(() => resolve('no answer'), 3000)),
+        ]);
+      const results = {};
+      for (const [kind, args] of Object.entries(probes)) results[kind] = await settle(invoke('greet', args));
+      return results;`);
+    assert.equal(outcomes.ok, true, outcomes.error);
+    assert.deepEqual(outcomes.value, {
+      function: 'rejected',
+      symbol: 'rejected',
+      bigint: 'rejected',
+      cycle: 'rejected',
+      deep: 'rejected',
+      array: 'rejected',
+    });
+    assert.deepEqual(await app.invoke('get_app_version'), { ok: true, value: '0.1.1' });
+  });
+
   test('settings window opens once, refuses window queries, closes alone', async () => {
     assert.equal((await app.invoke('open_settings_window')).ok, true);
     await waitFor(() => windowExists(SETTINGS_TITLE), {

@@ -39,11 +39,30 @@ constexpr const char* kBridgeScript = R"JS((() => {
     return encoded;
   };
   const reason = (error) => (error instanceof Error ? error.message : String(error));
-  // postMessage throws at once on what it cannot copy (a function, a symbol,
-  // a cycle): that must reject the call, not escape the promise.
+  // What JSON has no form for. postMessage throws on some of it and silently
+  // drops the message on the rest (a symbol), which would leave the call
+  // without an answer forever: such calls are refused here, before posting.
+  const MAX_DEPTH = 512;
+  const unsendable = (value, path, depth) => {
+    const type = typeof value;
+    if (type === 'function' || type === 'symbol' || type === 'bigint') return `a ${type}`;
+    if (value === null || type !== 'object') return null;
+    if (value instanceof ArrayBuffer || ArrayBuffer.isView(value)) return null;
+    if (depth >= MAX_DEPTH) return `more than ${MAX_DEPTH} levels of nesting`;
+    if (path.has(value)) return 'a cycle';
+    path.add(value);
+    for (const item of Object.values(value)) {
+      const why = unsendable(item, path, depth + 1);
+      if (why) return why;
+    }
+    path.delete(value);
+    return null;
+  };
   const invoke = (cmd, args) => {
     let sent;
     try {
+      const why = unsendable(args, new Set(), 0);
+      if (why) throw new Error(`they hold ${why}`);
       sent = handler.postMessage({ cmd, args: encodeArgs(args) });
     } catch (error) {
       return Promise.reject(`Arguments of ${String(cmd)} cannot be sent: ${reason(error)}`);
