@@ -17,16 +17,31 @@ export default tseslint.config(
     },
   },
   {
-    // The stores and the bridge stay free of React: views import core, never the reverse.
+    // The stores, the bridge and the chat engine stay free of React: views
+    // import core, never the reverse.
     files: ['core/**/*.{ts,tsx}'],
     rules: {
       'no-restricted-imports': [
         'error',
         {
           patterns: [
-            { group: ['../views/*', '../../views/*'], message: 'core must not import views' },
+            {
+              // react, react-dom, react-markdown, lucide-react, @radix-ui/react-*,
+              // @testing-library/react and the like.
+              regex: '(^|[/@-])react($|[/-])',
+              message: 'core holds no React: put components and hooks in views',
+            },
+            {
+              regex: '(^|/)views(/|$)',
+              message: 'core must not import views',
+            },
           ],
         },
+      ],
+      // JSX pulls in React's runtime without an import statement.
+      'no-restricted-syntax': [
+        'error',
+        { selector: 'JSXElement, JSXFragment', message: 'core holds no React: no JSX' },
       ],
     },
   },

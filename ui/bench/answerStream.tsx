@@ -22,7 +22,7 @@ import remarkGfm from 'remark-gfm';
 import { flushSync } from 'react-dom';
 
 import { sseLine } from '../core/chat/testing';
-import { App } from '../views/screens/App';
+import { OverlayScreen } from '../views/screens/OverlayScreen';
 import { answerTokens } from './markdownAnswer';
 
 const TOKEN_COUNT = 10_000;
@@ -105,7 +105,7 @@ async function stream(tokens: string[]): Promise<Run> {
   const container = document.createElement('div');
   document.body.appendChild(container);
   const root = createRoot(container);
-  flushSync(() => root.render(<App />));
+  flushSync(() => root.render(<OverlayScreen />));
   ask('Write a long answer');
   while (!server.started()) await nextTurn();
 

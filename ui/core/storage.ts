@@ -26,9 +26,10 @@ export const isPlainObject = (value: unknown): value is Record<string, unknown> 
 export const backupKey = (key: string, time: number) => `${key}_backup_${time}`;
 
 /**
- * When the value under `key` cannot be read, copies it to "<key>_backup_<ms>"
- * so that the next write does not destroy what the user had. Returns the
- * backup key, if one was written.
+ * When the value under `key` cannot be read as it is (`accepts` refuses it:
+ * not JSON, the wrong shape, or records a reader had to skip or repair),
+ * copies it to "<key>_backup_<ms>" so that the next write does not destroy
+ * what the user had. Returns the backup key, if one was written.
  */
 export function keepUnreadableCopy(
   key: string,
@@ -46,7 +47,7 @@ export function keepUnreadableCopy(
   const target = backupKey(key, now);
   try {
     localStorage.setItem(target, stored.raw);
-    console.warn(`[ui] Unreadable "${key}" kept as "${target}"`);
+    console.warn(`[ui] "${key}" could not be read as it was; kept as "${target}"`);
     return target;
   } catch (error) {
     console.error(`[ui] Could not keep unreadable "${key}" before replacing it:`, error);

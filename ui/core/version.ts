@@ -1,8 +1,9 @@
-import { invoke } from './host';
+import * as commands from './commands';
 
 /** Reads the host's version; rejects when the host cannot answer. */
 export async function readAppVersion(): Promise<string> {
-  const version = await invoke<string | undefined>('get_app_version');
+  // Outside the host there is no answer at all.
+  const version: string | undefined = await commands.getAppVersion();
   if (typeof version !== 'string') throw new Error('the host gave no version');
   return version;
 }

@@ -1,12 +1,21 @@
 import { screenFor, type WindowAddress } from '../core/routes';
 import { AdvancedSettingsPage } from './screens/AdvancedSettingsPage';
-import { App } from './screens/App';
 import { Auth } from './screens/Auth';
 import { LoginPage } from './screens/LoginPage';
+import { OverlayScreen } from './screens/OverlayScreen';
 import { ProfilePage } from './screens/ProfilePage';
+import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
 
-/** Picks the window's screen by its address. */
+/** Picks the window's screen by its address; a screen that fails shows a way to reload. */
 export function Root({ address }: { address?: WindowAddress }) {
+  return (
+    <ScreenErrorBoundary>
+      <Screen address={address} />
+    </ScreenErrorBoundary>
+  );
+}
+
+function Screen({ address }: { address?: WindowAddress }) {
   switch (screenFor(address)) {
     case 'settings':
       return <AdvancedSettingsPage />;
@@ -17,6 +26,6 @@ export function Root({ address }: { address?: WindowAddress }) {
     case 'login':
       return <LoginPage />;
     default:
-      return <App />;
+      return <OverlayScreen />;
   }
 }

@@ -43,6 +43,11 @@ describe('buildChatRequest', () => {
       },
       { systemPrompt: 'stored', apiKey: 'provider-key', model: 'typed', providerId: 'openai' },
     ],
+    [
+      'entries of the persona list that are no personas are passed over',
+      { personas: [null, persona] as never, currentPersonaId: 'p' },
+      { systemPrompt: 'Persona prompt', model: 'gpt-4o-mini', providerId: 'openai' },
+    ],
   ])('%s', (_name, settings, expected) => {
     expect(buildChatRequest('q', settings, [])).toEqual({
       message: 'q',

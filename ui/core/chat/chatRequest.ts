@@ -1,5 +1,5 @@
 import { loadCustomProvidersFromStorage } from '../settings/providers';
-import { findPersonaById } from '../settings/personas';
+import { findPersonaById, readPersonas } from '../settings/personas';
 import type { AppSettings } from '../settings/types';
 
 /** The body of a chat request to the agent server. */
@@ -21,8 +21,7 @@ const nonEmpty = (value: unknown): string | undefined =>
   typeof value === 'string' && value !== '' ? value : undefined;
 
 function activePrompt(settings: Partial<AppSettings>): string | undefined {
-  const personas = Array.isArray(settings.personas) ? settings.personas : [];
-  const persona = findPersonaById(personas, settings.currentPersonaId ?? '');
+  const persona = findPersonaById(readPersonas(settings.personas), settings.currentPersonaId ?? '');
   return nonEmpty(persona?.prompt) ?? nonEmpty(settings.systemPrompt);
 }
 

@@ -274,6 +274,34 @@ describe('conversation switches', () => {
     ]);
   });
 
+  it('keeps an answer streamed while its conversation was opened again in the next turn', async () => {
+    saveChatHistory([sampleConversation('conv_1', 500)]);
+    engine.loadConversation(getConversation('conv_1')!);
+    const { done } = await ask('second');
+    sidecar.send([{ type: 'token', content: 'answer two' }]);
+    await tick();
+    // Opened again from the list while the answer still streams: the list
+    // does not hold the running turn yet.
+    engine.loadConversation(getConversation('conv_1')!);
+    sidecar.end();
+    await done;
+    expect(engine.getState().conversationHistory).toHaveLength(4);
+
+    const { done: third } = await ask('third');
+    sidecar.send([{ type: 'token', content: 'answer three' }]);
+    sidecar.end();
+    await third;
+    expect(getConversation('conv_1')?.messages.map((m) => m.content)).toEqual([
+      'Q',
+      'A',
+      'second',
+      'answer two',
+      'third',
+      'answer three',
+    ]);
+    expect(engine.getState().conversationHistory).toEqual(getConversation('conv_1')?.messages);
+  });
+
   it('starts a new conversation only when the current one is deleted', () => {
     engine.loadConversation(sampleConversation('conv_1'));
     engine.forgetConversation('conv_2');

@@ -1,7 +1,7 @@
+import { linkEnabledFilesToConversation } from '../commands';
 import { AGENT_SERVER_URL } from '../config';
 import { saveConversation } from '../conversations/history';
 import type { Conversation } from '../conversations/types';
-import { invoke } from '../host';
 import { getSettings } from '../settings/store';
 import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
@@ -36,6 +36,8 @@ export interface CompletionEngine {
   submit(text?: string): Promise<void>;
   cancel(): void;
   reset(): void;
+  /** `reset`, but text typed since the last question was sent stays in the box. */
+  dismiss(): void;
   isOpenAIKeyAvailable(): boolean;
   loadConversation(conversation: Conversation): void;
   startNewConversation(): void;
@@ -60,6 +62,9 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
   // Counts conversation switches, so that a request knows when the panel has
   // moved on to another conversation while it ran.
   let conversationEpoch = 0;
+  // Whether the box holds text typed after the last question was sent: that
+  // is the next question, which dismissing the answer must not erase.
+  let typedSinceAsked = false;
 
   function setState(change: StateChange): void {
     const fields = typeof change === 'function' ? change(state) : change;
@@ -95,7 +100,8 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     saveConversation(conversation).catch((error: unknown) =>
       console.error('Failed to save conversation:', error),
     );
-    // A panel that moved on to another conversation keeps what it shows.
+    // A panel that moved on to another conversation keeps what it shows,
+    // unless it opened this same conversation again: then it shows the turn.
     if (epoch === conversationEpoch) {
       setState({
         currentConversationId: conversation.id,
@@ -103,9 +109,11 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
         input: '',
         attachedFiles: [],
       });
+    } else if (state.currentConversationId === conversation.id) {
+      setState({ conversationHistory: conversation.messages });
     }
-    invoke('link_enabled_files_to_conversation', { conversationId: conversation.id }).catch(
-      (error: unknown) => console.error('Failed to link files to conversation:', error),
+    linkEnabledFilesToConversation(conversation.id).catch((error: unknown) =>
+      console.error('Failed to link files to conversation:', error),
     );
   }
 
@@ -114,6 +122,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     const question = given ?? state.input;
     if (!question.trim()) return;
     if (given !== undefined) setState({ input: given });
+    typedSinceAsked = false;
 
     running?.abort();
     const request = new AbortController();
@@ -170,7 +179,13 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       if (running === request) running = null;
     }
 
-    if (answer) storeTurn(asked, question, answer, epoch);
+    if (!answer) return;
+    try {
+      storeTurn(asked, question, answer, epoch);
+    } catch (error) {
+      // Nobody awaits a submit: a failure here would go unnoticed otherwise.
+      console.error('Failed to save conversation:', error);
+    }
   }
 
   function addAttachment(name: string, type: string, base64: string, size: number) {
@@ -189,7 +204,10 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
-    setInput: (input) => setState({ input }),
+    setInput(input) {
+      typedSinceAsked = true;
+      setState({ input });
+    },
     setResponse: (response) => setState({ response }),
     setState,
     async addFile(file) {
@@ -210,6 +228,16 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     reset() {
       cancel();
       setState({ input: '', response: '', error: null, attachedFiles: [], toolActivities: [] });
+    },
+    dismiss() {
+      cancel();
+      setState({
+        ...(typedSinceAsked ? {} : { input: '' }),
+        response: '',
+        error: null,
+        attachedFiles: [],
+        toolActivities: [],
+      });
     },
     isOpenAIKeyAvailable() {
       const settings = getSettings();

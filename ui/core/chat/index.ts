@@ -13,8 +13,12 @@ export {
   type StateChange,
 } from './engine';
 export {
+  announceNewConversation,
   CONVERSATION_DELETED_EVENT,
   CONVERSATION_SELECTED_EVENT,
-  NEW_CONVERSATION_EVENT,
   followConversationEvents,
+  NEW_CONVERSATION_EVENT,
+  pickConversation,
+  removeConversation,
+  SELECTED_CONVERSATION_KEY,
 } from './windowEvents';

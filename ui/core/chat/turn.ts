@@ -6,10 +6,17 @@ import { newConversationId } from './ids';
 /** The conversation a question was asked in. */
 export interface TurnContext {
   conversationId: string | null;
+  /** The messages shown when the question was asked. */
   history: ChatMessage[];
 }
 
-/** The conversation after one question and its answer, ready to be stored. */
+/**
+ * The conversation after one question and its answer, ready to be stored.
+ * It extends the stored conversation as it is now, not the messages shown
+ * when the question was asked: those can miss a turn stored meanwhile (an
+ * answer that finished after its conversation was opened again). Only a
+ * conversation that is no longer stored is rebuilt from the shown messages.
+ */
 export function buildTurn(
   context: TurnContext,
   question: string,
@@ -18,16 +25,15 @@ export function buildTurn(
 ): Conversation {
   const id = context.conversationId ?? newConversationId(now);
   const stored = context.conversationId === null ? null : getConversation(id);
+  const earlier = stored ? stored.messages : context.history;
   const messages: ChatMessage[] = [
-    ...context.history,
+    ...earlier,
     { id: `msg_${now}_user`, role: 'user', content: question, timestamp: now },
     { id: `msg_${now}_assistant`, role: 'assistant', content: answer, timestamp: now + 1 },
   ];
   return {
     id,
-    title:
-      (context.history.length > 0 ? stored?.title : undefined) ??
-      generateConversationTitle(question),
+    title: stored && earlier.length > 0 ? stored.title : generateConversationTitle(question),
     messages,
     createdAt: stored?.createdAt ?? now,
     updatedAt: now,

@@ -1,12 +1,40 @@
+import { deleteConversation } from '../conversations/history';
 import type { Conversation } from '../conversations/types';
 import type { CompletionEngine } from './engine';
 
-// The history lists tell the chat engine about conversation changes through
-// custom events on the window object.
+// Inside the overlay page the history lists tell the chat engine about
+// conversation changes through custom events on the window object. Both
+// sides are here: the lists send, the engine follows.
 
 export const CONVERSATION_SELECTED_EVENT = 'conversationSelected';
 export const NEW_CONVERSATION_EVENT = 'newConversation';
 export const CONVERSATION_DELETED_EVENT = 'conversationDeleted';
+
+/** The conversation last picked in a history list; nothing reads it back. */
+export const SELECTED_CONVERSATION_KEY = 'selectedConversation';
+
+export function pickConversation(conversation: Conversation): void {
+  try {
+    localStorage.setItem(SELECTED_CONVERSATION_KEY, JSON.stringify(conversation));
+  } catch (error) {
+    console.error('[ui] Failed to remember the selected conversation:', error);
+  }
+  window.dispatchEvent(new CustomEvent(CONVERSATION_SELECTED_EVENT, { detail: conversation }));
+}
+
+export function announceNewConversation(): void {
+  try {
+    localStorage.removeItem(SELECTED_CONVERSATION_KEY);
+  } catch (error) {
+    console.error('[ui] Failed to forget the selected conversation:', error);
+  }
+  window.dispatchEvent(new CustomEvent(NEW_CONVERSATION_EVENT));
+}
+
+export function removeConversation(id: string): void {
+  deleteConversation(id);
+  window.dispatchEvent(new CustomEvent(CONVERSATION_DELETED_EVENT, { detail: id }));
+}
 
 function isConversation(value: unknown): value is Conversation {
   if (typeof value !== 'object' || value === null) return false;

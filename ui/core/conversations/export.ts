@@ -1,4 +1,4 @@
-import { invoke } from '../host';
+import { writeConversationToFile } from '../commands';
 import type { Conversation } from './types';
 
 // Conversations are also written as JSON files into the host's "memory"
@@ -32,7 +32,7 @@ export async function exportConversationToFile(conversation: Conversation): Prom
   try {
     const filename = exportFileName();
     const conversationData = conversationToJson(conversation);
-    await invoke('write_conversation_to_file', { conversationData, filename });
+    await writeConversationToFile(conversationData, filename);
     console.log('Conversation exported to memory folder: ' + filename);
   } catch (error) {
     console.error('Failed to export conversation to file:', error);

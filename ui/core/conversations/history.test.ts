@@ -67,6 +67,31 @@ describe('the stored list', () => {
     expect(ids()).toEqual(['a']);
   });
 
+  it('skips entries that are not conversations, repairs the rest, and keeps the original on the next save', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(Date, 'now').mockReturnValue(1741064767089);
+    const good = sampleConversation('good');
+    const raw = JSON.stringify([
+      null,
+      'text',
+      { title: 'no id' },
+      { id: 'bare', title: 7 },
+      { ...sampleConversation('holes'), messages: [null, good.messages[0], { role: 'user' }] },
+      good,
+    ]);
+    localStorage.setItem('chat_history', raw);
+    expect(loadChatHistory()).toEqual([
+      { id: 'bare', title: '', messages: [], createdAt: 0, updatedAt: 0 },
+      { ...sampleConversation('holes'), messages: [good.messages[0]] },
+      good,
+    ]);
+    expect(getConversation('good')).toEqual(good);
+
+    await saveConversation(sampleConversation('new'));
+    expect(ids()).toEqual(['new', 'bare', 'holes', 'good']);
+    expect(localStorage.getItem('chat_history_backup_1741064767089')).toBe(raw);
+  });
+
   it('treats a stored value that is not a list as unreadable', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     localStorage.setItem('chat_history', '{"id":"a"}');

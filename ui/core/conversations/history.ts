@@ -1,28 +1,39 @@
 import { STORAGE_KEYS } from '../settings/keys';
 import { keepUnreadableCopy, readStoredJson } from '../storage';
 import { exportConversationToFile } from './export';
+import { isIntactHistory, readConversation } from './records';
 import type { Conversation } from './types';
 
 // Conversations are one JSON list under "chat_history", newest created first.
 
 export const MAX_STORED_CONVERSATIONS = 50;
 
-/** The stored list; empty when absent or unreadable. */
+/**
+ * The stored list; empty when absent or unreadable. Entries that are not
+ * conversations are skipped, and missing fields are filled in.
+ */
 export function loadChatHistory(): Conversation[] {
   try {
     const stored = readStoredJson(STORAGE_KEYS.CHAT_HISTORY, Array.isArray);
     if (stored.kind === 'unreadable') throw stored.error;
-    return stored.kind === 'readable' ? (stored.value as Conversation[]) : [];
+    if (stored.kind === 'absent') return [];
+    return (stored.value as unknown[])
+      .map(readConversation)
+      .filter((conversation) => conversation !== null);
   } catch (error) {
     console.error('Failed to load chat history from localStorage:', error);
     return [];
   }
 }
 
-/** Writes the list; an unreadable stored list is kept under a backup key first. */
+/**
+ * Writes the list. A stored list that could not be read as it is (unreadable,
+ * or with entries that were skipped or repaired) is kept under a backup key
+ * first.
+ */
 export function saveChatHistory(conversations: Conversation[]): void {
   try {
-    keepUnreadableCopy(STORAGE_KEYS.CHAT_HISTORY, Array.isArray);
+    keepUnreadableCopy(STORAGE_KEYS.CHAT_HISTORY, isIntactHistory);
     localStorage.setItem(STORAGE_KEYS.CHAT_HISTORY, JSON.stringify(conversations));
   } catch (error) {
     console.error('Failed to save chat history to localStorage:', error);

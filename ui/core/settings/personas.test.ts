@@ -46,6 +46,11 @@ describe('generateSummary', () => {
     expect(summary).toHaveLength(120);
     expect(summary).toBe('word '.repeat(40).trim().slice(0, 117) + '...');
   });
+
+  it('never cuts an emoji in two', () => {
+    const prompt = 'a'.repeat(116) + '😀😀 and more words';
+    expect(generateSummary(prompt)).toBe('a'.repeat(116) + '😀...');
+  });
 });
 
 describe('migration', () => {

@@ -1,4 +1,5 @@
 import { randomBase36 } from '../ids';
+import { isPlainObject } from '../storage';
 import { generateSummary } from './summary';
 import type { Persona } from './types';
 
@@ -104,5 +105,33 @@ export function updatePersona(persona: Persona, changes: Partial<Persona>): Pers
 export const deletePersona = (personas: Persona[], id: string): Persona[] =>
   personas.filter((persona) => persona.id !== id);
 
+// A list read from storage may hold entries that are no records at all.
 export const findPersonaById = (personas: Persona[], id: string): Persona | undefined =>
-  personas.find((persona) => persona.id === id);
+  personas.find((persona) => isPlainObject(persona) && persona.id === id);
+
+/**
+ * The usable personas of a stored list: an entry without an id or a prompt is
+ * skipped; a missing name, summary or default flag is filled in.
+ */
+export function readPersonas(value: unknown): Persona[] {
+  if (!Array.isArray(value)) return [];
+  return value.flatMap((entry: unknown) => {
+    if (!isPlainObject(entry) || typeof entry.id !== 'string' || typeof entry.prompt !== 'string')
+      return [];
+    return [
+      {
+        ...entry,
+        id: entry.id,
+        name: typeof entry.name === 'string' ? entry.name : 'Unnamed Persona',
+        prompt: entry.prompt,
+        summary: typeof entry.summary === 'string' ? entry.summary : generateSummary(entry.prompt),
+        isDefault: entry.isDefault === true,
+      },
+    ];
+  });
+}
+
+/** True when a stored persona list (or its absence) reads back unchanged. */
+export const isIntactPersonaList = (value: unknown): boolean =>
+  value === undefined ||
+  (Array.isArray(value) && JSON.stringify(readPersonas(value)) === JSON.stringify(value));

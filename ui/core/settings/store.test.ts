@@ -1,4 +1,5 @@
 import { DEFAULT_SYSTEM_PROMPT, defaultSettings } from './defaults';
+import { activatePersona } from './edits';
 import { getSettings, loadSettingsFromStorage, saveSettingsToStorage } from './store';
 
 beforeEach(() => localStorage.clear());
@@ -54,6 +55,54 @@ describe('loadSettingsFromStorage', () => {
     expect(error.mock.calls[0][0]).toBe('Failed to load settings from localStorage:');
     expect(localStorage.getItem('settings_backup_1741064767089')).toBe('{not json');
     expect(stored().currentPersonaId).toBe('migrated-custom');
+  });
+});
+
+describe('malformed personas', () => {
+  const persona = { id: 'x', name: 'X', prompt: 'Be kind.', summary: 's', isDefault: false };
+
+  it('are dropped or repaired on load, and the original is kept when the record is saved', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(Date, 'now').mockReturnValue(1741064767089);
+    const raw = JSON.stringify({
+      personas: [
+        null,
+        3,
+        { name: 'no id' },
+        { id: 'bare', prompt: 'You help with taxes.' },
+        persona,
+      ],
+      currentPersonaId: 'x',
+    });
+    localStorage.setItem('settings', raw);
+    expect(loadSettingsFromStorage().personas).toEqual([
+      {
+        id: 'bare',
+        name: 'Unnamed Persona',
+        prompt: 'You help with taxes.',
+        summary: 'You help with taxes.',
+        isDefault: false,
+      },
+      persona,
+    ]);
+
+    expect(() => activatePersona('bare')).not.toThrow();
+    expect(stored().systemPrompt).toBe('You help with taxes.');
+    expect(stored().personas).toHaveLength(2);
+    expect(localStorage.getItem('settings_backup_1741064767089')).toBe(raw);
+  });
+
+  it('do not stop a save of a record that holds them', () => {
+    const settings = { ...defaultSettings, personas: [null, persona], currentPersonaId: 'x' };
+    expect(() => saveSettingsToStorage(settings as never)).not.toThrow();
+    expect(stored().systemPrompt).toBe('Be kind.');
+  });
+
+  it('are replaced by the migration when none is usable', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    localStorage.setItem('settings', JSON.stringify({ personas: [null], systemPrompt: '' }));
+    expect(loadSettingsFromStorage()).toMatchObject({ currentPersonaId: 'assistant' });
+    expect(stored().personas).toHaveLength(5);
   });
 });
 

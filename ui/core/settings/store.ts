@@ -1,7 +1,7 @@
 import { isPlainObject, keepUnreadableCopy, readStoredJson } from '../storage';
 import { DEFAULT_SYSTEM_PROMPT, freshDefaultSettings } from './defaults';
 import { STORAGE_KEYS } from './keys';
-import { findPersonaById, migrateToPersonas } from './personas';
+import { findPersonaById, isIntactPersonaList, migrateToPersonas, readPersonas } from './personas';
 import type { AppSettings } from './types';
 
 // The settings record lives under "settings" as JSON. These functions keep no
@@ -10,6 +10,10 @@ import type { AppSettings } from './types';
 function readSettings() {
   return readStoredJson(STORAGE_KEYS.SETTINGS, isPlainObject);
 }
+
+/** A stored record that reads back unchanged: anything else is backed up before a save. */
+const isIntactSettings = (value: unknown) =>
+  isPlainObject(value) && isIntactPersonaList(value.personas);
 
 /**
  * The stored record laid over the defaults. A record without personas is
@@ -25,7 +29,8 @@ export function loadSettingsFromStorage(): AppSettings {
         ...freshDefaultSettings(),
         ...(stored.value as Partial<AppSettings>),
       };
-      if (Array.isArray(settings.personas) && settings.personas.length > 0) return settings;
+      settings.personas = readPersonas(settings.personas);
+      if (settings.personas.length > 0) return settings;
       const systemPrompt =
         typeof settings.systemPrompt === 'string' ? settings.systemPrompt : DEFAULT_SYSTEM_PROMPT;
       Object.assign(settings, migrateToPersonas(systemPrompt));
@@ -53,7 +58,7 @@ export function saveSettingsToStorage(settings: AppSettings): void {
     : undefined;
   if (active) settings.systemPrompt = active.prompt;
   try {
-    keepUnreadableCopy(STORAGE_KEYS.SETTINGS, isPlainObject);
+    keepUnreadableCopy(STORAGE_KEYS.SETTINGS, isIntactSettings);
     localStorage.setItem(STORAGE_KEYS.SETTINGS, JSON.stringify(settings));
   } catch (error) {
     console.error('Failed to save settings to localStorage:', error);

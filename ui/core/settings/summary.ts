@@ -1,3 +1,5 @@
+import { clipText } from '../text';
+
 const FALLBACK_SUMMARY = 'An AI assistant persona.';
 
 /** A one-line description of a persona, from its prompt's first sentence or two. */
@@ -15,5 +17,5 @@ export function generateSummary(prompt: string): string {
     summary += '. ' + sentences[1].trim();
   }
   if (!/[.!?]$/.test(summary)) summary += '.';
-  return summary.length > 120 ? summary.slice(0, 117) + '...' : summary;
+  return clipText(summary, 120, 117);
 }

@@ -1,6 +1,6 @@
 import { useCallback } from 'react';
 
-import { invoke } from '../../core/host';
+import { setWindowHeight } from '../../core/commands';
 
 export const COLLAPSED_HEIGHT = 54;
 export const EXPANDED_HEIGHT = 600;
@@ -9,7 +9,7 @@ export const EXPANDED_HEIGHT = 600;
 export function useWindowResize() {
   const resizeWindow = useCallback(async (expanded: boolean) => {
     try {
-      await invoke('set_window_height', { height: expanded ? EXPANDED_HEIGHT : COLLAPSED_HEIGHT });
+      await setWindowHeight(expanded ? EXPANDED_HEIGHT : COLLAPSED_HEIGHT);
     } catch (error) {
       console.error('Failed to resize window:', error);
     }

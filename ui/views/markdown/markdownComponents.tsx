@@ -1,7 +1,7 @@
 import type { ComponentPropsWithoutRef, MouseEvent } from 'react';
 import type { Components } from 'react-markdown';
 
-import { openUrl } from '../../core/host';
+import { openUrl } from '../../core/commands';
 
 // How answer Markdown maps to elements. Code wraps its lines instead of
 // scrolling sideways (the overlay is narrow); links open in the user's

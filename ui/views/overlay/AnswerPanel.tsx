@@ -19,6 +19,8 @@ interface AnswerPanelProps {
   toolActivities: ToolActivity[];
   cancel: () => void;
   reset: () => void;
+  /** Clears the answer when the panel is dismissed; keeps a question typed after it. */
+  dismiss: () => void;
 }
 
 /** Open while a question runs or there is an answer or an error to show. */
@@ -66,7 +68,7 @@ function CopyButton({ text, disabled }: { text: string; disabled: boolean }) {
  * of the Markdown are rendered again each time.
  */
 export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
-  const { anchor, response, error, isLoading, toolActivities, cancel, reset } = props;
+  const { anchor, response, error, isLoading, toolActivities, cancel, reset, dismiss } = props;
   const viewport = useRef<HTMLDivElement>(null);
   useFollowEnd(viewport, response, toolActivities.length);
 
@@ -74,7 +76,7 @@ export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
     <Popover.Root
       open={isAnswerPanelOpen(props)}
       // A click outside or Escape dismisses the answer, but not while it is coming in.
-      onOpenChange={(open) => !open && !isLoading && reset()}
+      onOpenChange={(open) => !open && !isLoading && dismiss()}
     >
       <Panel
         anchor={anchor}
@@ -83,6 +85,12 @@ export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
         // The question box keeps the focus; moving it around does not dismiss the answer.
         onOpenAutoFocus={(event) => event.preventDefault()}
         onFocusOutside={(event) => event.preventDefault()}
+        // The bar is where the next question is typed: using it keeps the answer.
+        onPointerDownOutside={(event) => {
+          if (event.target instanceof Node && anchor.current?.contains(event.target)) {
+            event.preventDefault();
+          }
+        }}
       >
         <PanelHeader
           icon={<Sparkles size={15} />}

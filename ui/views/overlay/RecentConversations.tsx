@@ -2,16 +2,12 @@ import * as Popover from '@radix-ui/react-popover';
 import { History, LayoutList, MessagesSquare, SquarePen, Trash } from 'lucide-react';
 import { memo, useEffect, useState, type RefObject } from 'react';
 
+import { announceNewConversation, pickConversation, removeConversation } from '../../core/chat';
 import { loadChatHistory, type Conversation } from '../../core/conversations';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { Spinner } from '../ui/Spinner';
-import {
-  announceNewConversation,
-  pickConversation,
-  removeConversation,
-} from './conversationEvents';
 import { recentTime } from './times';
 
 export const RECENT_COUNT = 5;

@@ -1,7 +1,10 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 
-import { createCompletionEngine, type CompletionEngineOptions } from './engine';
-import { followConversationEvents } from './windowEvents';
+import {
+  createCompletionEngine,
+  followConversationEvents,
+  type CompletionEngineOptions,
+} from '../../core/chat';
 
 /**
  * The question box's state and operations: the chat engine's record, its
@@ -34,6 +37,7 @@ export function useCompletion(options?: CompletionEngineOptions) {
     submit: engine.submit,
     cancel: engine.cancel,
     reset: engine.reset,
+    dismiss: engine.dismiss,
     isOpenAIKeyAvailable: engine.isOpenAIKeyAvailable,
     loadConversation: engine.loadConversation,
     startNewConversation: engine.startNewConversation,

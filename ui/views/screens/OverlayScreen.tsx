@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { useCompletion } from '../../core/chat/useCompletion';
 import { startRealTimeExport } from '../../core/conversations';
-import { checkForUpdate } from '../../core/host';
+import { checkForUpdate } from '../../core/commands';
+import { useCompletion } from '../hooks/useCompletion';
 import { useWindowFocus } from '../hooks/useWindowFocus';
 import { useLatestPerFrame } from '../markdown/useLatestPerFrame';
 import { AnswerPanel, isAnswerPanelOpen } from '../overlay/AnswerPanel';
@@ -24,7 +24,7 @@ function useStartupTasks() {
 }
 
 /** The overlay: one bar across the top, and the panels that drop below it. */
-export function App() {
+export function OverlayScreen() {
   const chat = useCompletion();
   const bar = useRef<HTMLDivElement>(null);
   const [recentOpen, setRecentOpen] = useState(false);
@@ -107,6 +107,7 @@ export function App() {
         toolActivities={chat.toolActivities}
         cancel={chat.cancel}
         reset={chat.reset}
+        dismiss={chat.dismiss}
       />
       <HistoryBrowserShell anchor={bar} open={historyOpen} onOpenChange={setHistoryOpen} />
     </div>

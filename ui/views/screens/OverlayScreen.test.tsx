@@ -11,7 +11,7 @@ import {
   type FakeHost,
   type InvokeFn,
 } from '../../core/hostTesting';
-import { App } from './App';
+import { OverlayScreen } from './OverlayScreen';
 
 // The overlay against a fake host bridge and a fake agent server whose
 // replies the tests feed by hand.
@@ -60,7 +60,7 @@ afterEach(() => {
 
 function setup() {
   const user = userEvent.setup();
-  const view = render(<App />);
+  const view = render(<OverlayScreen />);
   const box = screen.getByPlaceholderText('Ask me anything...');
   return { user, view, box };
 }
@@ -80,7 +80,7 @@ function storedConversation(id: string, updatedAt: number, questions = 1): Conve
   return { ...conversation, title: `Chat ${id}`, messages, updatedAt };
 }
 
-describe('App', () => {
+describe('OverlayScreen', () => {
   it('starts collapsed, asks for an update check and starts the periodic export', async () => {
     setup();
     await settledHeight(54);
@@ -154,6 +154,27 @@ describe('App', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     await settledHeight(54);
     expect(screen.getByRole('button', { name: 'View Current Conversation' })).toBeInTheDocument();
+  });
+
+  it('stays open for clicks on the bar, and its dismissal keeps what was typed after the answer', async () => {
+    const { user, box } = setup();
+    await ask(user, box, 'first');
+    await send({ type: 'token', content: 'The answer' });
+    await endAnswer();
+    await waitFor(() => expect(box).toBeEnabled());
+    const answerPanel = () => screen.queryByRole('dialog', { name: 'AI Response' });
+
+    await user.click(box);
+    await user.keyboard('next question');
+    await user.click(box);
+    await user.click(screen.getByRole('button', { name: 'Toggle voice input' }));
+    await user.click(screen.getByRole('button', { name: 'View All Chat History' }));
+    expect(answerPanel()).toBeInTheDocument();
+    expect(box).toHaveValue('next question');
+
+    await user.click(document.body);
+    await waitFor(() => expect(answerPanel()).not.toBeInTheDocument());
+    expect(box).toHaveValue('next question');
   });
 
   it('shows only the error box for a request that failed before any text, and clears it on dismissal', async () => {
@@ -262,6 +283,18 @@ describe('App', () => {
     expect(
       screen.queryByRole('button', { name: 'View Current Conversation' }),
     ).not.toBeInTheDocument();
+  });
+
+  it('lists stored conversations that lack fields, and skips entries that are none', async () => {
+    localStorage.setItem(
+      'chat_history',
+      JSON.stringify([null, { id: 'conv_bare', title: 'Bare', updatedAt: 5 }]),
+    );
+    const { user } = setup();
+    await user.click(screen.getByRole('button', { name: 'View All Chat History' }));
+    const panel = await screen.findByRole('dialog', { name: 'Recent Conversations' });
+    expect(within(panel).getByText('Bare')).toBeInTheDocument();
+    expect(within(panel).getByText('• 0 messages')).toBeInTheDocument();
   });
 
   it('says so when there is no conversation yet, and "View All" opens the history browser', async () => {

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 
-import { sampleConversation } from '../conversations/testing';
+import { sampleConversation } from '../../core/conversations/testing';
 import { useCompletion } from './useCompletion';
 
 const fire = (name: string, detail?: unknown) =>

@@ -1,0 +1,47 @@
+import { isPlainObject } from '../storage';
+import type { ChatMessage, Conversation } from './types';
+
+// Stored conversations are shared with other windows and may have been
+// written by older versions or by hand. Readers take what can be used: a
+// record without an id, or a message without its fields, is skipped; a
+// conversation missing other fields gets empty ones.
+
+const text = (value: unknown, fallback: string) => (typeof value === 'string' ? value : fallback);
+const time = (value: unknown, fallback: number) =>
+  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+
+function isMessage(value: unknown): value is ChatMessage {
+  return (
+    isPlainObject(value) &&
+    typeof value.id === 'string' &&
+    (value.role === 'user' || value.role === 'assistant') &&
+    typeof value.content === 'string' &&
+    typeof value.timestamp === 'number'
+  );
+}
+
+/** The usable part of a stored conversation, or null when it has no id. */
+export function readConversation(value: unknown): Conversation | null {
+  if (!isPlainObject(value) || typeof value.id !== 'string') return null;
+  const messages = Array.isArray(value.messages) ? value.messages.filter(isMessage) : [];
+  const createdAt = time(value.createdAt, 0);
+  return {
+    ...value,
+    id: value.id,
+    title: text(value.title, ''),
+    messages,
+    createdAt,
+    updatedAt: time(value.updatedAt, createdAt),
+  };
+}
+
+/** True when every entry of the stored list reads back unchanged. */
+export function isIntactHistory(value: unknown): boolean {
+  return (
+    Array.isArray(value) &&
+    value.every((entry) => {
+      const read = readConversation(entry);
+      return read !== null && JSON.stringify(read) === JSON.stringify(entry);
+    })
+  );
+}
