@@ -16,7 +16,7 @@ describe('buildChatRequest', () => {
 
   it.each<[string, Partial<AppSettings>, Record<string, unknown>]>([
     [
-      'the persona prompt, the OpenAI key and the selected model win',
+      'the persona prompt, the provider key and the selected model win',
       {
         personas: [persona],
         currentPersonaId: 'p',
@@ -27,7 +27,7 @@ describe('buildChatRequest', () => {
         selectedModel: 'grok-4',
         customModel: 'typed',
       },
-      { systemPrompt: 'Persona prompt', apiKey: 'sk-openai', model: 'grok-4', providerId: 'grok' },
+      { systemPrompt: 'Persona prompt', apiKey: 'xai', model: 'grok-4', providerId: 'grok' },
     ],
     [
       'an unknown persona falls back to systemPrompt, and empty fields to the next choice',
@@ -54,6 +54,20 @@ describe('buildChatRequest', () => {
       fileContext: [],
       ...expected,
     });
+  });
+
+  // The voice key belongs to OpenAI: it may stand in for a missing OpenAI chat
+  // key, and must never reach another provider.
+  it.each<[string, Partial<AppSettings>, string | undefined]>([
+    ['claude with its own key', { selectedProvider: 'claude', apiKey: 'sk-ant' }, 'sk-ant'],
+    ['gemini without a key', { selectedProvider: 'gemini', apiKey: '' }, undefined],
+    ['a custom provider without a key', { selectedProvider: 'local-llm' }, undefined],
+    ['openai with its own key', { selectedProvider: 'openai', apiKey: 'sk-chat' }, 'sk-chat'],
+    ['openai without a key', { selectedProvider: 'openai', apiKey: '' }, 'sk-voice'],
+    ['no provider chosen (OpenAI by default)', { apiKey: '' }, 'sk-voice'],
+  ])('with a voice key set, %s', (_name, settings, key) => {
+    const request = buildChatRequest('q', { ...settings, openAiApiKey: 'sk-voice' }, undefined);
+    expect(request.apiKey).toBe(key);
   });
 
   it('sends the base address of a custom provider', () => {

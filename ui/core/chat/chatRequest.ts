@@ -26,9 +26,17 @@ function activePrompt(settings: Partial<AppSettings>): string | undefined {
 }
 
 /**
- * The request for `message` from the stored settings (null when there are
- * none). The separate OpenAI key, when set, is sent even for other providers.
+ * The chosen provider's key. The separate OpenAI key exists for speech-to-text
+ * while another provider is chosen: it stands in only for an OpenAI chat
+ * without a key of its own, and never goes to another company.
  */
+function chatKey(stored: Partial<AppSettings>, providerId: string): string | undefined {
+  const key = nonEmpty(stored.apiKey);
+  if (key !== undefined || providerId !== 'openai') return key;
+  return nonEmpty(stored.openAiApiKey);
+}
+
+/** The request for `message` from the stored settings (null when there are none). */
 export function buildChatRequest(
   message: string,
   settings: Partial<AppSettings> | null,
@@ -39,7 +47,7 @@ export function buildChatRequest(
   const request: ChatRequest = {
     message,
     systemPrompt: activePrompt(stored),
-    apiKey: nonEmpty(stored.openAiApiKey) ?? nonEmpty(stored.apiKey),
+    apiKey: chatKey(stored, providerId),
     model: nonEmpty(stored.selectedModel) ?? nonEmpty(stored.customModel) ?? FALLBACK_MODEL,
     providerId,
     fileContext,

@@ -19,7 +19,7 @@ export interface AppSettings {
   availableModels: string[];
   isLoadingModels: boolean;
   modelsFetchError: string | null;
-  /** Used for speech-to-text and preferred as the chat key. */
+  /** For speech-to-text; the chat key only for OpenAI when `apiKey` is empty. */
   openAiApiKey: string;
   isOpenAiApiKeySubmitted: boolean;
   personas: Persona[];
