@@ -1,0 +1,18 @@
+export {
+  extractMainTopic,
+  extractTopicsFromMessage,
+  generateChatOutline,
+  generateOneSentenceSummary,
+  generateSectionTitle,
+  hasTopicChanged,
+  summarizeChat,
+  type ChatSection,
+  type ChatSummary,
+} from './summary';
+export {
+  buildHistory,
+  filterHistory,
+  groupByDay,
+  type DayGroup,
+  type HistoryEntry,
+} from './browse';
