@@ -1,5 +1,5 @@
 import * as Popover from '@radix-ui/react-popover';
-import { ChevronUp, History, Settings } from 'lucide-react';
+import { ChevronUp, Settings } from 'lucide-react';
 import { memo, type RefObject } from 'react';
 
 import { useVersion } from '../hooks/useVersion';
@@ -47,37 +47,6 @@ export const QuickSettingsShell = memo(function QuickSettingsShell({
         <div className="later-panel__note">
           <p>Quick settings come in a later version of Quenvar.</p>
           {version && <p className="later-panel__version">Version {version}</p>}
-        </div>
-      </Panel>
-    </Popover.Root>
-  );
-});
-
-/** The full conversation history browser, opened from "View All". */
-export const HistoryBrowserShell = memo(function HistoryBrowserShell({
-  anchor,
-  open,
-  onOpenChange,
-}: PanelState) {
-  return (
-    <Popover.Root open={open} onOpenChange={onOpenChange}>
-      <Panel
-        anchor={anchor}
-        className="later-panel"
-        aria-label="Conversation History"
-        // It opens as the recent panel closes and hands the focus back to its
-        // button: that focus move must not close this one.
-        onFocusOutside={(event) => event.preventDefault()}
-      >
-        <PanelHeader
-          icon={<History size={15} />}
-          title="Conversation History"
-          subtitle="Every stored conversation, grouped by day, with search"
-          actions={<CloseButton onClose={() => onOpenChange(false)} />}
-        />
-        <div className="later-panel__note">
-          <p>The full history browser comes in a later version of Quenvar.</p>
-          <p>Your five most recent conversations are in the recent conversations panel.</p>
         </div>
       </Panel>
     </Popover.Root>

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { startRealTimeExport } from '../../core/conversations';
+import { announceNewConversation, pickConversation } from '../../core/chat';
 import { checkForUpdate } from '../../core/commands';
 import { useCompletion } from '../hooks/useCompletion';
 import { useWindowFocus } from '../hooks/useWindowFocus';
@@ -8,7 +9,8 @@ import { useLatestPerFrame } from '../markdown/useLatestPerFrame';
 import { AnswerPanel, isAnswerPanelOpen } from '../overlay/AnswerPanel';
 import { AttachButton } from '../overlay/AttachButton';
 import { CurrentConversation } from '../overlay/CurrentConversation';
-import { HistoryBrowserShell, QuickSettingsShell } from '../overlay/LaterPanels';
+import { FullChatHistory } from '../history/FullChatHistory';
+import { QuickSettingsShell } from '../overlay/LaterPanels';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
 import { useOverlayHeight } from '../overlay/useOverlayHeight';
@@ -36,6 +38,7 @@ export function OverlayScreen() {
   const shownResponse = useLatestPerFrame(chat.response);
   const ask = useCallback(() => void submit(), [submit]);
   const openHistory = useCallback(() => setHistoryOpen(true), []);
+  const closeHistory = useCallback(() => setHistoryOpen(false), []);
   const keyAvailable = chat.isOpenAIKeyAvailable();
   const hasConversation = chat.conversationHistory.length > 0;
   const open = {
@@ -109,7 +112,14 @@ export function OverlayScreen() {
         reset={chat.reset}
         dismiss={chat.dismiss}
       />
-      <HistoryBrowserShell anchor={bar} open={historyOpen} onOpenChange={setHistoryOpen} />
+      <FullChatHistory
+        anchor={bar}
+        isOpen={historyOpen}
+        onClose={closeHistory}
+        onSelectConversation={pickConversation}
+        onNewConversation={announceNewConversation}
+        currentConversationId={null}
+      />
     </div>
   );
 }

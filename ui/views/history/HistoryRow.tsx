@@ -1,0 +1,94 @@
+import { Calendar, Trash } from 'lucide-react';
+import { memo } from 'react';
+
+import type { Conversation } from '../../core/conversations';
+import type { HistoryEntry } from '../../core/history';
+import { recentTime } from '../overlay/times';
+import { IconButton } from '../ui/IconButton';
+import { Spinner } from '../ui/Spinner';
+
+/** Outline sections shown as tags; the rest are counted. */
+export const SHOWN_SECTIONS = 3;
+
+interface HistoryRowProps {
+  entry: HistoryEntry;
+  loading: boolean;
+  current: boolean;
+  onPick: (conversation: Conversation) => void;
+  onDelete: (id: string) => void;
+}
+
+/**
+ * One conversation: its title, summary, outline and when it was last
+ * updated. Memoised on its entry, which lives for one opening, so a keystroke
+ * in the search field renders only the rows it adds.
+ */
+export const HistoryRow = memo(function HistoryRow({
+  entry,
+  loading,
+  current,
+  onPick,
+  onDelete,
+}: HistoryRowProps) {
+  const { conversation, summary } = entry;
+  const sections = summary.chatOutline;
+  const hidden = sections.length - SHOWN_SECTIONS;
+  return (
+    <li
+      className={['history-row', 'spot', current && 'history-row--current']
+        .filter(Boolean)
+        .join(' ')}
+    >
+      {/* The delete button sits beside the row's button, not inside it: a
+          button cannot hold another. */}
+      <button
+        type="button"
+        className="history-row__pick"
+        aria-current={current || undefined}
+        onClick={() => onPick(conversation)}
+      >
+        <span className="history-row__heading">
+          <span className="history-row__title">{conversation.title}</span>
+          {loading && (
+            <span className="history-row__loading">
+              <Spinner size={12} />
+              Loading...
+            </span>
+          )}
+        </span>
+        <span className="history-row__summary">{summary.oneSentenceSummary}</span>
+        {sections.length > 0 && (
+          <span className="history-row__tags">
+            {sections.slice(0, SHOWN_SECTIONS).map((section, index) => (
+              <span key={index} className="history-tag">
+                {section.title}
+              </span>
+            ))}
+            {hidden > 0 && <span className="history-row__more">+{hidden} more sections</span>}
+          </span>
+        )}
+        <span className="history-row__meta">
+          <Calendar size={12} aria-hidden />
+          <time dateTime={new Date(conversation.updatedAt).toISOString()}>
+            {recentTime(conversation.updatedAt)}
+          </time>
+          <span aria-hidden>•</span>
+          <span>{conversation.messages.length} messages</span>
+          <span aria-hidden>•</span>
+          <span>{sections.length} sections</span>
+        </span>
+      </button>
+      <IconButton
+        variant="ghost"
+        className="history-row__delete"
+        label="Delete conversation"
+        onClick={(event) => {
+          event.stopPropagation();
+          onDelete(conversation.id);
+        }}
+      >
+        <Trash size={14} />
+      </IconButton>
+    </li>
+  );
+});
