@@ -38,8 +38,13 @@ export interface Settings {
   providerBaseUrls: ProviderBaseUrls;
   google: GoogleSettings;
   mcpConfigPath: string;
-  /** Largest accepted request body; file context can be large. */
+  /**
+   * Largest accepted request body: four 20 MiB images in Base64 (about 107 MiB)
+   * with room left for file context and the conversation.
+   */
   maxBodyBytes: number;
+  /** Characters of earlier conversation sent with a question; older messages go first. */
+  historyBudgetChars: number;
 }
 
 type Env = Record<string, string | undefined>;
@@ -65,6 +70,9 @@ export function loadSettings(
   const tokenUrl = optionalUrl(env, 'GOOGLE_OAUTH_TOKEN_URL');
   if (!tokenUrl.ok) return tokenUrl;
 
+  const historyBudgetChars = countSetting(env, 'QUENVAR_HISTORY_BUDGET_CHARS', 24_000);
+  if (!historyBudgetChars.ok) return historyBudgetChars;
+
   const home = homeDir && homeDir.length > 0 ? homeDir : undefined;
   return ok({
     host: '127.0.0.1',
@@ -78,7 +86,8 @@ export function loadSettings(
     },
     mcpConfigPath:
       nonEmpty(env.QUENVAR_MCP_CONFIG) ?? path.join(home ?? cwd, '.quenvar', 'mcp.json'),
-    maxBodyBytes: 32 * 1024 * 1024,
+    maxBodyBytes: 128 * 1024 * 1024,
+    historyBudgetChars: historyBudgetChars.value,
   });
 }
 
@@ -138,6 +147,17 @@ function loadProviderBaseUrls(env: Env): Result<ProviderBaseUrls> {
 export function withVersionSegment(base: string, version: string, accepted: string[]): string {
   const last = base.split('/').pop() ?? '';
   return accepted.includes(last) ? base : `${base}/${version}`;
+}
+
+/** A whole number from 0 up; anything else stops the start rather than being guessed at. */
+function countSetting(env: Env, name: string, fallback: number): Result<number> {
+  const raw = nonEmpty(env[name]);
+  if (raw === undefined) return ok(fallback);
+  const value = Number(raw);
+  if (!/^\d+$/.test(raw) || !Number.isSafeInteger(value)) {
+    return fail(`${name} must be a whole number (0 or more), got "${raw}"`);
+  }
+  return ok(value);
 }
 
 function urlSetting(env: Env, name: string, fallback: string): Result<string> {

@@ -196,6 +196,24 @@ describe('request problems', () => {
         'fileContext of numbers',
         { message: 'hi', model: 'm', providerId: 'openai', fileContext: [1] },
       ],
+      [
+        'attachment that is not Base64',
+        {
+          message: 'hi',
+          model: 'm',
+          providerId: 'openai',
+          attachments: [{ name: 'a.png', type: 'image/png', base64: 'not base64!' }],
+        },
+      ],
+      [
+        'attachment without a type',
+        {
+          message: 'hi',
+          model: 'm',
+          providerId: 'openai',
+          attachments: [{ name: 'a.png', base64: 'AAAA' }],
+        },
+      ],
     ];
     for (const [name, body] of bodies) {
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, body);
@@ -208,6 +226,78 @@ describe('request problems', () => {
       body: 'message=hi',
     });
     assert.equal(wrongType.status, 415);
+  });
+});
+
+describe('images the model cannot take', () => {
+  const image = { name: 'chart.png', type: 'image/png', base64: 'iVBORw0KGgo=' };
+  const cases: { name: string; status: number; message: string; custom?: boolean }[] = [
+    {
+      name: 'OpenAI text-only model',
+      status: 400,
+      message: 'Invalid content type. image_url is only supported by certain models.',
+    },
+    {
+      name: 'local server without a vision projector',
+      status: 500,
+      message: 'image input is not supported - hint: you may need to provide the mmproj',
+      custom: true,
+    },
+  ];
+  for (const testCase of cases) {
+    it(`${testCase.name}: an "error" event says the image was refused`, async () => {
+      const fake = await FakeProvider.start('openai');
+      const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
+      try {
+        fake.reply({
+          kind: 'error',
+          status: testCase.status,
+          body: { error: { message: testCase.message } },
+        });
+        const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+          message: 'What does the chart show?',
+          apiKey: KEY,
+          model: 'text-only',
+          providerId: testCase.custom ? 'lab' : 'openai',
+          ...(testCase.custom ? { baseUrl: `${fake.origin}/v1` } : {}),
+          attachments: [image],
+        });
+        assert.equal(reply.events.length, 1, reply.text);
+        assert.match(
+          reply.events[0]!.error,
+          /did not accept the attached image with model "text-only", so the question was not answered/,
+        );
+        assert.ok(reply.events[0]!.error.includes(testCase.message));
+        assert.match(reply.events[0]!.error, /Choose a model that accepts images/);
+        assert.equal(fake.requests.length, 1, 'not asked again without the image');
+      } finally {
+        await sidecar.close();
+        await fake.close();
+      }
+    });
+  }
+
+  it('a file that is not an image is refused before the provider is asked', async () => {
+    const fake = await FakeProvider.start('openai');
+    const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
+    try {
+      const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+        message: 'Summarise this',
+        apiKey: KEY,
+        model: 'm',
+        providerId: 'openai',
+        attachments: [image, { name: 'report.pdf', type: 'application/pdf', base64: 'JVBERi0=' }],
+      });
+      assert.equal(reply.events.length, 1);
+      assert.match(
+        reply.events[0]!.error,
+        /Only images can be attached.*"report\.pdf" \(application\/pdf\)/,
+      );
+      assert.equal(fake.requests.length, 0);
+    } finally {
+      await sidecar.close();
+      await fake.close();
+    }
   });
 });
 

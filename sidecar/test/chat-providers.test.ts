@@ -5,6 +5,9 @@ import { FakeProvider, type WireFormat } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 const KEY = 'sk-test-0123456789abcdef';
+// Stand-ins for image bytes: providers receive them as they are, never decoded here.
+const PNG = Buffer.from('\x89PNG fake image bytes').toString('base64');
+const JPEG = Buffer.from('\xff\xd8\xff fake jpeg').toString('base64');
 
 interface ProviderCase {
   providerId: string;
@@ -14,6 +17,46 @@ interface ProviderCase {
   baseUrl?: (origin: string) => string;
   path: string;
   keyHeader: [string, string];
+  /** The conversation as the provider received it, in one neutral shape. */
+  turns: (body: any) => Turn[];
+}
+
+type Part = string | { image: string; data: string };
+type Turn = [role: string, parts: Part[]];
+
+/** OpenAI chat completions, also spoken by xAI and OpenAI-compatible servers. */
+function openAiTurns(body: any): Turn[] {
+  return body.messages
+    .filter((m: any) => m.role !== 'system')
+    .map((m: any): Turn => {
+      if (typeof m.content === 'string') return [m.role, [m.content]];
+      return [
+        m.role,
+        m.content.map((c: any) => {
+          if (c.type === 'text') return c.text;
+          const match = /^data:([^;]+);base64,(.*)$/.exec(c.image_url.url)!;
+          return { image: match[1]!, data: match[2]! };
+        }),
+      ];
+    });
+}
+
+function anthropicTurns(body: any): Turn[] {
+  return body.messages.map((m: any): Turn => [
+    m.role,
+    m.content.map((c: any) =>
+      c.type === 'text' ? c.text : { image: c.source.media_type, data: c.source.data },
+    ),
+  ]);
+}
+
+function geminiTurns(body: any): Turn[] {
+  return body.contents.map((c: any): Turn => [
+    c.role,
+    c.parts.map((p: any) =>
+      p.text !== undefined ? p.text : { image: p.inlineData.mimeType, data: p.inlineData.data },
+    ),
+  ]);
 }
 
 const cases: ProviderCase[] = [
@@ -23,6 +66,7 @@ const cases: ProviderCase[] = [
     env: (o) => ({ OPENAI_BASE_URL: `${o}/v1` }),
     path: '/v1/chat/completions',
     keyHeader: ['authorization', `Bearer ${KEY}`],
+    turns: openAiTurns,
   },
   {
     providerId: 'grok',
@@ -30,6 +74,7 @@ const cases: ProviderCase[] = [
     env: (o) => ({ XAI_BASE_URL: `${o}/v1` }),
     path: '/v1/chat/completions',
     keyHeader: ['authorization', `Bearer ${KEY}`],
+    turns: openAiTurns,
   },
   {
     providerId: 'claude',
@@ -38,6 +83,7 @@ const cases: ProviderCase[] = [
     env: (o) => ({ ANTHROPIC_BASE_URL: o }),
     path: '/v1/messages',
     keyHeader: ['x-api-key', KEY],
+    turns: anthropicTurns,
   },
   {
     providerId: 'gemini',
@@ -45,6 +91,7 @@ const cases: ProviderCase[] = [
     env: (o) => ({ GOOGLE_GEMINI_BASE_URL: o }),
     path: '/v1beta/models/test-model:streamGenerateContent?alt=sse',
     keyHeader: ['x-goog-api-key', KEY],
+    turns: geminiTurns,
   },
   {
     providerId: 'my-local-llm',
@@ -53,6 +100,7 @@ const cases: ProviderCase[] = [
     baseUrl: (o) => `${o}/v1`,
     path: '/v1/chat/completions',
     keyHeader: ['authorization', `Bearer ${KEY}`],
+    turns: openAiTurns,
   },
 ];
 
@@ -106,6 +154,40 @@ describe('chat stream against each provider format', () => {
           'a document cannot close its own block',
         );
         assert.ok(sent.includes('get_current_time'), 'tools are offered');
+      });
+
+      it('sends the earlier conversation and attached images in its own format', async () => {
+        fake.replyTurn({ text: ['A cat, as before.'] });
+        const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+          message: 'And this one?',
+          apiKey: KEY,
+          model: 'test-model',
+          providerId: testCase.providerId,
+          history: [
+            { role: 'user', content: 'What is in the photo?' },
+            { role: 'assistant', content: 'A cat.' },
+          ],
+          attachments: [
+            { name: 'cat.png', type: 'image/png', base64: PNG },
+            { name: 'dog.jpg', type: 'image/jpeg', base64: `data:image/jpeg;base64,${JPEG}` },
+          ],
+          ...(testCase.baseUrl ? { baseUrl: testCase.baseUrl(fake.origin) } : {}),
+        });
+        assert.deepEqual(reply.events, [{ type: 'token', content: 'A cat, as before.' }]);
+
+        const answerRole = testCase.format === 'gemini' ? 'model' : 'assistant';
+        assert.deepEqual(testCase.turns(fake.requests.at(-1)!.body), [
+          ['user', ['What is in the photo?']],
+          [answerRole, ['A cat.']],
+          [
+            'user',
+            [
+              { image: 'image/png', data: PNG },
+              { image: 'image/jpeg', data: JPEG },
+              'And this one?',
+            ],
+          ],
+        ]);
       });
     });
   }

@@ -63,6 +63,8 @@ describe('settings from the environment', () => {
       [{ OPENAI_BASE_URL: 'ftp://example.com' }, /OPENAI_BASE_URL.*http or https/],
       [{ GOOGLE_API_ROOT_URL: 'not a url' }, /GOOGLE_API_ROOT_URL/],
       [{ ANTHROPIC_BASE_URL: 'https://user:pw@proxy.example' }, /embedded credentials/],
+      [{ QUENVAR_HISTORY_BUDGET_CHARS: '-1' }, /QUENVAR_HISTORY_BUDGET_CHARS/],
+      [{ QUENVAR_HISTORY_BUDGET_CHARS: '24k' }, /QUENVAR_HISTORY_BUDGET_CHARS/],
     ];
     for (const [env, pattern] of cases) {
       const result = loadSettings(env, '/home/u', '/work/dir');

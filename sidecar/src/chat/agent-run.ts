@@ -1,4 +1,4 @@
-import { stepCountIs, streamText, type ToolSet } from 'ai';
+import { stepCountIs, streamText, type ModelMessage, type ToolSet } from 'ai';
 import { errorText } from '../log.js';
 import type { ResolvedModel } from '../providers/model-factory.js';
 import { AccountNotConnectedError, type AgentTool } from '../tools/agent-tool.js';
@@ -10,7 +10,7 @@ const MAX_STEPS = 8;
 export interface AgentRunOptions {
   model: ResolvedModel;
   system: string | undefined;
-  userMessage: string;
+  messages: ModelMessage[];
   tools: AgentTool[];
   abortSignal: AbortSignal;
   emit: EmitEvent;
@@ -46,7 +46,7 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
   const result = streamText({
     model: options.model.model,
     ...(options.system !== undefined ? { system: options.system } : {}),
-    messages: [{ role: 'user', content: options.userMessage }],
+    messages: options.messages,
     ...(options.tools.length > 0 ? { tools: toolSet, stopWhen: stepCountIs(MAX_STEPS) } : {}),
     abortSignal: options.abortSignal,
     // Fail fast: the user sees the provider's message at once and can retry.

@@ -11,7 +11,7 @@ import { runAgent } from './agent-run.js';
 import { parseChatRequest, type ChatRequest } from './chat-request.js';
 import type { ChatEvent, EmitEvent } from './chat-events.js';
 import { describeProviderError, redact } from './error-message.js';
-import { buildSystemPrompt, buildUserMessage } from './prompt.js';
+import { buildMessages, buildSystemPrompt } from './prompt.js';
 
 export interface ChatDeps {
   settings: Settings;
@@ -60,6 +60,20 @@ async function streamAnswer(
   signal: AbortSignal,
   emit: EmitEvent,
 ): Promise<void> {
+  const notImages = (chat.attachments ?? []).filter((a) => !/^image\//i.test(a.type));
+  if (notImages.length > 0) {
+    // Answering without them would look like an answer about them.
+    const list = notImages.map((a) => `"${a.name}" (${a.type})`).join(', ');
+    emit({
+      type: 'error',
+      error: `Only images can be attached to a question; ${list} cannot be sent to the model. Remove it and ask again, or add documents as context files.`,
+    });
+    return;
+  }
+  const images = (chat.attachments ?? []).map((a) => ({
+    mediaType: a.type.toLowerCase(),
+    base64: a.base64,
+  }));
   const resolved = resolveModel(chat, deps.settings.providerBaseUrls);
   if (!resolved.ok) {
     emit({ type: 'error', error: resolved.error });
@@ -68,16 +82,23 @@ async function streamAnswer(
   const model = resolved.value;
   deps.logger.info(
     'chat',
-    `provider=${chat.providerId} model=${chat.model} key length=${chat.apiKey?.length ?? 0} context documents=${chat.fileContext?.length ?? 0}`,
+    `provider=${chat.providerId} model=${chat.model} key length=${chat.apiKey?.length ?? 0} context documents=${chat.fileContext?.length ?? 0} history=${chat.history?.length ?? 0} images=${images.length}`,
   );
 
   const tools = await deps.tools.forRequest();
   if (signal.aborted) return;
+  const messages = buildMessages({
+    question: chat.message,
+    fileContext: chat.fileContext,
+    history: chat.history,
+    historyBudgetChars: deps.settings.historyBudgetChars,
+    images,
+  });
   const run = (offered: typeof tools) =>
     runAgent({
       model,
       system: buildSystemPrompt(chat.systemPrompt),
-      userMessage: buildUserMessage(chat.message, chat.fileContext),
+      messages,
       tools: offered,
       abortSignal: signal,
       emit,
@@ -111,6 +132,7 @@ async function streamAnswer(
       baseUrl: model.baseUrl,
       model: chat.model,
       isCustom: model.isCustom,
+      imageCount: images.length,
     });
     deps.logger.warn('chat', redact(message, chat.apiKey));
     emit({ type: 'error', error: message });

@@ -1,4 +1,4 @@
-import { APICallError, RetryError } from 'ai';
+import { APICallError, RetryError, UnsupportedFunctionalityError } from 'ai';
 import { errorText } from '../log.js';
 
 export interface ErrorContext {
@@ -6,6 +6,8 @@ export interface ErrorContext {
   baseUrl: string;
   model: string;
   isCustom: boolean;
+  /** Images sent with the question; a refusal of them gets its own message. */
+  imageCount?: number;
 }
 
 /**
@@ -14,6 +16,8 @@ export interface ErrorContext {
  */
 export function describeProviderError(error: unknown, context: ErrorContext): string {
   const cause = RetryError.isInstance(error) ? error.lastError : error;
+  const imageRefusal = describeImageRefusal(cause, context);
+  if (imageRefusal) return imageRefusal;
   if (!APICallError.isInstance(cause)) {
     return `${context.providerName} request failed: ${errorText(cause)}`;
   }
@@ -33,6 +37,31 @@ export function describeProviderError(error: unknown, context: ErrorContext): st
     return `${context.providerName} is rate limiting requests (429): ${detail} Wait a moment and try again, or check your plan and quota.`;
   }
   return `${context.providerName} returned an error (${status}): ${detail}`;
+}
+
+/**
+ * Providers word a refusal of images in many ways ("image_url is only
+ * supported by certain models", "does not support image input", a missing
+ * vision projector); any client error about images, sent while the question
+ * carried some, is treated as one so the user learns the image was not read.
+ */
+function describeImageRefusal(cause: unknown, context: ErrorContext): string | undefined {
+  const count = context.imageCount ?? 0;
+  if (count === 0) return undefined;
+  let detail: string;
+  if (UnsupportedFunctionalityError.isInstance(cause)) {
+    detail = cause.message;
+  } else if (APICallError.isInstance(cause)) {
+    const status = cause.statusCode ?? 0;
+    if (status < 400 || [401, 403, 429].includes(status)) return undefined;
+    const text = `${cause.message} ${cause.responseBody ?? ''}`;
+    if (!/image|vision|multimodal|modalit|mmproj/i.test(text)) return undefined;
+    detail = `${cause.message.trim() || 'no details given'} (${status})`;
+  } else {
+    return undefined;
+  }
+  const what = count === 1 ? 'the attached image' : `the ${count} attached images`;
+  return `${context.providerName} did not accept ${what} with model "${context.model}", so the question was not answered: ${detail}. Choose a model that accepts images, or ask without the attachment.`;
 }
 
 const NETWORK_CODES: Record<string, string> = {

@@ -1,3 +1,5 @@
+import type { ModelMessage, UserContent } from 'ai';
+
 /**
  * Builds the user turn: the question, preceded by the user's context documents
  * in one clearly delimited block. Documents are data from files the user
@@ -34,4 +36,69 @@ function neutraliseMarkers(text: string): string {
 
 export function buildSystemPrompt(systemPrompt: string | undefined): string | undefined {
   return systemPrompt && systemPrompt.trim().length > 0 ? systemPrompt : undefined;
+}
+
+export interface HistoryEntry {
+  role: 'user' | 'assistant';
+  content: string;
+}
+
+/**
+ * The newest earlier messages whose text fits the budget, oldest dropped
+ * first. Empty messages are left out (several providers reject empty turns),
+ * and the kept part starts with a user turn, as Anthropic and Gemini expect.
+ */
+export function fitHistory(history: readonly HistoryEntry[], budgetChars: number): HistoryEntry[] {
+  const kept: HistoryEntry[] = [];
+  let used = 0;
+  for (let i = history.length - 1; i >= 0; i--) {
+    const entry = history[i]!;
+    if (entry.content.trim() === '') continue;
+    used += entry.content.length;
+    if (used > budgetChars) break;
+    kept.push(entry);
+  }
+  kept.reverse();
+  while (kept[0]?.role === 'assistant') kept.shift();
+  return kept;
+}
+
+export interface ImageInput {
+  mediaType: string;
+  /** The image's bytes in Base64. */
+  base64: string;
+}
+
+export interface ConversationInput {
+  question: string;
+  fileContext: readonly string[] | undefined;
+  history: readonly HistoryEntry[] | undefined;
+  historyBudgetChars: number;
+  images: readonly ImageInput[];
+}
+
+/**
+ * The messages sent to the model: the earlier conversation that fits the
+ * budget, then the question with its context documents and images. Only the
+ * history is ever cut; the question and its context always go in whole.
+ */
+export function buildMessages(input: ConversationInput): ModelMessage[] {
+  const text = buildUserMessage(input.question, input.fileContext);
+  // Images ahead of the text: providers document that order as the one their models read best.
+  const content: UserContent =
+    input.images.length === 0
+      ? text
+      : [
+          ...input.images.map((image) => ({
+            type: 'image' as const,
+            image: image.base64,
+            mediaType: image.mediaType,
+          })),
+          { type: 'text' as const, text },
+        ];
+  const earlier = fitHistory(input.history ?? [], input.historyBudgetChars);
+  return [
+    ...earlier.map((entry): ModelMessage => ({ role: entry.role, content: entry.content })),
+    { role: 'user', content },
+  ];
 }
