@@ -44,6 +44,21 @@ export interface Monitor {
   scaleFactor: number;
 }
 
+/**
+ * Run-time settings of the host (its environment). A null value means "not
+ * set": the page keeps its own default. Bases carry no version path.
+ */
+export interface RuntimeSettings {
+  apiBases: {
+    openai: string | null;
+    anthropic: string | null;
+    xai: string | null;
+    gemini: string | null;
+  };
+  productSiteUrl: string | null;
+  sourceUrl: string | null;
+}
+
 // ---- Commands of the application ----
 
 export const greet = (name: string) => invoke<string>('greet', { name });
@@ -94,6 +109,12 @@ export const countFilesByConversation = (conversationId: string) =>
 
 export const linkEnabledFilesToConversation = (conversationId: string) =>
   invoke<number>('link_enabled_files_to_conversation', { conversationId });
+
+export const getRuntimeSettings = () => invoke<RuntimeSettings | null>('get_runtime_settings');
+
+/** A native warning dialog; true when the user confirms. */
+export const showConfirmDialog = (title: string, message: string) =>
+  invoke<boolean>('show_confirm_dialog', { title, message });
 
 export const openAuthWindow = () => invoke<void>('open_auth_window');
 

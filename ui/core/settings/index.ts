@@ -22,3 +22,16 @@ export {
   updateSettings,
   type SettingsChange,
 } from './edits';
+export { fetchModels, getPlaceholder, withRuntimeBase } from './models';
+export {
+  apiKeyRemoved,
+  keySubmission,
+  modelChosen,
+  modelsFailed,
+  modelsListed,
+  modelTyped,
+  openAiKeyRemoved,
+  openAiKeySubmitted,
+  providerChosen,
+  submitApiKey,
+} from './providerChoice';

@@ -1,0 +1,61 @@
+import { getRuntimeSettings, type RuntimeSettings } from './commands';
+import { PROVIDER_API_BASES } from './config';
+import { isPlainObject } from './storage';
+
+// Addresses the host knows at run time (its environment), read once per page.
+// Anything the host leaves unset, or a host without the command, keeps the
+// page's build-time defaults; the two links are simply not shown then.
+
+export type BuiltInProviderId = keyof typeof PROVIDER_API_BASES;
+
+export interface PageSettings {
+  /** API base of each built-in provider, without a trailing slash. */
+  apiBases: Record<BuiltInProviderId, string>;
+  productSiteUrl: string | null;
+  sourceUrl: string | null;
+}
+
+/** The host's names for the providers' bases. */
+const HOST_BASE_KEYS: Record<BuiltInProviderId, keyof RuntimeSettings['apiBases']> = {
+  openai: 'openai',
+  claude: 'anthropic',
+  grok: 'xai',
+  gemini: 'gemini',
+};
+
+const httpAddress = (value: unknown): string | null => {
+  if (typeof value !== 'string') return null;
+  const text = value.trim().replace(/\/+$/, '');
+  return /^https?:\/\/\S+$/i.test(text) ? text : null;
+};
+
+/** The page's settings from the host's answer (anything unusable counts as unset). */
+export function pageSettingsFrom(answer: unknown): PageSettings {
+  const record = isPlainObject(answer) ? answer : {};
+  const bases = isPlainObject(record.apiBases) ? record.apiBases : {};
+  const apiBases = { ...PROVIDER_API_BASES } as Record<BuiltInProviderId, string>;
+  for (const id of Object.keys(HOST_BASE_KEYS) as BuiltInProviderId[]) {
+    apiBases[id] = httpAddress(bases[HOST_BASE_KEYS[id]]) ?? PROVIDER_API_BASES[id];
+  }
+  return {
+    apiBases,
+    productSiteUrl: httpAddress(record.productSiteUrl),
+    sourceUrl: httpAddress(record.sourceUrl),
+  };
+}
+
+let cached: Promise<PageSettings> | undefined;
+
+/** The run-time settings, asked of the host once per page. Never rejects. */
+export function loadPageSettings(): Promise<PageSettings> {
+  cached ??= getRuntimeSettings().then(pageSettingsFrom, (error: unknown) => {
+    console.warn('[ui] Run-time settings unavailable, using the built-in defaults:', error);
+    return pageSettingsFrom(null);
+  });
+  return cached;
+}
+
+/** Forgets the cached answer (tests). */
+export function forgetPageSettings(): void {
+  cached = undefined;
+}

@@ -1,0 +1,121 @@
+import { fetchModels, withRuntimeBase } from './models';
+import { getProviderById } from './providers';
+import type { SettingsChange } from './edits';
+import type { AppSettings, ProviderConfig } from './types';
+
+// What the provider, key and model controls do to the settings record. Each
+// function answers the fields to change; the caller merges and saves them.
+
+const NO_LISTING: Partial<AppSettings> = {
+  availableModels: [],
+  isLoadingModels: false,
+  modelsFetchError: null,
+};
+
+/** A new provider forgets the key and the models, even when it is the previous one again. */
+export function providerChosen(id: string): Partial<AppSettings> {
+  const provider = getProviderById(id);
+  return {
+    ...NO_LISTING,
+    selectedProvider: provider?.id ?? id,
+    apiKey: '',
+    isApiKeySubmitted: false,
+    selectedModel: '',
+    customModel: provider?.isCustom ? provider.defaultModel || '' : '',
+  };
+}
+
+export function apiKeyRemoved(): Partial<AppSettings> {
+  return {
+    ...NO_LISTING,
+    apiKey: '',
+    isApiKeySubmitted: false,
+    selectedModel: '',
+    customModel: '',
+  };
+}
+
+/** Listed Gemini ids carry "models/"; the stored choice does not. */
+export const modelChosen = (id: string): Partial<AppSettings> => ({
+  selectedModel: id.replace('models/', ''),
+});
+
+export const modelTyped = (text: string): Partial<AppSettings> => ({ customModel: text });
+
+/** A listing came back: a chosen model that is no longer listed is forgotten. */
+export function modelsListed(settings: AppSettings, models: string[]): Partial<AppSettings> {
+  return {
+    isLoadingModels: false,
+    availableModels: models,
+    modelsFetchError: null,
+    selectedModel: models.includes(settings.selectedModel) ? settings.selectedModel : '',
+  };
+}
+
+export function modelsFailed(error: unknown): Partial<AppSettings> {
+  const message = error instanceof Error ? error.message : error ? String(error) : '';
+  return {
+    isLoadingModels: false,
+    availableModels: [],
+    modelsFetchError: message || 'Failed to fetch models',
+  };
+}
+
+/**
+ * Marks the key submitted and tells whether a model listing should follow
+ * (null: nothing happens, a blank key or an unknown provider).
+ */
+export function keySubmission(
+  settings: AppSettings,
+): { change: Partial<AppSettings>; listing: ProviderConfig | null } | null {
+  const provider = getProviderById(settings.selectedProvider);
+  if (!settings.apiKey.trim() || !provider) return null;
+  const change: Partial<AppSettings> = { ...NO_LISTING, isApiKeySubmitted: true };
+  if (provider.models && !provider.isCustom) {
+    return { change: { ...change, isLoadingModels: true }, listing: provider };
+  }
+  if (provider.isCustom && provider.defaultModel && !settings.customModel) {
+    change.customModel = provider.defaultModel;
+  }
+  return { change, listing: null };
+}
+
+/**
+ * Submits the key in `settings` through `apply` (which merges a change into
+ * the stored record and answers the result) and lists the models when the
+ * provider can. A listing that returns after the provider or the key changed
+ * is dropped: it describes a choice the user has left.
+ */
+export async function submitApiKey(
+  settings: AppSettings,
+  apply: (change: SettingsChange) => AppSettings,
+  list: (provider: ProviderConfig, key: string) => Promise<string[]> = fetchModels,
+): Promise<void> {
+  const submission = keySubmission(settings);
+  if (!submission) return;
+  const submitted = apply(submission.change);
+  if (!submission.listing) return;
+  const { selectedProvider, apiKey } = submitted;
+  const stillChosen = (current: AppSettings) =>
+    current.selectedProvider === selectedProvider &&
+    current.apiKey === apiKey &&
+    current.isApiKeySubmitted;
+  let outcome: (current: AppSettings) => Partial<AppSettings>;
+  try {
+    const provider = await withRuntimeBase(submission.listing);
+    const models = await list(provider, apiKey.trim());
+    outcome = (current) => modelsListed(current, models);
+  } catch (error) {
+    outcome = () => modelsFailed(error);
+  }
+  apply((current) => (stillChosen(current) ? outcome(current) : {}));
+}
+
+/** The separate OpenAI key used for speech-to-text. */
+export const openAiKeySubmitted = (settings: AppSettings): Partial<AppSettings> =>
+  settings.openAiApiKey.trim() ? { isOpenAiApiKeySubmitted: true } : {};
+
+export const openAiKeyRemoved = (): Partial<AppSettings> => ({
+  openAiApiKey: '',
+  isOpenAiApiKeySubmitted: false,
+});
