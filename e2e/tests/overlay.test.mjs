@@ -53,6 +53,10 @@ const chunk = (delta, finish = null) =>
  */
 async function startProvider() {
   const requests = [];
+  // A test can hold the answer after its first piece, to look at the panel
+  // while the answer is still coming in however slow the machine is.
+  let gate = Promise.resolve();
+  let release = () => {};
   const server = http.createServer(async (req, res) => {
     let text = '';
     for await (const piece of req) text += piece;
@@ -80,8 +84,9 @@ async function startProvider() {
       res.end(chunk({}, 'tool_calls') + 'data: [DONE]\n\n');
       return;
     }
-    for (const piece of ANSWER) {
+    for (const [index, piece] of ANSWER.entries()) {
       res.write(chunk({ content: piece }));
+      if (index === 0) await gate;
       await sleep(150);
     }
     res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
@@ -89,6 +94,10 @@ async function startProvider() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     requests,
+    hold() {
+      gate = new Promise((resolve) => (release = resolve));
+    },
+    release: () => release(),
     url: `http://127.0.0.1:${server.address().port}/v1`,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
@@ -223,19 +232,25 @@ describe('overlay main view', { timeout: 120_000 }, () => {
   });
 
   test('a question streams its answer as Markdown with its tool activity, 600 px high', async () => {
-    await (await questionBox()).sendKeys('What time is it in Paris?', Key.ENTER);
-    const answer = await panel('AI Response');
-    await heightSettles(600);
+    provider.hold();
+    let answer;
+    try {
+      await (await questionBox()).sendKeys('What time is it in Paris?', Key.ENTER);
+      answer = await panel('AI Response');
+      await heightSettles(600);
 
-    // While the answer streams in: the progress line and the first blocks.
-    await waitUntil(
-      async () => (await answer.findElements(By.css('.answer-text h2'))).length === 1,
-      {
-        what: 'the heading',
-      },
-    );
-    assert.ok(await answer.findElement(By.xpath(".//*[text()='Generating response...']")));
-    assert.equal(await (await questionBox()).isEnabled(), false);
+      // While the answer streams in: the progress line and the first blocks.
+      await waitUntil(
+        async () => (await answer.findElements(By.css('.answer-text h2'))).length === 1,
+        {
+          what: 'the heading',
+        },
+      );
+      assert.ok(await answer.findElement(By.xpath(".//*[text()='Generating response...']")));
+      assert.equal(await (await questionBox()).isEnabled(), false);
+    } finally {
+      provider.release();
+    }
 
     await waitUntil(async () => (await answer.findElements(By.css('table td'))).length === 2, {
       what: 'the whole answer',
