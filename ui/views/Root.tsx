@@ -4,14 +4,20 @@ import { Auth } from './screens/Auth';
 import { LoginPage } from './screens/LoginPage';
 import { OverlayScreen } from './screens/OverlayScreen';
 import { ProfilePage } from './screens/ProfilePage';
+import { ThemeProvider } from './theme/ThemeProvider';
 import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
 
-/** Picks the window's screen by its address; a screen that fails shows a way to reload. */
+/**
+ * Picks the window's screen by its address, inside the theme every window
+ * shares; a screen that fails shows a way to reload.
+ */
 export function Root({ address }: { address?: WindowAddress }) {
   return (
-    <ScreenErrorBoundary>
-      <Screen address={address} />
-    </ScreenErrorBoundary>
+    <ThemeProvider>
+      <ScreenErrorBoundary>
+        <Screen address={address} />
+      </ScreenErrorBoundary>
+    </ThemeProvider>
   );
 }
 
