@@ -1,5 +1,7 @@
 // Loads the TypeScript benchmarks through Vite's module runner and runs them:
-// the chat engine's stream handling, then the answer view's Markdown rendering.
+// the chat engine's stream handling, the answer view's Markdown rendering and
+// the history browser. Names given on the command line run only those
+// ("node bench/run.mjs historyBrowser.tsx").
 import { dirname, join } from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +11,9 @@ import { runnerImport } from 'vite';
 process.env.NODE_ENV ??= 'production';
 
 const here = dirname(fileURLToPath(import.meta.url));
-for (const file of ['chatStream.ts', 'answerStream.tsx']) {
+const ALL = ['chatStream.ts', 'answerStream.tsx', 'historyBrowser.tsx'];
+const chosen = process.argv.slice(2);
+for (const file of chosen.length > 0 ? chosen : ALL) {
   const { module } = await runnerImport(join(here, file), { configFile: false, logLevel: 'error' });
   await module.main();
 }

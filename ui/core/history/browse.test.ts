@@ -1,5 +1,6 @@
 import type { Conversation } from '../conversations/types';
 import { buildHistory, filterHistory, groupByDay } from './browse';
+import { rowTime } from './rowTime';
 
 // Days are local calendar days: the tests pin the time zone to one with a
 // daylight-saving change (Paris moved its clocks on 30 March 2025). Set
@@ -87,5 +88,20 @@ describe('filterHistory', () => {
     expect(search('forum ')).toEqual([]);
     expect(search(' forum')).toEqual(['trip']);
     expect(search('rome day')).toEqual([]);
+  });
+});
+
+describe('rowTime', () => {
+  const now = local(3, 14, 15, 30);
+  const ago = (hours: number) => now - hours * 3_600_000;
+  const clock = { hour: '2-digit', minute: '2-digit' } as const;
+
+  it.each([
+    [23.9, (t: number) => new Date(t).toLocaleTimeString([], clock)],
+    [24, (t: number) => new Date(t).toLocaleString([], { weekday: 'short', ...clock })],
+    [167.9, (t: number) => new Date(t).toLocaleString([], { weekday: 'short', ...clock })],
+    [168, (t: number) => new Date(t).toLocaleDateString([], { month: 'short', day: 'numeric' })],
+  ])('%d hours ago is shown by hours elapsed, not by day', (hours, expected) => {
+    expect(rowTime(ago(hours), now)).toBe(expected(ago(hours)));
   });
 });

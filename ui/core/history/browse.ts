@@ -21,10 +21,14 @@ export function buildHistory(conversations: Conversation[]): HistoryEntry[] {
   return [...conversations]
     .sort((a, b) => b.updatedAt - a.updatedAt)
     .map((conversation) => {
-      const summary = summarizeChat(conversation);
-      const searchable = [conversation.title, summary.oneSentenceSummary];
-      for (const message of conversation.messages) searchable.push(message.content);
-      return { conversation, summary, searchable: searchable.map((text) => text.toLowerCase()) };
+      const messages = conversation.messages.map((message) => message.content.toLowerCase());
+      const summary = summarizeChat(conversation, messages);
+      const searchable = [
+        conversation.title.toLowerCase(),
+        summary.oneSentenceSummary.toLowerCase(),
+        ...messages,
+      ];
+      return { conversation, summary, searchable };
     });
 }
 
@@ -44,6 +48,16 @@ export interface DayGroup {
   /** Null for today, "Yesterday", else the date in the user's locale. */
   heading: string | null;
   entries: HistoryEntry[];
+}
+
+const LONG_DATE = { year: 'numeric', month: 'long', day: 'numeric' } as const;
+// Made once for the user's locale: a keystroke regroups the list.
+let userLongDate: Intl.DateTimeFormat | undefined;
+
+function longDateFormat(locales?: Intl.LocalesArgument) {
+  if (locales !== undefined) return new Intl.DateTimeFormat(locales, LONG_DATE);
+  userLongDate ??= new Intl.DateTimeFormat(undefined, LONG_DATE);
+  return userLongDate;
 }
 
 const startOfDay = (time: number) => {
@@ -76,11 +90,7 @@ export function groupByDay(
     todayDate.getMonth(),
     todayDate.getDate() - 1,
   ).getTime();
-  const longDate = new Intl.DateTimeFormat(locales, {
-    year: 'numeric',
-    month: 'long',
-    day: 'numeric',
-  });
+  const longDate = longDateFormat(locales);
 
   const byDay = new Map<number, HistoryEntry[]>();
   for (const entry of entries) {

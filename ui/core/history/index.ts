@@ -16,3 +16,4 @@ export {
   type DayGroup,
   type HistoryEntry,
 } from './browse';
+export { rowTime } from './rowTime';

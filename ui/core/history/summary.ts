@@ -88,12 +88,17 @@ export function generateOneSentenceSummary(
   return `${summary} with detailed assistance provided.`;
 }
 
+function topicsOfLowerCase(text: string): string[] {
+  const labels: string[] = [];
+  for (const [label, keys] of TOPIC_KEYS) {
+    if (keys.some((key) => text.includes(key))) labels.push(label);
+  }
+  return labels;
+}
+
 /** The topic labels of a message, in the order of the table above. */
 export function extractTopicsFromMessage(message: ChatMessage): string[] {
-  const text = message.content.toLowerCase();
-  return TOPIC_KEYS.filter(([, keys]) => keys.some((key) => text.includes(key))).map(
-    ([label]) => label,
-  );
+  return topicsOfLowerCase(message.content.toLowerCase());
 }
 
 /**
@@ -113,12 +118,19 @@ export function generateSectionTitle(message: ChatMessage, topics: string[]): st
   return words.length > TITLE_WORDS ? `${title}...` : title;
 }
 
-/** Consecutive messages grouped into sections while they share a topic. */
-export function generateChatOutline(messages: ChatMessage[]): ChatSection[] {
+/**
+ * Consecutive messages grouped into sections while they share a topic.
+ * `lowerCase` may hold the messages' texts already lower-cased, so that a
+ * caller that needs them too does the work once.
+ */
+export function generateChatOutline(
+  messages: ChatMessage[],
+  lowerCase: string[] = messages.map((message) => message.content.toLowerCase()),
+): ChatSection[] {
   const outline: ChatSection[] = [];
   let current: ChatSection | null = null;
-  for (const message of messages) {
-    const topics = extractTopicsFromMessage(message);
+  for (const [index, message] of messages.entries()) {
+    const topics = topicsOfLowerCase(lowerCase[index]);
     if (current === null || hasTopicChanged(current.keyTopics, topics)) {
       current = { title: generateSectionTitle(message, topics), keyTopics: topics };
       outline.push(current);
@@ -131,7 +143,7 @@ export function generateChatOutline(messages: ChatMessage[]): ChatSection[] {
   return outline;
 }
 
-export function summarizeChat(conversation: Conversation): ChatSummary {
+export function summarizeChat(conversation: Conversation, lowerCase?: string[]): ChatSummary {
   const { messages } = conversation;
   if (messages.length === 0) {
     return { oneSentenceSummary: 'This conversation contains no messages.', chatOutline: [] };
@@ -140,6 +152,6 @@ export function summarizeChat(conversation: Conversation): ChatSummary {
   const assistantMessages = messages.filter((message) => message.role === 'assistant');
   return {
     oneSentenceSummary: generateOneSentenceSummary(userMessages, assistantMessages),
-    chatOutline: generateChatOutline(messages),
+    chatOutline: generateChatOutline(messages, lowerCase),
   };
 }

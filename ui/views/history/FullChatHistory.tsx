@@ -1,5 +1,3 @@
-import './history.css';
-
 import * as Popover from '@radix-ui/react-popover';
 import { History, MessagesSquare, Search, SquarePen } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState, type RefObject } from 'react';

@@ -2,8 +2,7 @@ import { Calendar, Trash } from 'lucide-react';
 import { memo } from 'react';
 
 import type { Conversation } from '../../core/conversations';
-import type { HistoryEntry } from '../../core/history';
-import { recentTime } from '../overlay/times';
+import { rowTime, type HistoryEntry } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
 
@@ -70,7 +69,7 @@ export const HistoryRow = memo(function HistoryRow({
         <span className="history-row__meta">
           <Calendar size={12} aria-hidden />
           <time dateTime={new Date(conversation.updatedAt).toISOString()}>
-            {recentTime(conversation.updatedAt)}
+            {rowTime(conversation.updatedAt)}
           </time>
           <span aria-hidden>•</span>
           <span>{conversation.messages.length} messages</span>
