@@ -1,0 +1,10 @@
+export {
+  announceUploadsChanged,
+  confirmDeletion,
+  deleteConfirmation,
+  formatFileSize,
+  formatUploadDate,
+  onUploadsChanged,
+  UPLOAD_ACCEPT,
+  UPLOADS_CHANGED_EVENT,
+} from './files';
