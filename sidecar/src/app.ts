@@ -1,11 +1,13 @@
 import type http from 'node:http';
 import { handleChat } from './chat/chat-route.js';
+import { handleConfirm } from './chat/confirm-route.js';
 import { DesignRelay, parseDesignUpdate } from './design/design-relay.js';
 import { createHttpServer, type Routes } from './http/http-server.js';
 import { readJsonBody } from './http/json-body.js';
 import { sendError, sendJson } from './http/respond.js';
 import type { Logger } from './log.js';
 import type { Settings } from './settings.js';
+import { PendingConfirmations } from './tools/confirmations.js';
 import type { ToolCatalog } from './tools/tool-catalog.js';
 
 export interface AppDeps {
@@ -25,9 +27,14 @@ export interface App {
 /** The sidecar's routes on a guarded HTTP server; call server.listen to start it. */
 export function createApp(deps: AppDeps): App {
   const design = deps.design ?? new DesignRelay();
+  const confirmations = new PendingConfirmations(deps.settings.confirmTimeoutMs);
+  const chat = { ...deps, confirmations };
   const routes: Routes = {
     '/api/chat/stream': {
-      POST: (req, res, cors) => handleChat(req, res, deps, cors),
+      POST: (req, res, cors) => handleChat(req, res, chat, cors),
+    },
+    '/api/chat/confirm': {
+      POST: (req, res, cors) => handleConfirm(req, res, confirmations, cors),
     },
     '/design': {
       POST: async (req, res, cors) => {

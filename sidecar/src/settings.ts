@@ -45,6 +45,8 @@ export interface Settings {
   maxBodyBytes: number;
   /** Characters of earlier conversation sent with a question; older messages go first. */
   historyBudgetChars: number;
+  /** How long a tool call waits for the user's approval before it counts as denied. */
+  confirmTimeoutMs: number;
 }
 
 type Env = Record<string, string | undefined>;
@@ -72,6 +74,8 @@ export function loadSettings(
 
   const historyBudgetChars = countSetting(env, 'QUENVAR_HISTORY_BUDGET_CHARS', 24_000);
   if (!historyBudgetChars.ok) return historyBudgetChars;
+  const confirmTimeoutMs = countSetting(env, 'QUENVAR_CONFIRM_TIMEOUT_MS', 120_000);
+  if (!confirmTimeoutMs.ok) return confirmTimeoutMs;
 
   const home = homeDir && homeDir.length > 0 ? homeDir : undefined;
   return ok({
@@ -88,6 +92,7 @@ export function loadSettings(
       nonEmpty(env.QUENVAR_MCP_CONFIG) ?? path.join(home ?? cwd, '.quenvar', 'mcp.json'),
     maxBodyBytes: 128 * 1024 * 1024,
     historyBudgetChars: historyBudgetChars.value,
+    confirmTimeoutMs: confirmTimeoutMs.value,
   });
 }
 

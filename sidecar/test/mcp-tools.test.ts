@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { parseMcpConfig } from '../src/mcp/mcp-config.js';
 import { exposedToolName } from '../src/mcp/mcp-tool-servers.js';
-import { answerText, postJson } from './helpers/chat-client.js';
+import { answerText, postJson, streamChat } from './helpers/chat-client.js';
 import { FakeProvider } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
@@ -85,15 +85,27 @@ describe('MCP tool servers from the configuration file', () => {
     );
   });
 
-  it('a tool result marked as error becomes an "error" event', async () => {
+  it('a tool not marked read-only runs once allowed; its error result becomes an "error" event', async () => {
     provider.replyTurn({ toolCalls: [{ id: 'c2', name: 'fixture_fail', args: {} }] });
     provider.replyTurn({ text: ['sorry'] });
-    const reply = await chat('fail please');
+    const reply = await streamChat(
+      `${sidecar.url}/api/chat/stream`,
+      { message: 'fail please', apiKey: 'k-123456', model: 'm', providerId: 'openai' },
+      async (event) => {
+        if (event.type !== 'tool_confirm') return;
+        await fetch(`${sidecar.url}/api/chat/confirm`, {
+          method: 'POST',
+          headers: { 'content-type': 'application/json' },
+          body: JSON.stringify({ id: event.id, allow: true }),
+        });
+      },
+    );
     assert.deepEqual(
       reply.events.map((e) => e.type),
-      ['tool_start', 'error', 'token'],
+      ['tool_start', 'tool_confirm', 'error', 'token'],
     );
-    assert.match(reply.events[1]!.error, /fixture_fail failed: the fixture refused/);
+    assert.equal(reply.events[1]!.tool, 'fixture_fail');
+    assert.match(reply.events[2]!.error, /fixture_fail failed: the fixture refused/);
   });
 
   it("the sidecar's own environment does not reach tool servers", async () => {

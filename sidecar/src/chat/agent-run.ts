@@ -1,11 +1,15 @@
-import { stepCountIs, streamText, type ModelMessage, type ToolSet } from 'ai';
+import { stepCountIs, streamText, type ModelMessage, type Tool, type ToolSet } from 'ai';
 import { errorText } from '../log.js';
 import type { ResolvedModel } from '../providers/model-factory.js';
 import { AccountNotConnectedError, type AgentTool } from '../tools/agent-tool.js';
+import type { PendingConfirmations } from '../tools/confirmations.js';
 import type { EmitEvent } from './chat-events.js';
 
 /** Enough for a few chained tool calls without letting a confused model loop for long. */
 const MAX_STEPS = 8;
+
+/** What the model learns when the user says no; it then answers without the tool. */
+export const DECLINED = 'The user declined.';
 
 export interface AgentRunOptions {
   model: ResolvedModel;
@@ -14,6 +18,7 @@ export interface AgentRunOptions {
   tools: AgentTool[];
   abortSignal: AbortSignal;
   emit: EmitEvent;
+  confirmations: PendingConfirmations;
 }
 
 export interface AgentRunOutcome {
@@ -28,7 +33,9 @@ export interface AgentRunOutcome {
 /**
  * Streams one answer and turns the model's stream into chat events: text
  * pieces become "token", tool calls "tool_start"/"tool_end", a failing tool
- * "error", and a tool whose account is missing "oauth_required". A provider
+ * "error", and a tool whose account is missing "oauth_required". A tool that
+ * changes something outside asks first ("tool_confirm") and runs only once
+ * the user allows it. A provider
  * failure is returned rather than emitted, so the caller can decide whether
  * to retry before the user sees it.
  */
@@ -39,7 +46,20 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
     options.emit(event);
   };
   const byName = new Map(options.tools.map((t) => [t.name, t]));
-  const toolSet: ToolSet = Object.fromEntries(options.tools.map((t) => [t.name, t.tool]));
+  // The stream announces a call and asks the user; the call itself (run by the
+  // SDK alongside) waits here, by call id, for that answer.
+  const decisions = new Map<string, Deferred<boolean>>();
+  const decisionFor = (callId: string) => {
+    let decision = decisions.get(callId);
+    if (!decision) decisions.set(callId, (decision = deferred()));
+    return decision;
+  };
+  const toolSet: ToolSet = Object.fromEntries(
+    options.tools.map((t) => [
+      t.name,
+      t.requiresConfirmation ? gated(t.tool, decisionFor) : t.tool,
+    ]),
+  );
   // Calls announced as "oauth_required" get no tool_start, so no end either.
   const accountBlocked = new Set<string>();
 
@@ -63,12 +83,26 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
           if (part.text) emit({ type: 'token', content: part.text });
           break;
         case 'tool-call': {
-          const notice = await byName.get(part.toolName)?.accountCheck?.();
+          const agentTool = byName.get(part.toolName);
+          const notice = await agentTool?.accountCheck?.();
           if (notice) {
             accountBlocked.add(part.toolCallId);
             emit({ type: 'oauth_required', provider: notice.provider, content: notice.content });
+            // Nothing to approve: the call fails on the missing account, as the model must learn.
+            if (agentTool?.requiresConfirmation) decisionFor(part.toolCallId).resolve(true);
           } else {
             emit({ type: 'tool_start', tool: part.toolName, input: part.input });
+            // An invalid call never runs, so the user is not asked about it.
+            if (agentTool?.requiresConfirmation && !part.invalid) {
+              const confirmation = options.confirmations.ask(options.abortSignal);
+              emit({
+                type: 'tool_confirm',
+                id: confirmation.id,
+                tool: part.toolName,
+                input: part.input,
+              });
+              decisionFor(part.toolCallId).resolve(confirmation.allowed);
+            }
           }
           break;
         }
@@ -104,4 +138,46 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
     return { providerError: error, emitted };
   }
   return { providerError: undefined, emitted };
+}
+
+interface Deferred<T> {
+  promise: Promise<T>;
+  resolve: (value: T | Promise<T>) => void;
+}
+
+function deferred<T>(): Deferred<T> {
+  let resolve!: (value: T | Promise<T>) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+/** The tool, running only after the user allowed this call. */
+function gated(original: Tool, decisionFor: (callId: string) => Deferred<boolean>): Tool {
+  const execute = original.execute;
+  if (!execute) return original;
+  return {
+    ...original,
+    execute: async (input: unknown, callOptions) => {
+      const allowed = await untilAborted(
+        decisionFor(callOptions.toolCallId).promise,
+        callOptions.abortSignal,
+      );
+      if (!allowed) return DECLINED;
+      return execute(input as never, callOptions);
+    },
+  } as Tool;
+}
+
+/** The decision, or a denial once the request is cancelled (the question may never have been asked). */
+function untilAborted(decision: Promise<boolean>, signal: AbortSignal | undefined) {
+  if (!signal) return decision;
+  if (signal.aborted) return Promise.resolve(false);
+  return new Promise<boolean>((resolve) => {
+    const onAbort = () => resolve(false);
+    signal.addEventListener('abort', onAbort, { once: true });
+    void decision.then((value) => {
+      signal.removeEventListener('abort', onAbort);
+      resolve(value);
+    });
+  });
 }

@@ -6,6 +6,7 @@ import { openEventStream, writeEvent } from '../http/sse.js';
 import type { Logger } from '../log.js';
 import { resolveModel } from '../providers/model-factory.js';
 import type { Settings } from '../settings.js';
+import type { PendingConfirmations } from '../tools/confirmations.js';
 import type { ToolCatalog } from '../tools/tool-catalog.js';
 import { runAgent } from './agent-run.js';
 import { parseChatRequest, type ChatRequest } from './chat-request.js';
@@ -17,6 +18,7 @@ export interface ChatDeps {
   settings: Settings;
   tools: ToolCatalog;
   logger: Logger;
+  confirmations: PendingConfirmations;
 }
 
 /**
@@ -102,6 +104,7 @@ async function streamAnswer(
       tools: offered,
       abortSignal: signal,
       emit,
+      confirmations: deps.confirmations,
     });
 
   let outcome = await run(tools);

@@ -74,6 +74,7 @@ export function calendarTools(context: GoogleToolContext): AgentTool[] {
   return [
     {
       name: 'calendar_list_events',
+      requiresConfirmation: false,
       accountCheck,
       tool: tool({
         description:
@@ -107,6 +108,8 @@ export function calendarTools(context: GoogleToolContext): AgentTool[] {
     },
     {
       name: 'calendar_create_event',
+      // Attendees are invited as soon as the event exists.
+      requiresConfirmation: true,
       accountCheck,
       tool: tool({
         description: "Creates an event in the user's Google Calendar.",
@@ -129,6 +132,7 @@ export function calendarTools(context: GoogleToolContext): AgentTool[] {
     },
     {
       name: 'calendar_update_event',
+      requiresConfirmation: true,
       accountCheck,
       tool: tool({
         description:

@@ -17,6 +17,7 @@ export function driveTools(context: GoogleToolContext): AgentTool[] {
   return [
     {
       name: 'drive_search_files',
+      requiresConfirmation: false,
       accountCheck: () => context.account.check(),
       tool: tool({
         description:

@@ -28,6 +28,7 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
   return [
     {
       name: 'gmail_search',
+      requiresConfirmation: false,
       accountCheck,
       tool: tool({
         description:
@@ -72,6 +73,7 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
     },
     {
       name: 'gmail_read',
+      requiresConfirmation: false,
       accountCheck,
       tool: tool({
         description: 'Reads one Gmail message by id and returns its headers and plain-text body.',
@@ -96,6 +98,8 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
     },
     {
       name: 'gmail_draft',
+      // The draft waits in the user's own mailbox until they send it themselves.
+      requiresConfirmation: false,
       accountCheck,
       tool: tool({
         description: 'Creates a Gmail draft (not sent) for the user to review.',
@@ -114,6 +118,7 @@ export function gmailTools(context: GoogleToolContext): AgentTool[] {
     },
     {
       name: 'gmail_send',
+      requiresConfirmation: true,
       accountCheck,
       tool: tool({
         description:

@@ -135,6 +135,7 @@ interface McpToolDefinition {
   name: string;
   description?: string | undefined;
   inputSchema: { type: 'object'; [key: string]: unknown };
+  annotations?: { readOnlyHint?: boolean | undefined } | undefined;
 }
 
 /** Provider APIs accept tool names of letters, digits, "_" and "-", up to 64 characters. */
@@ -146,6 +147,8 @@ function wrapTool(server: string, client: Client, definition: McpToolDefinition)
   const name = exposedToolName(server, definition.name);
   return {
     name,
+    // A server's tool is trusted to only read when it says so; silence means it may change things.
+    requiresConfirmation: definition.annotations?.readOnlyHint !== true,
     tool: dynamicTool({
       description:
         definition.description ?? `Tool "${definition.name}" of the ${server} tool server`,

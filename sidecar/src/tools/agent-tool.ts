@@ -19,6 +19,13 @@ export interface AgentTool {
   name: string;
   tool: Tool;
   /**
+   * True for tools that act outside on the user's behalf in a way others see
+   * or that cannot be taken back (sending mail, changing a calendar): each
+   * call waits for the user's approval. Reading, and drafts the user sends
+   * themselves, run without asking.
+   */
+  requiresConfirmation: boolean;
+  /**
    * For tools acting on a connected account: the notice to show when the
    * account is missing, checked before the call is announced as started.
    */

@@ -40,6 +40,7 @@ function utcOffset(now: Date, timeZone: string): string {
 export function timeTool(clock: () => Date = () => new Date()): AgentTool {
   return {
     name: 'get_current_time',
+    requiresConfirmation: false,
     tool: tool({
       description:
         "Returns the current date and time in the user's time zone (or in the given IANA time zone). Use it before reasoning about today, tomorrow, deadlines or scheduling.",

@@ -32,6 +32,41 @@ export async function postJson(
   };
 }
 
+/**
+ * Posts a chat and hands each event to `onEvent` as it arrives, so a test can
+ * answer a "tool_confirm" while the stream waits. Resolves with the whole reply.
+ */
+export async function streamChat(
+  url: string,
+  body: unknown,
+  onEvent: (event: ChatEventLike) => void | Promise<void>,
+  signal?: AbortSignal,
+): Promise<StreamReply> {
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(body),
+    ...(signal ? { signal } : {}),
+  });
+  const decoder = new TextDecoder();
+  let text = '';
+  let pending = '';
+  for await (const chunk of response.body as unknown as AsyncIterable<Uint8Array>) {
+    const piece = decoder.decode(chunk, { stream: true });
+    text += piece;
+    pending += piece;
+    const lines = pending.split('\n');
+    pending = lines.pop() ?? '';
+    for (const event of parseEvents(lines.join('\n'))) await onEvent(event);
+  }
+  return {
+    status: response.status,
+    headers: Object.fromEntries(response.headers.entries()),
+    events: parseEvents(text),
+    text,
+  };
+}
+
 export function parseEvents(text: string): ChatEventLike[] {
   return text
     .split('\n')
