@@ -1,5 +1,6 @@
 import { isInsideHost } from '../host';
 import { showConfirmDialog } from '../commands';
+import { whileFocusHeld } from '../focusHold';
 
 // The documents block's plain parts: sizes and dates as shown, the event
 // that keeps the upload control and the file list in step, and the delete
@@ -60,11 +61,12 @@ export async function confirmDeletion(name: string): Promise<boolean> {
   const message = deleteConfirmation(name);
   if (isInsideHost()) {
     try {
-      return (await showConfirmDialog('Confirm Delete', message)) === true;
+      const answer = await whileFocusHeld(() => showConfirmDialog('Confirm Delete', message));
+      return answer === true;
     } catch (error) {
       console.warn('[FileUpload] Native confirmation unavailable:', error);
     }
   }
   if (typeof window.confirm !== 'function') return true;
-  return window.confirm(message);
+  return whileFocusHeld(async () => window.confirm(message));
 }

@@ -3,6 +3,7 @@ import { useRef, useState, type ChangeEvent } from 'react';
 
 import { uploadFile, type FileInfo } from '../../core/commands';
 import { announceUploadsChanged, formatFileSize, UPLOAD_ACCEPT } from '../../core/files';
+import { holdFocusLoss } from '../../core/focusHold';
 
 type UploadStatus =
   { success: true; message: string; file: FileInfo } | { success: false; message: string };
@@ -54,7 +55,15 @@ export function FileUploadControl() {
         type="button"
         className="outline-button outline-button--wide spot"
         disabled={uploading}
-        onClick={() => input.current?.click()}
+        onClick={() => {
+          // The chooser takes the window's focus; keep the panel open meanwhile.
+          const release = holdFocusLoss();
+          const picker = input.current;
+          for (const event of ['change', 'cancel'] as const)
+            picker?.addEventListener(event, release, { once: true });
+          window.addEventListener('focus', release, { once: true });
+          picker?.click();
+        }}
       >
         {uploading ? (
           <>

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { startRealTimeExport } from '../../core/conversations';
 import { announceNewConversation, pickConversation } from '../../core/chat';
 import { checkForUpdate } from '../../core/commands';
+import { isFocusLossHeld } from '../../core/focusHold';
 import { useCompletion } from '../hooks/useCompletion';
 import { useWindowFocus } from '../hooks/useWindowFocus';
 import { useLatestPerFrame } from '../markdown/useLatestPerFrame';
@@ -10,11 +11,12 @@ import { AnswerPanel, isAnswerPanelOpen } from '../overlay/AnswerPanel';
 import { AttachButton } from '../overlay/AttachButton';
 import { CurrentConversation } from '../overlay/CurrentConversation';
 import { FullChatHistory } from '../history/FullChatHistory';
-import { QuickSettingsShell } from '../overlay/LaterPanels';
+import { Integrations } from '../integrations/Integrations';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
 import { useOverlayHeight } from '../overlay/useOverlayHeight';
 import { VoiceButton } from '../overlay/VoiceButton';
+import { Settings } from '../quick-settings/Settings';
 import { useSpotlight } from '../ui/useSpotlight';
 
 /** Once per overlay: the update check (its answer is not used yet) and the periodic export. */
@@ -32,6 +34,7 @@ export function OverlayScreen() {
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const [integrationsOpen, setIntegrationsOpen] = useState(false);
 
   const { setMicOpen, setMessageHistoryOpen, submit } = chat;
   // Tokens can arrive faster than frames; the answer panel renders once per frame.
@@ -39,6 +42,8 @@ export function OverlayScreen() {
   const ask = useCallback(() => void submit(), [submit]);
   const openHistory = useCallback(() => setHistoryOpen(true), []);
   const closeHistory = useCallback(() => setHistoryOpen(false), []);
+  const openIntegrations = useCallback(() => setIntegrationsOpen(true), []);
+  const closeIntegrations = useCallback(() => setIntegrationsOpen(false), []);
   const keyAvailable = chat.isOpenAIKeyAvailable();
   const hasConversation = chat.conversationHistory.length > 0;
   const open = {
@@ -48,18 +53,22 @@ export function OverlayScreen() {
     recent: recentOpen,
     settings: settingsOpen,
     history: historyOpen,
+    integrations: integrationsOpen,
   };
   useOverlayHeight(Object.values(open).some(Boolean));
   useStartupTasks();
   useSpotlight();
 
-  // The answer stays when the overlay loses the focus; the other panels close.
+  // The answer stays when the overlay loses the focus; the other panels close
+  // (not while a native dialog opened from a panel has the focus).
   const closeOnFocusLoss = useCallback(() => {
+    if (isFocusLossHeld()) return;
     setMicOpen(false);
     setMessageHistoryOpen(false);
     setRecentOpen(false);
     setSettingsOpen(false);
     setHistoryOpen(false);
+    setIntegrationsOpen(false);
   }, [setMicOpen, setMessageHistoryOpen]);
   useWindowFocus({ onFocusLost: closeOnFocusLoss });
 
@@ -100,7 +109,12 @@ export function OverlayScreen() {
           onOpenChange={setRecentOpen}
           onViewAll={openHistory}
         />
-        <QuickSettingsShell anchor={bar} open={settingsOpen} onOpenChange={setSettingsOpen} />
+        <Settings
+          anchor={bar}
+          open={settingsOpen}
+          onOpenChange={setSettingsOpen}
+          onOpenIntegrations={openIntegrations}
+        />
       </div>
       <AnswerPanel
         anchor={bar}
@@ -120,6 +134,7 @@ export function OverlayScreen() {
         onNewConversation={announceNewConversation}
         currentConversationId={null}
       />
+      <Integrations anchor={bar} isOpen={integrationsOpen} onClose={closeIntegrations} />
     </div>
   );
 }

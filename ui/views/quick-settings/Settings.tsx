@@ -1,0 +1,310 @@
+import * as Popover from '@radix-ui/react-popover';
+import { Database, FileText, Plug, Settings as Gear, Sparkles, UserRound } from 'lucide-react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
+
+import { isGoogleConnected, openAuthWindow } from '../../core/commands';
+import { loadPageSettings, type PageSettings } from '../../core/runtimeSettings';
+import {
+  apiKeyRemoved,
+  findPersonaById,
+  getProviderById,
+  loadSettingsFromStorage,
+  modelChosen,
+  modelTyped,
+  openAiKeyRemoved,
+  openAiKeySubmitted,
+  providerChosen,
+  submitApiKey,
+  updateSettings,
+  type AppSettings,
+  type SettingsChange,
+} from '../../core/settings';
+import { FileUploadControl } from '../documents/FileUploadControl';
+import { FileUploadSettings } from '../documents/FileUploadSettings';
+import { ThemeToggle } from '../theme/ThemeToggle';
+import { IconButton } from '../ui/IconButton';
+import { Panel, PanelHeader } from '../ui/Panel';
+import { ScrollArea } from '../ui/ScrollArea';
+import { ApiKeyInput, SpeechKeyInput } from './ApiKeyInput';
+import { Disclaimer } from './Disclaimer';
+import { openInBrowser, openSettings } from './links';
+import { ModelSelection } from './ModelSelection';
+import { ProviderSelection } from './ProviderSelection';
+
+interface SettingsProps {
+  anchor: RefObject<HTMLElement | null>;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onOpenIntegrations: () => void;
+}
+
+const onEnter = (action: () => void) => (event: KeyboardEvent<HTMLInputElement>) => {
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    action();
+  }
+};
+
+function logGoogleStatus() {
+  console.log('[Settings][Google] Checking connection status...');
+  isGoogleConnected().then(
+    (answer) => console.log('[Settings][Google] Status response:', answer),
+    (error: unknown) =>
+      console.error('[Settings][Google] Failed to check connection status:', error),
+  );
+}
+
+/** The run-time links, once the host has answered. */
+function usePageSettings(): PageSettings | null {
+  const [settings, setSettings] = useState<PageSettings | null>(null);
+  useEffect(() => {
+    let live = true;
+    void loadPageSettings().then((answer) => live && setSettings(answer));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return settings;
+}
+
+interface CardProps {
+  icon: ReactNode;
+  title: string;
+  text: string;
+  action: string;
+  onAction: () => void;
+}
+
+function ActionCard({ icon, title, text, action, onAction }: CardProps) {
+  return (
+    <div className="settings-card spot">
+      <span className="settings-card__icon">{icon}</span>
+      <div className="settings-card__text">
+        <span className="settings-card__title">{title}</span>
+        <span className="settings-card__detail">{text}</span>
+      </div>
+      <button type="button" className="outline-button outline-button--small" onClick={onAction}>
+        {action}
+      </button>
+    </div>
+  );
+}
+
+/**
+ * The settings button and the quick settings panel. The settings record is
+ * loaded once with the overlay; every change is saved at once.
+ */
+export const Settings = memo(function Settings({
+  anchor,
+  open,
+  onOpenChange,
+  onOpenIntegrations,
+}: SettingsProps) {
+  const [settings, setSettings] = useState<AppSettings>(loadSettingsFromStorage);
+  const pageSettings = usePageSettings();
+
+  const apply = useCallback((change: SettingsChange) => {
+    const next = updateSettings(change);
+    setSettings(next);
+    return next;
+  }, []);
+
+  useEffect(logGoogleStatus, [open]);
+
+  const close = () => onOpenChange(false);
+  const toSettingsWindow = () => {
+    close();
+    void openSettings();
+  };
+  const openAuth = () =>
+    openAuthWindow().catch((error: unknown) => console.error('Failed to open auth window:', error));
+
+  const provider = getProviderById(settings.selectedProvider);
+  const persona = findPersonaById(settings.personas, settings.currentPersonaId);
+  const submitKey = () => void submitApiKey(settings, apply);
+  const submitVoiceKey = () => apply(openAiKeySubmitted(settings));
+
+  return (
+    <Popover.Root open={open} onOpenChange={onOpenChange}>
+      <Popover.Trigger asChild>
+        <IconButton label="Open Settings">
+          <Gear size={18} />
+        </IconButton>
+      </Popover.Trigger>
+      <Panel anchor={anchor} className="settings-panel" aria-label="AI Configuration">
+        <ScrollArea className="settings-panel__scroll">
+          <div className="settings-panel__body">
+            <PanelHeader
+              title={<span className="gradient-text panel-title--large">AI Configuration</span>}
+              subtitle="Configure your AI provider, authentication, and model preferences for the best experience."
+            />
+            <ActionCard
+              icon={<Plug size={16} />}
+              title="Integrations"
+              text="Manage your third-party integrations"
+              action="Open Integrations"
+              onAction={() => {
+                close();
+                onOpenIntegrations();
+              }}
+            />
+            <ActionCard
+              icon={<Database size={16} />}
+              title="Manage Data"
+              text="Manage your uploaded files and chat history"
+              action="View Data"
+              onAction={toSettingsWindow}
+            />
+            <ThemeToggle />
+            <ProviderSelection
+              value={settings.selectedProvider}
+              onChange={(id) => apply(providerChosen(id))}
+              refreshKey={open}
+            />
+            <ApiKeyInput
+              providerName={provider?.name ?? ''}
+              value={settings.apiKey}
+              onChange={(apiKey) => apply({ apiKey })}
+              onSubmit={submitKey}
+              onDelete={() => apply(apiKeyRemoved())}
+              onKeyPress={onEnter(submitKey)}
+              isSubmitted={settings.isApiKeySubmitted}
+            />
+            <ModelSelection
+              provider={settings.selectedProvider}
+              selectedModel={settings.selectedModel}
+              customModel={settings.customModel}
+              onModelChange={(id) => apply(modelChosen(id))}
+              onCustomModelChange={(text) => apply(modelTyped(text))}
+              disabled={!settings.isApiKeySubmitted}
+              availableModels={settings.availableModels}
+              isLoadingModels={settings.isLoadingModels}
+              modelsFetchError={settings.modelsFetchError}
+            />
+            {settings.selectedProvider !== '' && settings.selectedProvider !== 'openai' && (
+              <SpeechKeyInput
+                value={settings.openAiApiKey}
+                onChange={(openAiApiKey) => apply({ openAiApiKey })}
+                onSubmit={submitVoiceKey}
+                onDelete={() => apply(openAiKeyRemoved())}
+                onKeyPress={onEnter(submitVoiceKey)}
+                isSubmitted={settings.isOpenAiApiKeySubmitted}
+              />
+            )}
+
+            <section className="settings-block">
+              <h3 className="settings-block__title">Profile &amp; Account</h3>
+              <p className="settings-block__text">
+                Manage your personal information and account settings.
+              </p>
+              <div className="settings-card spot">
+                <span className="avatar" aria-hidden>
+                  U
+                </span>
+                <div className="settings-card__text">
+                  <span className="settings-card__title">User Profile</span>
+                  <span className="settings-card__detail">
+                    View and edit your personal information
+                  </span>
+                </div>
+                <button
+                  type="button"
+                  className="outline-button outline-button--small"
+                  onClick={toSettingsWindow}
+                >
+                  <UserRound size={13} aria-hidden />
+                  View Personal Information
+                </button>
+              </div>
+            </section>
+
+            <section className="settings-block">
+              <h3 className="settings-block__title">Quen Persona</h3>
+              <p className="settings-block__text">Current AI personality and behavior style.</p>
+              {persona ? (
+                <div className="settings-card spot">
+                  <span className="settings-card__icon">
+                    <Sparkles size={16} />
+                  </span>
+                  <div className="settings-card__text">
+                    <span className="settings-card__title">{persona.name}</span>
+                    <span className="settings-card__detail">{persona.summary}</span>
+                  </div>
+                  <button
+                    type="button"
+                    className="outline-button outline-button--small"
+                    onClick={toSettingsWindow}
+                  >
+                    Manage Personas
+                  </button>
+                </div>
+              ) : (
+                <p className="settings-card settings-card--empty">No persona selected</p>
+              )}
+            </section>
+
+            <section className="settings-block">
+              <h3 className="settings-block__title">
+                <FileText size={14} aria-hidden />
+                Your Documents
+              </h3>
+              <p className="settings-block__text">
+                Upload documents to provide context for AI conversations. Documents are
+                automatically summarized and included in every conversation.
+              </p>
+              <FileUploadControl />
+              <FileUploadSettings showHeader={false} />
+            </section>
+
+            <nav className="settings-links">
+              <button type="button" className="link-button" onClick={toSettingsWindow}>
+                Advanced Settings
+              </button>
+              {pageSettings?.productSiteUrl && (
+                <button
+                  type="button"
+                  className="link-button"
+                  onClick={() => void openInBrowser(pageSettings.productSiteUrl!)}
+                >
+                  Quenvar
+                </button>
+              )}
+            </nav>
+          </div>
+        </ScrollArea>
+        <footer className="settings-footer">
+          <div className="settings-footer__account">
+            <span>
+              Welcome, <span className="medium">Guest</span>
+            </span>
+            <span className="settings-footer__buttons">
+              <button
+                type="button"
+                className="outline-button outline-button--small"
+                onClick={() => void openAuth()}
+              >
+                Sign In
+              </button>
+              <button
+                type="button"
+                className="solid-button solid-button--small"
+                onClick={() => void openAuth()}
+              >
+                Sign Up
+              </button>
+            </span>
+          </div>
+          <Disclaimer sourceUrl={pageSettings?.sourceUrl ?? null} />
+        </footer>
+      </Panel>
+    </Popover.Root>
+  );
+});

@@ -1,0 +1,214 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createRef, useState } from 'react';
+import type { Mock } from 'vitest';
+
+import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
+import { forgetPageSettings } from '../../core/runtimeSettings';
+import { fakeModelsServer, type ModelsReply } from '../../core/settings/testing';
+import { ThemeProvider } from '../theme/ThemeProvider';
+import { Settings } from './Settings';
+
+// The quick settings panel against a fake host whose run-time settings point
+// the OpenAI base at a fake models server on loopback.
+
+class NoResizeObserver {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+
+let reply: ModelsReply;
+let server: Awaited<ReturnType<typeof fakeModelsServer>>;
+let invoke: Mock<InvokeFn>;
+let runtime: Record<string, unknown> | null;
+
+beforeAll(async () => {
+  server = await fakeModelsServer(() => reply);
+});
+afterAll(() => server.close());
+
+beforeEach(() => {
+  localStorage.clear();
+  server.requests.length = 0;
+  reply = { body: { data: [{ id: 'gpt-5' }, { id: 'gpt-4o' }, { id: 'o3' }] } };
+  runtime = {
+    apiBases: { openai: server.url, anthropic: null, xai: null, gemini: null },
+    productSiteUrl: null,
+    sourceUrl: null,
+  };
+  vi.stubGlobal('ResizeObserver', NoResizeObserver);
+  // Radix Select measures and captures the pointer; jsdom has neither.
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => {};
+  Element.prototype.scrollIntoView ??= () => {};
+  for (const method of ['log', 'warn', 'error'] as const)
+    vi.spyOn(console, method).mockImplementation(() => {});
+  const answers: Record<string, () => unknown> = {
+    get_runtime_settings: () => runtime,
+    get_app_version: () => '0.2.0',
+    list_uploaded_files: () => [],
+    is_google_connected: () => false,
+  };
+  invoke = vi.fn<InvokeFn>(async (command) => answers[command]?.() ?? null);
+  installFakeHost(invoke);
+});
+afterEach(() => {
+  removeFakeHost();
+  forgetPageSettings();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+const stored = () => JSON.parse(localStorage.getItem('settings')!);
+
+function Harness({ onOpenIntegrations }: { onOpenIntegrations: () => void }) {
+  const [open, setOpen] = useState(false);
+  const anchor = createRef<HTMLDivElement>();
+  return (
+    <ThemeProvider>
+      <div ref={anchor}>
+        <Settings
+          anchor={anchor}
+          open={open}
+          onOpenChange={setOpen}
+          onOpenIntegrations={onOpenIntegrations}
+        />
+      </div>
+    </ThemeProvider>
+  );
+}
+
+async function openPanel() {
+  const user = userEvent.setup();
+  const onOpenIntegrations = vi.fn();
+  render(<Harness onOpenIntegrations={onOpenIntegrations} />);
+  await user.click(screen.getByRole('button', { name: 'Open Settings' }));
+  const panel = await screen.findByRole('dialog', { name: 'AI Configuration' });
+  return { user, panel, onOpenIntegrations };
+}
+
+async function chooseProvider(user: ReturnType<typeof userEvent.setup>, name: string) {
+  await user.click(screen.getByRole('combobox', { name: 'AI Provider' }));
+  await user.click(await screen.findByRole('option', { name }));
+}
+
+const keyField = () => screen.getByLabelText('API Key', { selector: 'input' });
+
+// Each case walks through several controls; jsdom is slow at Radix's drop-downs.
+describe('the quick settings panel', { timeout: 20_000 }, () => {
+  it('from a fresh start: OpenAI, a key with Enter, the sorted listing, a picked model', async () => {
+    const { user } = await openPanel();
+    expect(screen.getByRole('combobox', { name: 'AI Provider' })).toHaveTextContent(
+      'Choose your AI provider',
+    );
+    expect(screen.getByLabelText('AI Model')).toBeDisabled();
+    await chooseProvider(user, 'OpenAI');
+    expect(screen.queryByText('Speech-to-Text (OpenAI Whisper)')).not.toBeInTheDocument();
+
+    await user.type(keyField(), 'sk-test{Enter}');
+    const models = await screen.findByRole('combobox', { name: 'AI Model' });
+    expect(server.requests[0]).toMatchObject({
+      url: '/v1/models',
+      headers: { authorization: 'Bearer sk-test' },
+    });
+    expect(keyField()).toBeDisabled();
+    expect(screen.getByTitle('Remove API Key')).toBeInTheDocument();
+    expect(models).toHaveTextContent('Select your preferred model');
+
+    await user.click(models);
+    const options = await screen.findAllByRole('option');
+    expect(options.map((option) => option.textContent)).toEqual(['gpt-4o', 'gpt-5', 'o3']);
+    await user.click(screen.getByRole('option', { name: 'gpt-5' }));
+    expect(models).toHaveTextContent('gpt-5');
+    expect(stored()).toMatchObject({
+      selectedProvider: 'openai',
+      apiKey: 'sk-test',
+      isApiKeySubmitted: true,
+      selectedModel: 'gpt-5',
+      availableModels: ['gpt-4o', 'gpt-5', 'o3'],
+    });
+
+    // Removing the key forgets the models.
+    await user.click(screen.getByTitle('Remove API Key'));
+    expect(keyField()).toHaveValue('');
+    expect(screen.getByLabelText('AI Model')).toBeDisabled();
+    expect(stored()).toMatchObject({ selectedModel: '', availableModels: [] });
+  });
+
+  it('shows a rejected listing with the manual-entry line, and the field stays usable', async () => {
+    reply = { status: 401, body: { error: 'invalid key' } };
+    const { user } = await openPanel();
+    await chooseProvider(user, 'OpenAI');
+    await user.type(keyField(), 'sk-bad{Enter}');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      '⚠️ Failed to fetch models: 401 Unauthorized',
+    );
+    expect(
+      screen.getByText('Unable to fetch models automatically. Please enter manually.'),
+    ).toBeInTheDocument();
+    const field = screen.getByLabelText('AI Model');
+    await user.type(field, 'gpt-4o');
+    expect(stored().customModel).toBe('gpt-4o');
+  });
+
+  it('Claude: no listing, its placeholder, and the voice key field', async () => {
+    const { user } = await openPanel();
+    await chooseProvider(user, 'Claude (Anthropic)');
+    expect(screen.getByText('Claude (Anthropic)', { selector: '.medium' })).toBeInTheDocument();
+    await user.type(keyField(), 'sk-ant{Enter}');
+    await waitFor(() => expect(stored().isApiKeySubmitted).toBe(true));
+    expect(server.requests).toHaveLength(0);
+    const field = screen.getByLabelText('AI Model');
+    expect(field).toHaveAttribute('placeholder', 'claude-3-sonnet-20240229');
+    expect(field).toBeEnabled();
+
+    const voice = screen.getByLabelText('OpenAI API Key');
+    await user.type(voice, 'sk-voice{Enter}');
+    expect(stored()).toMatchObject({ openAiApiKey: 'sk-voice', isOpenAiApiKeySubmitted: true });
+    expect(screen.getByTitle('Remove OpenAI API Key')).toBeInTheDocument();
+  });
+
+  it('lists custom providers under their heading, with their default model', async () => {
+    localStorage.setItem(
+      'custom_providers',
+      JSON.stringify([
+        { id: 'local', name: 'Local Llama', isCustom: true, defaultModel: 'llama3', models: null },
+      ]),
+    );
+    const { user } = await openPanel();
+    await user.click(screen.getByRole('combobox', { name: 'AI Provider' }));
+    const listbox = await screen.findByRole('listbox');
+    expect(within(listbox).getByText('Custom Providers')).toBeInTheDocument();
+    expect(
+      within(listbox)
+        .getAllByRole('option')
+        .map((option) => option.textContent),
+    ).toEqual(['OpenAI', 'Claude (Anthropic)', 'Grok (xAI)', 'Gemini (Google)', 'Local Llama']);
+    await user.click(within(listbox).getByRole('option', { name: 'Local Llama' }));
+    const field = screen.getByLabelText('AI Model');
+    expect(field).toHaveValue('llama3');
+    expect(field).toHaveAttribute('placeholder', 'llama3');
+  });
+
+  it('the footer and links: Guest, sign-in window, version, and links only when configured', async () => {
+    runtime = { ...runtime, productSiteUrl: 'https://quenvar.example', sourceUrl: null };
+    const { user, panel, onOpenIntegrations } = await openPanel();
+    expect(panel).toHaveTextContent('Welcome, Guest');
+    expect(await within(panel).findByText('Version: 0.2.0')).toBeInTheDocument();
+    expect(within(panel).queryByLabelText('Source code')).not.toBeInTheDocument();
+    expect(panel).toHaveTextContent('💳 Your wallet, your choice! 🤝 All API costs are on you');
+    expect(within(panel).getByText('Legacy Custom')).toBeInTheDocument();
+
+    await user.click(within(panel).getByRole('button', { name: 'Quenvar' }));
+    expect(invoke).toHaveBeenCalledWith('opener.open_url', { url: 'https://quenvar.example' });
+    await user.click(within(panel).getByRole('button', { name: 'Sign Up' }));
+    expect(invoke).toHaveBeenCalledWith('open_auth_window', undefined);
+
+    await user.click(within(panel).getByRole('button', { name: 'Open Integrations' }));
+    expect(onOpenIntegrations).toHaveBeenCalled();
+    await waitFor(() =>
+      expect(screen.queryByRole('dialog', { name: 'AI Configuration' })).not.toBeInTheDocument(),
+    );
+  });
+});
