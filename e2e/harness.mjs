@@ -252,3 +252,131 @@ export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
     },
   };
 }
+
+/**
+ * An OpenAI-compatible chat provider on 127.0.0.1 that streams a plain text
+ * answer: `answer(question)` says what, for the last user message.
+ */
+export async function startTextProvider(answer = (question) => `You asked: ${question}`) {
+  const { createServer } = await import('node:http');
+  const chunk = (delta, finish = null) =>
+    `data: ${JSON.stringify({
+      id: 'chatcmpl-e2e',
+      object: 'chat.completion.chunk',
+      created: 1700000000,
+      model: 'gpt-4o-mini',
+      choices: [{ index: 0, delta, finish_reason: finish }],
+    })}\n\n`;
+  const requests = [];
+  const server = createServer(async (req, res) => {
+    let text = '';
+    for await (const piece of req) text += piece;
+    const body = JSON.parse(text || '{}');
+    requests.push(body);
+    const question = [...(body.messages ?? [])].reverse().find((m) => m.role === 'user');
+    const content =
+      typeof question?.content === 'string'
+        ? question.content
+        : (question?.content ?? []).map((part) => part.text ?? '').join('');
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.write(chunk({ role: 'assistant', content: '' }));
+    res.write(chunk({ content: answer(content) }));
+    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    requests,
+    url: `http://127.0.0.1:${server.address().port}/v1`,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      }),
+  };
+}
+
+/**
+ * The built agent sidecar on its fixed port, talking to `providerUrl`. It
+ * runs under a small keeper that stops it as soon as this test process goes
+ * away, however that ends (the keeper's stdin is our pipe).
+ */
+export async function startAgentSidecar(providerUrl) {
+  const sidecarDir = path.resolve(here, '../sidecar');
+  const { existsSync } = await import('node:fs');
+  if (!existsSync(path.join(sidecarDir, 'dist/server.js'))) {
+    throw new Error(
+      'build the sidecar first: npm --prefix sidecar ci && npm --prefix sidecar run build',
+    );
+  }
+  if (await portOpen(SIDECAR_PORT)) throw new Error(`port ${SIDECAR_PORT} is already in use`);
+  const keeper = `
+    const { spawn } = require('node:child_process');
+    const server = spawn(process.execPath, ['dist/server.js'], { stdio: 'inherit' });
+    const stop = () => server.kill();
+    process.stdin.on('close', stop).on('end', stop).resume();
+    process.on('SIGTERM', stop);
+    server.on('exit', (code) => process.exit(code ?? 0));
+  `;
+  const child = spawn(process.execPath, ['-e', keeper], {
+    cwd: sidecarDir,
+    env: { ...process.env, AGENT_PORT: String(SIDECAR_PORT), OPENAI_BASE_URL: providerUrl },
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  try {
+    await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
+  } catch (error) {
+    child.kill();
+    await exited;
+    throw error;
+  }
+  return {
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill();
+      await exited;
+      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), {
+        what: 'the sidecar to stop',
+      });
+    },
+  };
+}
+
+// Runs the built sidecar under a small keeper that stops it as soon as the
+// test process goes away, however it ends (the keeper's stdin is our pipe).
+const SIDECAR_KEEPER = `
+  const { spawn } = require('node:child_process');
+  const server = spawn(process.execPath, ['dist/server.js'], { stdio: 'inherit' });
+  const stop = () => server.kill();
+  process.stdin.on('close', stop).on('end', stop).resume();
+  process.on('SIGTERM', stop);
+  server.on('exit', (code) => process.exit(code ?? 0));
+`;
+
+/**
+ * The real agent sidecar on 127.0.0.1:8765 with the given settings (provider
+ * bases, for instance); start the app with `sidecar: 'external'` to use it.
+ */
+export async function startRealSidecar(env = {}) {
+  const dir = path.resolve(here, '../sidecar');
+  const { existsSync } = await import('node:fs');
+  if (!existsSync(path.join(dir, 'dist/server.js'))) {
+    throw new Error(
+      'build the sidecar first: npm --prefix sidecar ci && npm --prefix sidecar run build',
+    );
+  }
+  if (await portOpen(SIDECAR_PORT)) throw new Error(`port ${SIDECAR_PORT} is already in use`);
+  const child = spawn(process.execPath, ['-e', SIDECAR_KEEPER], {
+    cwd: dir,
+    env: { ...process.env, AGENT_PORT: String(SIDECAR_PORT), ...env },
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
+  return {
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill();
+      await exited;
+      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), { what: 'the sidecar to stop' });
+    },
+  };
+}
