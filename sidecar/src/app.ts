@@ -3,7 +3,7 @@ import { handleChat } from './chat/chat-route.js';
 import { handleConfirm } from './chat/confirm-route.js';
 import { DesignRelay, parseDesignUpdate } from './design/design-relay.js';
 import { createHttpServer, type Routes } from './http/http-server.js';
-import { readJsonBody } from './http/json-body.js';
+import { BodyBudget, readJsonBody, sendBodyError } from './http/json-body.js';
 import { sendError, sendJson } from './http/respond.js';
 import type { Logger } from './log.js';
 import type { Settings } from './settings.js';
@@ -28,18 +28,19 @@ export interface App {
 export function createApp(deps: AppDeps): App {
   const design = deps.design ?? new DesignRelay();
   const confirmations = new PendingConfirmations(deps.settings.confirmTimeoutMs);
-  const chat = { ...deps, confirmations };
+  const bodies = new BodyBudget(deps.settings.maxBodyBytesInFlight);
+  const chat = { ...deps, confirmations, bodies };
   const routes: Routes = {
     '/api/chat/stream': {
       POST: (req, res, cors) => handleChat(req, res, chat, cors),
     },
     '/api/chat/confirm': {
-      POST: (req, res, cors) => handleConfirm(req, res, confirmations, cors),
+      POST: (req, res, cors) => handleConfirm(req, res, confirmations, bodies, cors),
     },
     '/design': {
       POST: async (req, res, cors) => {
-        const body = await readJsonBody(req, 64 * 1024);
-        if (!body.ok) return sendError(res, body.error.status, body.error.message, cors);
+        const body = await readJsonBody(req, 64 * 1024, bodies);
+        if (!body.ok) return sendBodyError(res, body.error, cors);
         const update = parseDesignUpdate(body.value);
         if (!update.ok) return sendError(res, 400, update.error, cors);
         const delivered = design.publish(update.value);
@@ -59,6 +60,11 @@ export function createApp(deps: AppDeps): App {
     allowedOrigins: deps.settings.allowedOrigins,
     port: deps.settings.port,
     logger: deps.logger,
+    accessToken: deps.settings.accessToken,
+    // EventSource cannot send headers, so the design stream takes the token in its address.
+    queryTokenPaths: new Set(['/design/events']),
+    headersTimeoutMs: deps.settings.headersTimeoutMs,
+    requestTimeoutMs: deps.settings.requestTimeoutMs,
   });
   server.on('close', () => design.close());
   return { server, design, port };

@@ -47,6 +47,13 @@ export interface Settings {
   historyBudgetChars: number;
   /** How long a tool call waits for the user's approval before it counts as denied. */
   confirmTimeoutMs: number;
+  /** Bytes of request bodies received at once, over all requests. */
+  maxBodyBytesInFlight: number;
+  /** Shared secret every request must carry; undefined lets any local caller in, as before. */
+  accessToken: string | undefined;
+  /** Time allowed for a request's headers, and for the whole request with its body. */
+  headersTimeoutMs: number;
+  requestTimeoutMs: number;
 }
 
 type Env = Record<string, string | undefined>;
@@ -76,6 +83,12 @@ export function loadSettings(
   if (!historyBudgetChars.ok) return historyBudgetChars;
   const confirmTimeoutMs = countSetting(env, 'QUENVAR_CONFIRM_TIMEOUT_MS', 120_000);
   if (!confirmTimeoutMs.ok) return confirmTimeoutMs;
+  const maxBodyBytesInFlight = countSetting(
+    env,
+    'QUENVAR_MAX_BODY_BYTES_IN_FLIGHT',
+    160 * 1024 * 1024,
+  );
+  if (!maxBodyBytesInFlight.ok) return maxBodyBytesInFlight;
 
   const home = homeDir && homeDir.length > 0 ? homeDir : undefined;
   return ok({
@@ -93,6 +106,11 @@ export function loadSettings(
     maxBodyBytes: 128 * 1024 * 1024,
     historyBudgetChars: historyBudgetChars.value,
     confirmTimeoutMs: confirmTimeoutMs.value,
+    maxBodyBytesInFlight: maxBodyBytesInFlight.value,
+    accessToken: nonEmpty(env.QUENVAR_SIDECAR_TOKEN),
+    headersTimeoutMs: 30_000,
+    // Generous for the largest body (about 130 MB) over loopback, short for a client that stalls.
+    requestTimeoutMs: 60_000,
   });
 }
 

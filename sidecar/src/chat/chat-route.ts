@@ -1,6 +1,6 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { APICallError } from 'ai';
-import { readJsonBody } from '../http/json-body.js';
+import { readJsonBody, sendBodyError, type BodyBudget } from '../http/json-body.js';
 import { sendError } from '../http/respond.js';
 import { openEventStream, writeEvent } from '../http/sse.js';
 import type { Logger } from '../log.js';
@@ -19,6 +19,7 @@ export interface ChatDeps {
   tools: ToolCatalog;
   logger: Logger;
   confirmations: PendingConfirmations;
+  bodies: BodyBudget;
 }
 
 /**
@@ -32,8 +33,8 @@ export async function handleChat(
   deps: ChatDeps,
   cors: Record<string, string>,
 ) {
-  const body = await readJsonBody(req, deps.settings.maxBodyBytes);
-  if (!body.ok) return sendError(res, body.error.status, body.error.message, cors);
+  const body = await readJsonBody(req, deps.settings.maxBodyBytes, deps.bodies);
+  if (!body.ok) return sendBodyError(res, body.error, cors);
   const request = parseChatRequest(body.value);
   if (!request.ok) return sendError(res, 400, request.error, cors);
 

@@ -1,6 +1,6 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { z } from 'zod';
-import { readJsonBody } from '../http/json-body.js';
+import { readJsonBody, sendBodyError, type BodyBudget } from '../http/json-body.js';
 import { sendError, sendJson } from '../http/respond.js';
 import type { PendingConfirmations } from '../tools/confirmations.js';
 
@@ -15,10 +15,11 @@ export async function handleConfirm(
   req: IncomingMessage,
   res: ServerResponse,
   confirmations: PendingConfirmations,
+  bodies: BodyBudget,
   cors: Record<string, string>,
 ) {
-  const body = await readJsonBody(req, 4 * 1024);
-  if (!body.ok) return sendError(res, body.error.status, body.error.message, cors);
+  const body = await readJsonBody(req, 4 * 1024, bodies);
+  if (!body.ok) return sendBodyError(res, body.error, cors);
   const parsed = answerSchema.safeParse(body.value);
   if (!parsed.success) {
     return sendError(res, 400, 'Expected {"id": string, "allow": boolean}', cors);

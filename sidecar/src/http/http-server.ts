@@ -1,5 +1,6 @@
 import http, { type IncomingMessage, type ServerResponse } from 'node:http';
 import { errorText, type Logger } from '../log.js';
+import { hasAccessToken } from './access-token.js';
 import { checkRequest, corsHeaders, preflightHeaders } from './origin-guard.js';
 import { logWhenDone } from './request-log.js';
 import { sendError } from './respond.js';
@@ -20,6 +21,13 @@ export interface HttpServerOptions {
   /** The configured port; the Host check uses the bound one once listening. */
   port: number;
   logger: Logger;
+  /** When set, every request but a preflight must carry it (see access-token.ts). */
+  accessToken?: string | undefined;
+  /** Paths whose clients may put the token in the query instead of the header. */
+  queryTokenPaths?: ReadonlySet<string>;
+  /** Time allowed to receive a request's headers, and the whole request. */
+  headersTimeoutMs: number;
+  requestTimeoutMs: number;
 }
 
 export interface HttpServer {
@@ -35,7 +43,17 @@ export interface HttpServer {
  */
 export function createHttpServer(options: HttpServerOptions): HttpServer {
   const { routes, logger } = options;
-  const server = http.createServer((req, res) => {
+  const serverOptions: http.ServerOptions = {
+    headersTimeout: options.headersTimeoutMs,
+    requestTimeout: options.requestTimeoutMs,
+    // Stalled requests are found by a periodic sweep; sweep often enough for the limits to bite.
+    connectionsCheckingInterval: Math.max(
+      10,
+      Math.min(5_000, Math.floor(Math.min(options.headersTimeoutMs, options.requestTimeoutMs) / 4)),
+    ),
+  };
+  const queryTokenPaths = options.queryTokenPaths ?? new Set<string>();
+  const server = http.createServer(serverOptions, (req, res) => {
     logWhenDone(req, res, logger);
     const decision = checkRequest(req, options.allowedOrigins, boundPort());
     if (decision.kind === 'refuse') return sendError(res, 403, decision.reason);
@@ -44,6 +62,9 @@ export function createHttpServer(options: HttpServerOptions): HttpServer {
       return res.end();
     }
     const cors = decision.corsOrigin ? corsHeaders(decision.corsOrigin) : {};
+    if (options.accessToken && !hasAccessToken(req, options.accessToken, queryTokenPaths)) {
+      return sendError(res, 403, 'Missing or wrong access token', { ...cors, Connection: 'close' });
+    }
     const pathname = (req.url ?? '/').split('?')[0] ?? '/';
     const route = routes[pathname];
     if (!route) return sendError(res, 404, 'Not found', cors);

@@ -19,12 +19,16 @@ export interface TestApp {
 /**
  * Starts the sidecar in-process on an ephemeral loopback port. The home
  * directory is a path that does not exist, so no real credentials or MCP
- * configuration of the machine are ever read.
+ * configuration of the machine are ever read. `overrides` replaces settings
+ * that have no variable, such as the request timeouts.
  */
-export async function startTestApp(env: Record<string, string | undefined> = {}): Promise<TestApp> {
+export async function startTestApp(
+  env: Record<string, string | undefined> = {},
+  overrides: Partial<Settings> = {},
+): Promise<TestApp> {
   const loaded = loadSettings({ AGENT_PORT: '0', ...env }, '/nonexistent-home-for-tests');
   if (!loaded.ok) throw new Error(loaded.error);
-  const settings = loaded.value;
+  const settings = { ...loaded.value, ...overrides };
   const logger = memoryLogger();
   routeAiWarnings(logger);
   const { catalog, mcp } = createSidecarTools(settings, logger);
