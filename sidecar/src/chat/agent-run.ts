@@ -62,6 +62,10 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
   );
   // Calls announced as "oauth_required" get no tool_start, so no end either.
   const accountBlocked = new Set<string>();
+  // Questions still open when the run ends (a provider failure mid-step) are withdrawn with it.
+  const runOver = new AbortController();
+  const endRun = () => runOver.abort();
+  options.abortSignal.addEventListener('abort', endRun, { once: true });
 
   const result = streamText({
     model: options.model.model,
@@ -94,7 +98,7 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
             emit({ type: 'tool_start', tool: part.toolName, input: part.input });
             // An invalid call never runs, so the user is not asked about it.
             if (agentTool?.requiresConfirmation && !part.invalid) {
-              const confirmation = options.confirmations.ask(options.abortSignal);
+              const confirmation = options.confirmations.ask(runOver.signal);
               emit({
                 type: 'tool_confirm',
                 id: confirmation.id,
@@ -136,6 +140,10 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
   } catch (error) {
     if (options.abortSignal.aborted) return { providerError: undefined, emitted };
     return { providerError: error, emitted };
+  } finally {
+    options.abortSignal.removeEventListener('abort', endRun);
+    endRun();
+    for (const decision of decisions.values()) decision.resolve(false);
   }
   return { providerError: undefined, emitted };
 }
