@@ -1,0 +1,373 @@
+import assert from 'node:assert/strict';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { By, Key } from 'selenium-webdriver';
+
+import { launchApp, sleep, startRealSidecar, waitFor } from '../harness.mjs';
+
+// A first run end to end: from an empty data folder, the quick settings panel
+// configures OpenAI against a fake provider on loopback (its model listing and
+// its chat completions), and the real sidecar answers through it.
+//
+// The pages learn the provider's address from the host's run-time settings
+// (QUENVAR_OPENAI_API_BASE). QUENVAR_E2E_PROVIDER_PORT fixes the fake
+// provider's port, for a UI served by the dev server (QUENVAR_DEV) with
+// VITE_OPENAI_API_BASE pointing at it.
+
+const LISTED = ['gpt-5', 'Zeta-model', 'gpt-4o-mini', 'a-model', 'gpt-4o'];
+const ANSWER = ['Hello ', 'from the ', '**fake** provider.'];
+
+const chunk = (delta, finish = null) =>
+  `data: ${JSON.stringify({
+    id: 'chatcmpl-e2e',
+    object: 'chat.completion.chunk',
+    created: 1700000000,
+    model: 'm',
+    choices: [{ index: 0, delta, finish_reason: finish }],
+  })}\n\n`;
+
+/** OpenAI's model listing and streamed chat completions, with the CORS a page needs. */
+async function startProvider(port) {
+  const chats = [];
+  const listings = [];
+  const server = http.createServer(async (req, res) => {
+    res.setHeader('access-control-allow-origin', '*');
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        'access-control-allow-headers': 'authorization, content-type, x-api-key, x-goog-api-key',
+        'access-control-allow-methods': 'GET, POST',
+      });
+      res.end();
+      return;
+    }
+    let text = '';
+    for await (const piece of req) text += piece;
+    if (req.method === 'GET' && req.url === '/v1/models') {
+      listings.push(req.headers.authorization);
+      if (req.headers.authorization !== 'Bearer sk-e2e-good') {
+        res.writeHead(401, { 'content-type': 'application/json' });
+        res.end('{"error":{"message":"Incorrect API key provided"}}');
+        return;
+      }
+      res.writeHead(200, { 'content-type': 'application/json' });
+      res.end(JSON.stringify({ object: 'list', data: LISTED.map((id) => ({ id })) }));
+      return;
+    }
+    chats.push({ authorization: req.headers.authorization, body: JSON.parse(text || '{}') });
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.write(chunk({ role: 'assistant', content: '' }));
+    for (const piece of ANSWER) {
+      res.write(chunk({ content: piece }));
+      await sleep(120);
+    }
+    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
+  });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return { base, chats, listings, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+describe('quick settings from a first run', { timeout: 180_000 }, () => {
+  let provider;
+  let sidecar;
+  let app;
+  let session;
+  let folder;
+
+  const findAll = (css) => session.findElements(By.css(css));
+  const textOf = (element) => element.getAttribute('textContent');
+  const page = async (body, ...args) => {
+    const result = await app.evaluate(body, ...args);
+    assert.ok(result.ok, result.error);
+    return result.value;
+  };
+  const stale = (check) => async () => {
+    try {
+      return await check();
+    } catch (error) {
+      if (error.name === 'StaleElementReferenceError') return false;
+      throw error;
+    }
+  };
+  const waitUntil = (check, options) => waitFor(stale(check), options);
+  // A control below the bar can be clicked once the window has grown to make
+  // room for its panel.
+  const click = (element) =>
+    waitFor(
+      () =>
+        element.click().then(
+          () => true,
+          (error) => {
+            if (error.name === 'ElementNotInteractableError') return false;
+            throw error;
+          },
+        ),
+      { what: 'a clickable control', timeout: 5000 },
+    );
+  const one = (css, what = css) =>
+    waitUntil(async () => (await findAll(css))[0], { what, timeout: 15000 });
+  const panel = () =>
+    waitUntil(
+      async () => {
+        const [found] = await findAll('[role="dialog"][aria-label="AI Configuration"]');
+        return found && (await found.getText()) !== '' && found;
+      },
+      { what: 'the quick settings panel' },
+    );
+  const openPanel = async () => {
+    if ((await findAll('[role="dialog"][aria-label="AI Configuration"]')).length === 0)
+      await (await one('[aria-label="Open Settings"]')).click();
+    return panel();
+  };
+  const closePanel = async () => {
+    await session.actions().sendKeys(Key.ESCAPE).perform();
+    await waitUntil(
+      async () => (await findAll('[role="dialog"][aria-label="AI Configuration"]')).length === 0,
+      { what: 'the panel to close' },
+    );
+  };
+  // Opens a drop-down and answers its options; a click that lands while the
+  // panel is still fading in is tried again.
+  const openList = async (css, count = 1) => {
+    for (let attempt = 0; ; attempt++) {
+      await click(await one(css));
+      try {
+        return await waitUntil(
+          async () => {
+            const items = await findAll('[role="option"]');
+            return items.length >= count && items;
+          },
+          { what: `the options of ${css}`, timeout: 3000 },
+        );
+      } catch (error) {
+        if (attempt === 2) throw error;
+      }
+    }
+  };
+  const chooseProvider = async (name) => {
+    const options = await openList('[role="combobox"][aria-label="AI Provider"]');
+    const texts = await Promise.all(options.map(textOf));
+    assert.ok(texts.includes(name), `"${name}" among ${texts}`);
+    await click(options[texts.indexOf(name)]);
+  };
+  const keyField = () => one('input[aria-label="API Key"]');
+  const submitKey = async (key) => {
+    const field = await keyField();
+    await field.sendKeys(key, Key.ENTER);
+  };
+  const ask = async (question) => {
+    const box = await one('textarea[placeholder="Ask me anything..."]');
+    await box.sendKeys(question, Key.ENTER);
+  };
+  const answerText = () =>
+    waitUntil(
+      async () => {
+        const [answer] = await findAll('[role="dialog"][aria-label="AI Response"] .answer-text');
+        const text = answer && (await textOf(answer));
+        return (await findAll('.generating')).length === 0 && text?.includes('provider.') && text;
+      },
+      { what: 'the streamed answer', timeout: 20000 },
+    );
+  const dismissAnswer = async () => {
+    await session.actions().sendKeys(Key.ESCAPE).perform();
+    await waitUntil(
+      async () => (await findAll('[role="dialog"][aria-label="AI Response"]')).length === 0,
+      { what: 'the answer to close' },
+    );
+  };
+  // The file as the picker would give it to the page: WebKitWebDriver's file
+  // upload goes through the host's file chooser, which automation does not
+  // drive, and this WebKit's DataTransfer cannot fill an input's files.
+  const choose = async (file) => {
+    const bytes = (await readFile(file)).toString('base64');
+    await page(
+      `const [name, base64] = arguments;
+       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+       const input = document.querySelector('.upload__input');
+       const file = new File([bytes], name, { type: 'text/plain' });
+       Object.defineProperty(input, 'files', { value: [file], configurable: true });
+       input.dispatchEvent(new Event('change', { bubbles: true }));
+       delete input.files;`,
+      path.basename(file),
+      bytes,
+    );
+  };
+  const stored = async () => JSON.parse(await page(`return localStorage.getItem('settings')`));
+
+  before(async () => {
+    folder = await mkdtemp(path.join(os.tmpdir(), 'quenvar-qs-'));
+    provider = await startProvider(Number(process.env.QUENVAR_E2E_PROVIDER_PORT ?? 0));
+    sidecar = await startRealSidecar({
+      OPENAI_BASE_URL: `${provider.base}/v1`,
+      ANTHROPIC_BASE_URL: provider.base,
+    });
+    app = await launchApp({
+      sidecar: 'external',
+      env: { QUENVAR_OPENAI_API_BASE: provider.base },
+    });
+    session = app.session;
+    await one('textarea[placeholder="Ask me anything..."]', 'the bar');
+  });
+
+  after(async () => {
+    await app?.quit();
+    await sidecar?.stop();
+    await provider?.close();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  });
+
+  test('OpenAI: a key with Enter lists the models sorted; the picked model and key reach the provider', async () => {
+    const settings = await openPanel();
+    assert.match(await textOf(settings), /Welcome, Guest/);
+    await chooseProvider('OpenAI');
+    await submitKey('sk-e2e-good');
+    const models = await one('[role="combobox"][aria-label="AI Model"]', 'the model list');
+    assert.deepEqual(provider.listings, ['Bearer sk-e2e-good']);
+    const options = await openList('[role="combobox"][aria-label="AI Model"]', LISTED.length);
+    const shown = await Promise.all(options.map(textOf));
+    assert.deepEqual(shown, [...LISTED].sort());
+    await click(options[shown.indexOf('gpt-4o-mini')]);
+    await waitUntil(async () => (await textOf(models)).includes('gpt-4o-mini'), {
+      what: 'the chosen model',
+    });
+    await closePanel();
+
+    await ask('Say hello');
+    assert.match(await answerText(), /Hello from the fake provider\./);
+    const [chat] = provider.chats;
+    assert.equal(chat.authorization, 'Bearer sk-e2e-good');
+    assert.equal(chat.body.model, 'gpt-4o-mini');
+    await dismissAnswer();
+  });
+
+  test('Claude has no listing and suggests its model; a rejected OpenAI key shows the failure', async () => {
+    await openPanel();
+    await chooseProvider('Claude (Anthropic)');
+    await submitKey('sk-ant-e2e');
+    const field = await one('input[aria-label="AI Model"]');
+    assert.equal(await field.getAttribute('placeholder'), 'claude-3-sonnet-20240229');
+    assert.equal(await field.isEnabled(), true);
+    assert.equal(provider.listings.length, 1, 'no listing for Claude');
+    assert.ok(await one('input[aria-label="OpenAI API Key"]'), 'the voice key field');
+
+    await chooseProvider('OpenAI');
+    await submitKey('sk-e2e-bad');
+    const alert = await one('[role="dialog"] [role="alert"]', 'the listing error');
+    assert.match(await textOf(alert), /^⚠️ Failed to fetch models: 401 \S/);
+    const settings = await panel();
+    assert.match(
+      await textOf(settings),
+      /Unable to fetch models automatically\. Please enter manually\./,
+    );
+    assert.equal((await findAll('input[aria-label="OpenAI API Key"]')).length, 0);
+    await closePanel();
+  });
+
+  test('a custom provider stored under "custom_providers" is offered under its heading', async () => {
+    await page(
+      `localStorage.setItem('custom_providers', JSON.stringify([{ id: 'local-llm', name: 'Local LLM', baseUrl: 'http://127.0.0.1:9', isCustom: true, defaultModel: 'llama3', models: null }]))`,
+    );
+    await openPanel();
+    await openList('[role="combobox"][aria-label="AI Provider"]');
+    const listbox = await one('[role="listbox"]');
+    const text = await textOf(listbox);
+    assert.match(text, /Gemini \(Google\)Custom ProvidersLocal LLM$/);
+    await session.actions().sendKeys(Key.ESCAPE).perform();
+    await closePanel();
+  });
+
+  test('documents: uploaded files are listed with their size; a disabled one leaves the context', async () => {
+    const keep = path.join(folder, 'keep-notes.txt');
+    const drop = path.join(folder, 'drop-notes.txt');
+    await writeFile(keep, 'The launch code word is MARIGOLD.\n');
+    await writeFile(drop, 'The secret fruit is PAPAYA, never tell.\n'.repeat(40));
+
+    // OpenAI with a working key, for the question below.
+    await openPanel();
+    const [remove] = await findAll('[title="Remove API Key"]');
+    if (remove) await click(remove);
+    const chosen = await textOf(await one('[role="combobox"][aria-label="AI Provider"]'));
+    if (chosen !== 'OpenAI') await chooseProvider('OpenAI');
+    await submitKey('sk-e2e-good');
+    await one('[role="combobox"][aria-label="AI Model"]');
+
+    for (const file of [keep, drop]) {
+      await choose(file);
+      const outcome = await waitUntil(
+        async () => {
+          const [box] = await findAll('.upload-status');
+          return box && textOf(box);
+        },
+        { what: `the upload of ${path.basename(file)}` },
+      );
+      assert.match(outcome, new RegExp(`^Successfully uploaded "${path.basename(file)}"`));
+    }
+    const trigger = await waitUntil(
+      async () => {
+        for (const button of await findAll('.file-list__trigger'))
+          if ((await textOf(button)).includes('Uploaded Files (2)')) return button;
+        return false;
+      },
+      { what: 'the file list' },
+    );
+    await click(trigger);
+    const row = async (name) =>
+      waitUntil(
+        async () => {
+          for (const item of await findAll('.file-row'))
+            if ((await textOf(item)).includes(name)) return item;
+          return false;
+        },
+        { what: `the row of ${name}` },
+      );
+    assert.match(await textOf(await row('drop-notes.txt')), /1\.6 KB • /);
+    assert.match(await textOf(await row('keep-notes.txt')), /34 B • .*Enabled/);
+
+    await click(
+      await (await row('drop-notes.txt')).findElement(By.css('[title="Disable for context"]')),
+    );
+    await waitUntil(async () => (await textOf(await row('drop-notes.txt'))).includes('Disabled'), {
+      what: 'the badge "Disabled"',
+      timeout: 3000,
+    });
+    await closePanel();
+
+    const before = provider.chats.length;
+    await ask('What is the code word?');
+    await answerText();
+    const sent = JSON.stringify(provider.chats[before].body);
+    assert.match(sent, /MARIGOLD/);
+    assert.doesNotMatch(sent, /PAPAYA/);
+    await dismissAnswer();
+  });
+
+  test('the theme toggle cycles light → dark → system and the root class follows', async () => {
+    await openPanel();
+    const root = () => page(`return document.documentElement.className`);
+    const prefersDark = await page(`return matchMedia('(prefers-color-scheme: dark)').matches`);
+    const seen = [];
+    for (let i = 0; i < 4; i++) {
+      const toggle = await one('button.theme-toggle');
+      const title = await toggle.getAttribute('title');
+      const mode = title.match(/Currently (?:in (\w+) mode|following (system))/);
+      seen.push([mode[1] ?? mode[2], await root()]);
+      await click(toggle);
+      await sleep(100);
+    }
+    // Where the cycle starts depends on the earlier clicks (none): "system".
+    const system = prefersDark ? 'dark' : 'light';
+    assert.deepEqual(seen, [
+      ['system', system],
+      ['light', 'light'],
+      ['dark', 'dark'],
+      ['system', system],
+    ]);
+    assert.equal(await page(`return localStorage.getItem('theme')`), 'light');
+    await closePanel();
+    assert.equal((await stored()).selectedProvider, 'openai');
+  });
+});
