@@ -6,7 +6,8 @@
 // and parsing the store and summarising every conversation (an opening), and
 // filtering and grouping the list for one search text (a keystroke). Then the
 // whole panel rendered with React into jsdom: from the open flag turning true
-// until every row is in the document, and from a keystroke's input event
+// until the rows of the first page are in the document (the rest are rendered
+// as the list is scrolled), and from a keystroke's input event
 // until the narrowed list is; each measured until Node's next turn, so
 // React's follow-up work is included. jsdom builds elements many times more
 // slowly than a webview, so those figures are an upper bound dominated by
@@ -22,6 +23,7 @@ import { flushSync } from 'react-dom';
 import { loadChatHistory, saveChatHistory, type Conversation } from '../core/conversations';
 import { buildHistory, filterHistory, groupByDay } from '../core/history';
 import { FullChatHistory } from '../views/history/FullChatHistory';
+import { ROWS_PER_PAGE } from '../views/history/useRevealOnScroll';
 
 const CONVERSATIONS = 50;
 const MESSAGES = 200;
@@ -68,6 +70,17 @@ function fullStore(now: number): Conversation[] {
   });
 }
 
+/**
+ * jsdom has no IntersectionObserver; the panel would then render every row.
+ * This one never reports, as in a webview where the list is not scrolled.
+ */
+function noScrolling() {
+  (globalThis as Record<string, unknown>).IntersectionObserver = class {
+    observe() {}
+    disconnect() {}
+  };
+}
+
 const nextTurn = () => new Promise<void>((resolve) => setImmediate(resolve));
 
 async function timed(work: () => void): Promise<number> {
@@ -95,6 +108,7 @@ function type(input: HTMLInputElement, value: string) {
 }
 
 export async function main(): Promise<void> {
+  noScrolling();
   const store = fullStore(Date.now());
   saveChatHistory(store);
   const bytes = localStorage.getItem('chat_history')!.length;
@@ -120,7 +134,7 @@ export async function main(): Promise<void> {
   for (let i = 0; i < OPENINGS + 2; i++) {
     const took = await timed(() => show(true));
     const rows = document.querySelectorAll('.history-row').length;
-    if (rows !== CONVERSATIONS) throw new Error(`the browser showed ${rows} rows`);
+    if (rows !== ROWS_PER_PAGE) throw new Error(`the browser showed ${rows} rows`);
     if (i >= 2) openings.push(took); // the first two warm up the JIT
     show(false);
     await nextTurn();

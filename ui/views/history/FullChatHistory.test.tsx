@@ -83,6 +83,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 describe('FullChatHistory', () => {
@@ -181,6 +182,52 @@ describe('FullChatHistory', () => {
     fireEvent.click(within(panel()).getByRole('button', { name: 'New Chat' }));
     expect(props.onNewConversation).toHaveBeenCalledTimes(1);
     expect(props.onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('renders a long list a page at a time as it is scrolled, from the first page again after a search', () => {
+    const observers: { report: IntersectionObserverCallback; stopped: boolean }[] = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        entry: { report: IntersectionObserverCallback; stopped: boolean };
+        constructor(report: IntersectionObserverCallback) {
+          this.entry = { report, stopped: false };
+          observers.push(this.entry);
+        }
+        observe() {}
+        disconnect() {
+          this.entry.stopped = true;
+        }
+      },
+    );
+    const scrollNearEnd = () =>
+      act(() => {
+        const live = observers.filter((observer) => !observer.stopped);
+        expect(live).toHaveLength(1);
+        live[0].report(
+          [{ isIntersecting: true } as IntersectionObserverEntry],
+          {} as IntersectionObserver,
+        );
+      });
+    saveChatHistory(
+      Array.from({ length: 30 }, (_, i) => conversation(`c${i}`, at(4, 8, 59 - i), ['hi', 'ok'])),
+    );
+    setup();
+    expect(rowTitles()).toHaveLength(12);
+    expect(rowTitles()[0]).toBe('Title c0');
+    scrollNearEnd();
+    expect(rowTitles()).toHaveLength(24);
+    scrollNearEnd();
+    expect(rowTitles()).toHaveLength(30);
+    expect(observers.every((observer) => observer.stopped)).toBe(true);
+
+    search('title c');
+    expect(rowTitles()).toHaveLength(12);
+    search('title c2');
+    expect(rowTitles()).toEqual([
+      'Title c2',
+      ...Array.from({ length: 10 }, (_, i) => `Title c2${i}`),
+    ]);
   });
 
   it('shows what can be read of a damaged store', () => {

@@ -6,9 +6,10 @@ import { removeConversation } from '../../core/chat';
 import { loadChatHistory, type Conversation } from '../../core/conversations';
 import { buildHistory, filterHistory, groupByDay, type HistoryEntry } from '../../core/history';
 import { PICK_LOADING_MS } from '../overlay/RecentConversations';
-import { Panel, PanelHeader } from '../ui/Panel';
+import { Panel } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { HistoryRow } from './HistoryRow';
+import { useRevealOnScroll } from './useRevealOnScroll';
 
 export interface FullChatHistoryProps {
   isOpen: boolean;
@@ -49,13 +50,18 @@ export const FullChatHistory = memo(function FullChatHistory({
   const [searchText, setSearchText] = useState('');
   const [loadingId, setLoadingId] = useState<string | null>(null);
   const [wasOpen, setWasOpen] = useState(false);
+  const matches = useMemo(() => filterHistory(entries, searchText), [entries, searchText]);
+  const { shown, more, reset, setViewport, setSentinel } = useRevealOnScroll(matches.length);
 
   // Each opening reads the store afresh and summarises every conversation
   // once, in the render that opens the panel, so it shows complete at once
   // and keystrokes reuse the summaries.
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
-    if (isOpen) setEntries(buildHistory(loadChatHistory()));
+    if (isOpen) {
+      setEntries(buildHistory(loadChatHistory()));
+      reset();
+    }
   }
 
   useEffect(() => {
@@ -64,10 +70,7 @@ export const FullChatHistory = memo(function FullChatHistory({
     return () => clearTimeout(done);
   }, [loadingId]);
 
-  const groups = useMemo(
-    () => groupByDay(filterHistory(entries, searchText)),
-    [entries, searchText],
-  );
+  const groups = useMemo(() => groupByDay(matches.slice(0, shown)), [matches, shown]);
 
   const pick = useCallback(
     (conversation: Conversation) => {
@@ -127,35 +130,45 @@ export const FullChatHistory = memo(function FullChatHistory({
         // button: that focus move must not close this one.
         onFocusOutside={(event) => event.preventDefault()}
       >
-        <PanelHeader
-          icon={<History size={15} />}
-          title="All Conversations"
-          subtitle="Browse and search through all your conversations"
-          actions={
-            <>
-              <label className="history-search">
-                <Search size={14} aria-hidden />
-                <input
-                  type="text"
-                  placeholder="Search conversations..."
-                  aria-label="Search conversations"
-                  value={searchText}
-                  onChange={(event) => setSearchText(event.target.value)}
-                />
-              </label>
-              <button
-                type="button"
-                className="pill-button pill-button--primary spot"
-                onClick={startNew}
-              >
-                <SquarePen size={14} aria-hidden />
-                New Chat
-              </button>
-            </>
-          }
-        />
-        <ScrollArea className="history-scroll">
-          <div className="history-groups">{content}</div>
+        {/* The subtitle runs under the whole row: beside the search field it
+            would wrap. */}
+        <header className="panel-header history-header">
+          <span className="panel-header__icon">
+            <History size={15} />
+          </span>
+          <h2 className="panel-title history-header__title">All Conversations</h2>
+          <div className="panel-header__actions">
+            <label className="history-search">
+              <Search size={14} aria-hidden />
+              <input
+                type="text"
+                placeholder="Search conversations..."
+                aria-label="Search conversations"
+                value={searchText}
+                onChange={(event) => {
+                  setSearchText(event.target.value);
+                  reset();
+                }}
+              />
+            </label>
+            <button
+              type="button"
+              className="pill-button pill-button--primary spot"
+              onClick={startNew}
+            >
+              <SquarePen size={14} aria-hidden />
+              New Chat
+            </button>
+          </div>
+          <p className="panel-subtitle history-header__subtitle">
+            Browse and search through all your conversations
+          </p>
+        </header>
+        <ScrollArea className="history-scroll" viewportRef={setViewport}>
+          <div className="history-groups">
+            {content}
+            {more && <div ref={setSentinel} className="history-more" />}
+          </div>
         </ScrollArea>
       </Panel>
     </Popover.Root>

@@ -1,0 +1,129 @@
+// The history browser in the real app over a full store (50 conversations of
+// 200 messages): main-thread time of opening it with "View All" and of each
+// keystroke of a search, measured in the page from the event until the
+// panel's DOM is rendered and laid out (a forced layout), and until the next
+// task (which adds React's passive effects and any timers due). Painting is
+// not included.
+//
+// Needs the app built with this UI and an X display, as the end-to-end tests:
+//   cd e2e && QUENVAR_BINARY=<app> ./run-display.sh node ../ui/bench/historyBrowserWebview.mjs
+import console from 'node:console';
+
+import { launchApp, waitFor } from '../../e2e/harness.mjs';
+
+const OPENINGS = 10;
+const SEARCH = 'invoice draft';
+
+// Runs in the page: the same store as historyBrowser.tsx builds.
+const SEED = `
+  const WORDS = ('the build failed with an error in the script so we checked each function and class ' +
+    'then explained how to add the feature while the guide helped fix a bug in the code ' +
+    'calendar meeting notes summary travel budget draft review plan schedule invoice').split(' ');
+  const words = (count, seed) => {
+    const out = [];
+    for (let i = 0; i < count; i++) out.push(WORDS[(seed * 31 + i * 7 + (i >> 3)) % WORDS.length]);
+    return out.join(' ');
+  };
+  const now = Date.now();
+  const store = Array.from({ length: 50 }, (_, c) => {
+    const updatedAt = now - c * 0.7 * 86400000;
+    const messages = Array.from({ length: 200 }, (_, m) => {
+      const user = m % 2 === 0;
+      return {
+        id: 'msg_' + (updatedAt + m) + (user ? '_user' : '_assistant'),
+        role: user ? 'user' : 'assistant',
+        content: user
+          ? words(12, c * 200 + m) + '?'
+          : '## ' + words(4, m) + '\\n\\n' + words(50, c + m) + '\\n\\n- ' + words(10, m) + '\\n- ' + words(10, c) + '\\n\\n\`\`\`js\\nrun(' + m + ');\\n\`\`\`',
+        timestamp: updatedAt - (200 - m) * 60000,
+      };
+    });
+    return { id: 'conv_' + updatedAt + '_' + c, title: words(6, c), messages, createdAt: updatedAt - 12000000, updatedAt };
+  });
+  localStorage.setItem('chat_history', JSON.stringify(store));
+  return localStorage.getItem('chat_history').length;
+`;
+
+const MEASURE = `
+  const [openings, search] = arguments;
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const until = async (check) => { for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); if (!check()) throw new Error('timed out'); };
+  const dialog = (name) => document.querySelector('[role="dialog"][aria-label="' + name + '"]');
+  const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+  const open = [];
+  for (let i = 0; i < openings + 2; i++) {
+    document.querySelector('[aria-label="View All Chat History"]').click();
+    await until(() => dialog('Recent Conversations'));
+    await nextTask();
+    const viewAll = document.querySelector('[title="View all conversations"]');
+    const started = performance.now();
+    viewAll.click();
+    document.body.offsetHeight;
+    const laidOut = performance.now() - started;
+    await nextTask();
+    const settled = performance.now() - started;
+    const rows = document.querySelectorAll('.history-row').length;
+    if (rows === 0) throw new Error('the browser showed no rows');
+    if (i >= 2) open.push([laidOut, settled]);
+    await new Promise((r) => setTimeout(r, 300));
+    escape();
+    await until(() => !dialog('Conversation History'));
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  document.querySelector('[aria-label="View All Chat History"]').click();
+  await until(() => dialog('Recent Conversations'));
+  document.querySelector('[title="View all conversations"]').click();
+  await until(() => dialog('Conversation History'));
+  await new Promise((r) => setTimeout(r, 300));
+  const input = document.querySelector('input[placeholder="Search conversations..."]');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  const keys = [];
+  const type = async (value) => {
+    const started = performance.now();
+    setValue.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    document.body.offsetHeight;
+    const laidOut = performance.now() - started;
+    await nextTask();
+    keys.push([laidOut, performance.now() - started]);
+    await new Promise((r) => setTimeout(r, 20));
+  };
+  for (let round = 0; round < 3; round++) {
+    for (let n = 1; n <= search.length; n++) await type(search.slice(0, n));
+    for (let n = search.length - 1; n >= 0; n--) await type(search.slice(0, n));
+  }
+  escape();
+  return { open, keys };
+`;
+
+function stats(samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
+  return `${at(0.5).toFixed(1).padStart(8)}${at(0.95).toFixed(1).padStart(8)}${sorted.at(-1).toFixed(1).padStart(8)}`;
+}
+
+const app = await launchApp();
+try {
+  await waitFor(
+    async () => (await app.evaluate(`return document.querySelector('textarea') !== null`)).value,
+    {
+      what: 'the bar',
+    },
+  );
+  const seeded = await app.evaluate(SEED);
+  if (!seeded.ok) throw new Error(seeded.error);
+  await app.session.manage().setTimeouts({ script: 120_000 });
+  const result = await app.evaluate(MEASURE, OPENINGS, SEARCH);
+  if (!result.ok) throw new Error(result.error);
+  const { open, keys } = result.value;
+  console.log(
+    `\nHistory browser in the app: 50 conversations of 200 messages (${(seeded.value / 1e6).toFixed(1)} MB stored)`,
+  );
+  console.log(`${''.padEnd(40)}  median     p95     max  (ms)`);
+  console.log(`${`opening, laid out (${open.length})`.padEnd(40)}${stats(open.map(([a]) => a))}`);
+  console.log(`${`opening, to the next task`.padEnd(40)}${stats(open.map(([, b]) => b))}`);
+  console.log(`${`keystroke, laid out (${keys.length})`.padEnd(40)}${stats(keys.map(([a]) => a))}`);
+  console.log(`${`keystroke, to the next task`.padEnd(40)}${stats(keys.map(([, b]) => b))}`);
+} finally {
+  await app.quit();
+}
