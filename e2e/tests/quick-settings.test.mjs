@@ -1,9 +1,11 @@
 import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { By, Key } from 'selenium-webdriver';
 
@@ -17,6 +19,8 @@ import { launchApp, sleep, startRealSidecar, waitFor } from '../harness.mjs';
 // (QUENVAR_OPENAI_API_BASE). QUENVAR_E2E_PROVIDER_PORT fixes the fake
 // provider's port, for a UI served by the dev server (QUENVAR_DEV) with
 // VITE_OPENAI_API_BASE pointing at it.
+
+const run = promisify(execFile);
 
 const LISTED = ['gpt-5', 'Zeta-model', 'gpt-4o-mini', 'a-model', 'gpt-4o'];
 const ANSWER = ['Hello ', 'from the ', '**fake** provider.'];
@@ -69,6 +73,29 @@ async function startProvider(port) {
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${server.address().port}`;
   return { base, chats, listings, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+/** A one-page PDF whose text is `text` (Helvetica, no compression). */
+function minimalPdf(text) {
+  const content = `BT /F1 14 Tf 20 60 Td (${text}) Tj ET`;
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 120] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let pdf = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const offset = pdf.length;
+    pdf += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return offset;
+  });
+  const xref = pdf.length;
+  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) pdf += `${String(offset).padStart(10, '0')} 00000 n \n`;
+  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(pdf, 'latin1');
 }
 
 describe('quick settings from a first run', { timeout: 180_000 }, () => {
@@ -149,10 +176,16 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     }
   };
   const chooseProvider = async (name) => {
-    const options = await openList('[role="combobox"][aria-label="AI Provider"]');
-    const texts = await Promise.all(options.map(textOf));
-    assert.ok(texts.includes(name), `"${name}" among ${texts}`);
-    await click(options[texts.indexOf(name)]);
+    await openList('[role="combobox"][aria-label="AI Provider"]');
+    // The list re-renders as it opens: find and click the option in one try.
+    await waitUntil(
+      async () => {
+        for (const item of await findAll('[role="option"]'))
+          if ((await textOf(item)) === name) return item.click().then(() => true);
+        return false;
+      },
+      { what: `the option "${name}"` },
+    );
   };
   const keyField = () => one('input[aria-label="API Key"]');
   const submitKey = async (key) => {
@@ -182,19 +215,69 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
   // The file as the picker would give it to the page: WebKitWebDriver's file
   // upload goes through the host's file chooser, which automation does not
   // drive, and this WebKit's DataTransfer cannot fill an input's files.
-  const choose = async (file) => {
+  const choose = async (file, type = 'text/plain') => {
     const bytes = (await readFile(file)).toString('base64');
     await page(
-      `const [name, base64] = arguments;
+      `const [name, base64, type] = arguments;
        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
        const input = document.querySelector('.upload__input');
-       const file = new File([bytes], name, { type: 'text/plain' });
+       const file = new File([bytes], name, { type });
        Object.defineProperty(input, 'files', { value: [file], configurable: true });
        input.dispatchEvent(new Event('change', { bubbles: true }));
        delete input.files;`,
       path.basename(file),
       bytes,
+      type,
     );
+  };
+  const uploaded = async (name) => {
+    const outcome = await waitUntil(
+      async () => {
+        const [box] = await findAll('.upload-status');
+        const text = box && (await textOf(box));
+        return text && (text.includes(`"${name}"`) || text.startsWith('Upload failed')) && text;
+      },
+      { what: `the upload of ${name}` },
+    );
+    assert.match(outcome, new RegExp(`^Successfully uploaded "${name}"`));
+    return outcome;
+  };
+  const fileRow = (name) =>
+    waitUntil(
+      async () => {
+        for (const item of await findAll('.file-row'))
+          if ((await textOf(item)).includes(name)) return item;
+        return false;
+      },
+      { what: `the row of ${name}` },
+    );
+  /**
+   * Confirms a deletion: the host's native warning dialog "Confirm Delete"
+   * (answered with its default button), or the page's own prompt where the
+   * host has no such dialog.
+   */
+  const acceptDeleteConfirmation = async (message) => {
+    const dialog = await waitFor(
+      async () => {
+        try {
+          const alert = await session.switchTo().alert();
+          return { alert };
+        } catch {
+          const { stdout } = await run('xdotool', ['search', '--name', '^Confirm Delete$']).catch(
+            () => ({ stdout: '' }),
+          );
+          const id = stdout.trim().split('\n').at(-1);
+          return id ? { window: id } : false;
+        }
+      },
+      { what: 'the delete confirmation' },
+    );
+    if (dialog.alert) {
+      assert.equal(await dialog.alert.getText(), message);
+      await dialog.alert.accept();
+    } else {
+      await run('xdotool', ['windowactivate', '--sync', dialog.window, 'key', 'Return']);
+    }
   };
   const stored = async () => JSON.parse(await page(`return localStorage.getItem('settings')`));
 
@@ -297,14 +380,7 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
 
     for (const file of [keep, drop]) {
       await choose(file);
-      const outcome = await waitUntil(
-        async () => {
-          const [box] = await findAll('.upload-status');
-          return box && textOf(box);
-        },
-        { what: `the upload of ${path.basename(file)}` },
-      );
-      assert.match(outcome, new RegExp(`^Successfully uploaded "${path.basename(file)}"`));
+      await uploaded(path.basename(file));
     }
     const trigger = await waitUntil(
       async () => {
@@ -315,22 +391,13 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
       { what: 'the file list' },
     );
     await click(trigger);
-    const row = async (name) =>
-      waitUntil(
-        async () => {
-          for (const item of await findAll('.file-row'))
-            if ((await textOf(item)).includes(name)) return item;
-          return false;
-        },
-        { what: `the row of ${name}` },
-      );
-    assert.match(await textOf(await row('drop-notes.txt')), /1\.6 KB • /);
-    assert.match(await textOf(await row('keep-notes.txt')), /34 B • .*Enabled/);
+    assert.match(await textOf(await fileRow('drop-notes.txt')), /1\.6 KB • /);
+    assert.match(await textOf(await fileRow('keep-notes.txt')), /34 B • .*Enabled/);
 
     await click(
-      await (await row('drop-notes.txt')).findElement(By.css('[title="Disable for context"]')),
+      await (await fileRow('drop-notes.txt')).findElement(By.css('[title="Disable for context"]')),
     );
-    await waitUntil(async () => (await textOf(await row('drop-notes.txt'))).includes('Disabled'), {
+    await waitUntil(async () => (await textOf(await fileRow('drop-notes.txt'))).includes('Disabled'), {
       what: 'the badge "Disabled"',
       timeout: 3000,
     });
@@ -343,6 +410,36 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     assert.match(sent, /MARIGOLD/);
     assert.doesNotMatch(sent, /PAPAYA/);
     await dismissAnswer();
+  });
+
+  test('a PDF is uploaded with its text, and a file is deleted after the native confirmation', async () => {
+    // Needs the host's "show_confirm_dialog"; without it the page's own prompt stands in.
+    const pdf = path.join(folder, 'brief.pdf');
+    await writeFile(pdf, minimalPdf('The project flower is ZINNIA'));
+    await openPanel();
+    await choose(pdf, 'application/pdf');
+    assert.match(await uploaded('brief.pdf'), /Type: \S*pdf.*Context: Enabled/i);
+
+    const before = provider.chats.length;
+    await closePanel();
+    await ask('Which flower?');
+    await answerText();
+    assert.match(JSON.stringify(provider.chats[before].body), /ZINNIA/);
+    await dismissAnswer();
+
+    await openPanel();
+    const [trigger] = await findAll('.file-list__trigger[data-state="closed"]');
+    if (trigger) await click(trigger);
+    const count = (await findAll('.file-row')).length;
+    await click(await (await fileRow('brief.pdf')).findElement(By.css('[title="Delete file"]')));
+    await acceptDeleteConfirmation('Delete "brief.pdf" permanently from this device?');
+    await waitUntil(async () => (await findAll('.file-row')).length === count - 1, {
+      what: 'the row to go',
+    });
+    const listed = await app.invoke('list_uploaded_files');
+    assert.ok(listed.ok, listed.error);
+    assert.ok(!listed.value.some((file) => file.name === 'brief.pdf'));
+    await closePanel();
   });
 
   test('the theme toggle cycles light → dark → system and the root class follows', async () => {
