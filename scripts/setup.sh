@@ -9,7 +9,7 @@ NODE_MIN="20.19.0"
 APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
   libgtest-dev libgmock-dev ca-certificates)
-APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr x11-utils xdotool wmctrl)
+APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr x11-utils xdotool wmctrl clang-tidy-16 ccache)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 
@@ -76,9 +76,18 @@ build_ui() {
   fi
 }
 
+# ccache, when the machine has it, makes a rebuild of unchanged files (a second
+# run, the other build folder) nearly free.
+compiler_launcher() {
+  if command -v ccache >/dev/null; then
+    echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache" "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  fi
+}
+
 build_host() {
   log "Building the host"
-  cmake -S "$ROOT/host" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # shellcheck disable=SC2046  # the launcher options are separate words
+  cmake -S "$ROOT/host" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(compiler_launcher) >/dev/null
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
 

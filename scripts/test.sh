@@ -16,15 +16,46 @@ step() {
 }
 
 asan_build() {
+  # shellcheck disable=SC2046  # the launcher options are separate words
   cmake -S "$ROOT/host" -B "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
-    -DQUENVAR_SANITIZE=ON -DQUENVAR_BUILD_APP=OFF >/dev/null &&
+    -DQUENVAR_SANITIZE=ON -DQUENVAR_BUILD_APP=OFF $(compiler_launcher) >/dev/null &&
     cmake --build "$ROOT/build-asan" -j"$(nproc)" &&
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$ROOT/build-asan" -j"$(nproc)" --output-on-failure
 }
 
+# clang-tidy over the host's own sources (not tests, third-party or generated
+# files), with the checks and their reasons in .clang-tidy. It reads the normal
+# build's compile_commands.json, adjusted for clang: g++'s precompiled headers
+# are left out (clang cannot read them), C++23 is spelled c++2b, and
+# libstdc++ 12's <expected> is enabled (it asks for a concepts level that
+# clang 16 implements but does not announce).
+host_clang_tidy() {
+  local db status=0
+  db="$(mktemp -d)"
+  python3 - "$BUILD_DIR/compile_commands.json" "$db/compile_commands.json" <<'PY' || return 1
+import json, re, sys
+entries = []
+for entry in json.load(open(sys.argv[1])):
+    path = entry["file"]
+    if (not path.endswith(".cpp") or "/host/" not in path or path.endswith("/cmake/pch.cpp")
+            or path.endswith("_test.cpp") or re.search(r"/(test|testing|fake)/", path)):
+        continue
+    command = re.sub(r"-include \S*cmake_pch\.hxx|-Winvalid-pch", "", entry["command"])
+    entries.append(dict(entry, command=command.replace("-std=c++23", "-std=c++2b")))
+json.dump(entries, open(sys.argv[2], "w"))
+PY
+  run-clang-tidy-16 -quiet -j"$(nproc)" -p "$db" \
+    -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
+    -extra-arg=-Wno-unknown-warning-option >"$db/report.txt" 2>&1 || status=1
+  grep -E "(warning|error):" "$db/report.txt" | sort -u
+  rm -rf "$db"
+  return $status
+}
+
 step "Host unit tests" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure
 step "Host unit tests under AddressSanitizer + UBSan" asan_build
+step "Host clang-tidy" host_clang_tidy
 step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"
 step "UI lint and types" bash -c "cd '$ROOT/ui' && npm run lint --silent && npx tsc --noEmit -p tsconfig.json"
 step "Sidecar tests" bash -c "cd '$ROOT/sidecar' && npm test"

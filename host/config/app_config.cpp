@@ -4,6 +4,9 @@
 
 namespace quenvar::config {
 
+using platform::AppConfig;
+using platform::Grant;
+
 namespace {
 
 // Latest-release record of the product's source repository.
@@ -83,6 +86,10 @@ Grant overlay_grant() {
 
 AppConfig build() {
   AppConfig config;
+  config.identity = {.product_name = kProductName,
+                     .package_name = kPackageName,
+                     .version = kVersion,
+                     .identifier = kIdentifier};
   config.windows = {overlay_window_options()};
   config.grants.emplace("main", overlay_grant());
   config.grants.emplace("auth",

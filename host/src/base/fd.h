@@ -1,38 +1,44 @@
-// An owned file descriptor, closed when its owner goes.
+// An owned file descriptor, closed when its owner goes, and the write loop
+// every caller of write(2) needs.
+//
+// Thread-safety: one owner at a time; moving hands the descriptor over.
 #pragma once
 
-#include <unistd.h>
+#include <string_view>
+#include <utility>
 
-namespace quenvar::google_oauth {
+#include "base/result.h"
 
-// An owned file descriptor.
+namespace quenvar {
+
 class UniqueFd {
  public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.release();
-    }
+    if (this != &other) reset(other.release());
     return *this;
   }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~UniqueFd() { reset(); }
 
   int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  // Closes any descriptor held and takes `fd`.
+  void reset(int fd = -1);
+  // Closes now and answers close(2)'s result, so that a deferred write error
+  // is seen; the descriptor is gone either way.
+  int close();
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace quenvar::google_oauth
+// Writes every byte, retrying short writes and interruptions. The error is
+// errno's text.
+Result<> write_all(int fd, std::string_view data);
+
+}  // namespace quenvar

@@ -1,32 +1,42 @@
-// Owning handles for the GLib values this module uses.
+// Owning handles for GLib values: each frees its value the way GLib wants
+// when its owner goes.
 #pragma once
 
-#include <glib.h>
+#include <glib-object.h>
 
 #include <memory>
 
-namespace quenvar::google_oauth {
+namespace quenvar {
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
 };
-struct GUriDeleter {
-  void operator()(GUri* p) const { g_uri_unref(p); }
-};
-struct GErrorDeleter {
-  void operator()(GError* p) const { g_error_free(p); }
-};
-struct GBytesDeleter {
-  void operator()(GBytes* p) const { g_bytes_unref(p); }
-};
-struct GStrvDeleter {
-  void operator()(char** p) const { g_strfreev(p); }
-};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
-using GStrvPtr = std::unique_ptr<char*, GStrvDeleter>;
+struct GFree {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
 
-}  // namespace quenvar::google_oauth
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GBytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+struct GUriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+struct GStrvFree {
+  void operator()(char** strings) const { g_strfreev(strings); }
+};
+using GStrvPtr = std::unique_ptr<char*, GStrvFree>;
+
+}  // namespace quenvar

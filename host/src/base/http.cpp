@@ -1,4 +1,4 @@
-#include "google_oauth/http.h"
+#include "base/http.h"
 
 #include <curl/curl.h>
 
@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "google_oauth/settings.h"
-
-namespace quenvar::google_oauth {
+namespace quenvar {
 
 namespace {
 
@@ -21,37 +19,68 @@ struct SlistDeleter {
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
+struct Body {
+  std::string text;
+  std::size_t max = 0;
+  bool too_large = false;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
-// A handle with the options every request shares.
-CurlPtr new_handle(const std::string& url, std::string* body) {
-  CurlPtr handle(curl_easy_init());
-  if (!handle) return handle;
-  CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(kHttpTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, body);
-  return handle;
-}
-
-Result<HttpResponse> perform(CURL* handle, HttpResponse& response, const char* error_buffer) {
-  CURLcode code = curl_easy_perform(handle);
-  if (code != CURLE_OK) {
-    std::string text = curl_easy_strerror(code);
-    if (error_buffer[0] != '\0') text += std::string(": ") + error_buffer;
-    return fail(text);
+  auto* body = static_cast<Body*>(target);
+  const std::size_t length = size * count;
+  if (body->max != 0 && body->text.size() + length > body->max) {
+    body->too_large = true;
+    return 0;  // stops the transfer with CURLE_WRITE_ERROR
   }
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-  return std::move(response);
+  body->text.append(data, length);
+  return length;
 }
 
 }  // namespace
+
+std::expected<HttpResponse, HttpError> http_request(const HttpRequest& request) {
+  CurlPtr handle(curl_easy_init());
+  if (!handle) return std::unexpected(HttpError{.text = "Failed to create an HTTP client"});
+  CURL* h = handle.get();
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  Body body{.max = request.max_body};
+  SlistPtr headers;
+  for (const std::string& header : request.headers) {
+    headers.reset(curl_slist_append(headers.release(), header.c_str()));
+  }
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
+  if (request.connect_timeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
+  }
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  if (!request.user_agent.empty()) {
+    curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
+  }
+  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (request.post_body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.post_body->c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.post_body->size()));
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer.data());
+
+  const CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) {
+    std::string text = curl_easy_strerror(code);
+    if (error_buffer[0] != '\0') text += std::string(": ") + error_buffer.data();
+    return std::unexpected(HttpError{.text = std::move(text), .body_too_large = body.too_large});
+  }
+  HttpResponse response{.body = std::move(body.text)};
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  return response;
+}
 
 std::string form_encode(const FormFields& fields) {
   auto encode = [](const std::string& text) {
@@ -75,35 +104,6 @@ std::string form_encode(const FormFields& fields) {
     body += encode(key) + "=" + encode(value);
   }
   return body;
-}
-
-Result<HttpResponse> post_form(const std::string& url, const FormFields& fields) {
-  HttpResponse response;
-  CurlPtr handle = new_handle(url, &response.body);
-  if (!handle) return fail("Failed to create an HTTP client");
-  std::array<char, CURL_ERROR_SIZE> error_buffer{};
-  curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error_buffer.data());
-
-  std::string body = form_encode(fields);
-  SlistPtr headers(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  return perform(handle.get(), response, error_buffer.data());
-}
-
-Result<HttpResponse> get_with_bearer(const std::string& url, const std::string& token) {
-  HttpResponse response;
-  CurlPtr handle = new_handle(url, &response.body);
-  if (!handle) return fail("Failed to create an HTTP client");
-  std::array<char, CURL_ERROR_SIZE> error_buffer{};
-  curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error_buffer.data());
-
-  std::string authorization = "Authorization: Bearer " + token;
-  SlistPtr headers(curl_slist_append(nullptr, authorization.c_str()));
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-  return perform(handle.get(), response, error_buffer.data());
 }
 
 std::string status_text(long status) {
@@ -147,4 +147,4 @@ std::string status_text(long status) {
   return text;
 }
 
-}  // namespace quenvar::google_oauth
+}  // namespace quenvar

@@ -1,12 +1,15 @@
-#include "file_storage/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <string>
 
-namespace quenvar::file_storage {
+namespace quenvar {
 
 namespace {
 
+// Through stdio rather than a second buffer of our own: `quenvar call` points
+// file descriptor 1 at standard error while a command runs, and these lines
+// follow it.
 void write_line(std::FILE* stream, std::string_view line) {
   std::string text(line);
   text += '\n';
@@ -16,7 +19,7 @@ void write_line(std::FILE* stream, std::string_view line) {
 
 }  // namespace
 
-void log_progress(std::string_view line) { write_line(stdout, line); }
-void log_failure(std::string_view line) { write_line(stderr, line); }
+void log_info(std::string_view line) { write_line(stdout, line); }
+void log_error(std::string_view line) { write_line(stderr, line); }
 
-}  // namespace quenvar::file_storage
+}  // namespace quenvar

@@ -1,13 +1,16 @@
-// Log lines of the file store: progress to standard output, failures to
-// standard error. Each line goes out in one write, so lines from concurrent
-// commands do not mix.
+// The host's log lines: progress to standard output, failures to standard
+// error, each beginning with its bracketed tag path ("[sidecar]",
+// "[OAuth][Connect]"). Callers pass lengths of secrets, never the secrets.
+//
+// Thread-safety: each line goes out in one write and is flushed at once, so
+// lines of concurrent commands and threads never mix within a line.
 #pragma once
 
 #include <string_view>
 
-namespace quenvar::file_storage {
+namespace quenvar {
 
-void log_progress(std::string_view line);
-void log_failure(std::string_view line);
+void log_info(std::string_view line);
+void log_error(std::string_view line);
 
-}  // namespace quenvar::file_storage
+}  // namespace quenvar

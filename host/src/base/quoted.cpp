@@ -1,4 +1,4 @@
-#include "lib/quoted.h"
+#include "base/quoted.h"
 
 #include <cstdio>
 

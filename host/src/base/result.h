@@ -20,11 +20,4 @@ inline std::unexpected<std::string> fail(std::string message) {
   return std::unexpected<std::string>(std::move(message));
 }
 
-// Prefixes an error text: "Failed to x: " + error.
-template <typename T>
-Result<T> with_prefix(Result<T> result, const std::string& prefix) {
-  if (!result) return fail(prefix + result.error());
-  return result;
-}
-
 }  // namespace quenvar

@@ -3,12 +3,12 @@
 #include <memory>
 #include <mutex>
 
+#include "base/log.h"
 #include "file_storage/context.h"
 #include "file_storage/extraction.h"
 #include "file_storage/file_io.h"
 #include "file_storage/file_storage.h"
 #include "file_storage/file_type.h"
-#include "file_storage/log.h"
 
 namespace quenvar::file_storage {
 
@@ -39,37 +39,13 @@ Command store_command(const Mutex& mutex, std::string name, std::vector<ArgSpec>
                  }};
 }
 
-template <typename T>
-Result<Json> as_json(Result<T> result) {
-  if (!result) return fail(result.error());
-  return Json(*result);
-}
-
-Result<Json> as_json(Result<FileInfo> result) {
-  if (!result) return fail(result.error());
-  return to_json(*result);
-}
-
-Result<Json> as_json(Result<std::vector<FileInfo>> result) {
-  if (!result) return fail(result.error());
-  Json list = Json::array();
-  for (const FileInfo& info : *result) list.push_back(to_json(info));
-  return list;
-}
-
-Result<Json> as_null(Result<> result) {
-  if (!result) return fail(result.error());
-  return Json(nullptr);
-}
-
 Result<Json> upload_from_path(const Mutex& mutex, const Args& args) {
   const std::string& path = args.text("filePath");
   const std::string& name = args.text("filename");
-  log_progress("[Backend] upload_file_from_path command called: path=" + path +
-               ", filename=" + name);
+  log_info("[Backend] upload_file_from_path command called: path=" + path + ", filename=" + name);
   auto store = open_store(mutex);
   if (!store) {
-    log_failure("[Backend] Error initializing storage: " + store.error());
+    log_error("[Backend] Error initializing storage: " + store.error());
     return fail(store.error());
   }
   if (path.empty()) return fail("File path is empty");
@@ -77,11 +53,11 @@ Result<Json> upload_from_path(const Mutex& mutex, const Args& args) {
   if (!path_exists(path)) return fail("File does not exist: " + path);
   auto record = store_file_from_path_robust(*store, path, name, file_type_of(name));
   if (!record) {
-    log_failure("[Backend] Upload failed: " + record.error());
+    log_error("[Backend] Upload failed: " + record.error());
     return fail("Failed to upload file: " + record.error());
   }
-  log_progress("[Backend] Upload successful: " + record->name + " (" +
-               std::to_string(record->size) + " bytes)");
+  log_info("[Backend] Upload successful: " + record->name + " (" + std::to_string(record->size) +
+           " bytes)");
   return to_json(*record);
 }
 
@@ -111,7 +87,7 @@ std::vector<Command> file_storage_commands() {
   commands.push_back(
       store_command(mutex, "delete_uploaded_file", {file_id},
                     "Failed to delete file: ", [](const FileStorage& store, const Args& args) {
-                      return as_null(store.delete_file(args.text("fileId")));
+                      return as_json(store.delete_file(args.text("fileId")));
                     }));
   commands.push_back(store_command(
       mutex, "toggle_file_context", {file_id},
@@ -131,7 +107,7 @@ std::vector<Command> file_storage_commands() {
       [](const FileStorage& store, const Args&) { return as_json(get_optimized_context(store)); }));
   commands.push_back(store_command(
       mutex, "wipe_uploaded_files", {}, "Failed to wipe uploaded files: ",
-      [](const FileStorage& store, const Args&) { return as_null(store.wipe_all()); }));
+      [](const FileStorage& store, const Args&) { return as_json(store.wipe_all()); }));
   commands.push_back(store_command(
       mutex, "delete_files_by_conversation", {conversation_id},
       "Failed to delete files for conversation: ", [](const FileStorage& store, const Args& args) {

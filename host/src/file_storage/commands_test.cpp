@@ -12,10 +12,11 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class CommandsTest : public testing::StoreTest {
+class CommandsTest : public test_support::StoreTest {
  protected:
   Json upload(const std::string& name, const std::string& text) {
-    auto record = call("upload_file", {{"fileData", testing::bytes_of(text)}, {"filename", name}});
+    auto record =
+        call("upload_file", {{"fileData", test_support::bytes_of(text)}, {"filename", name}});
     EXPECT_TRUE(record) << record.error();
     return record ? *record : Json();
   }
@@ -47,12 +48,12 @@ TEST_F(CommandsTest, TwelveTaskCommandsWithTheirKeys) {
 
 TEST_F(CommandsTest, BytesArriveAsAnArrayOrAsBinary) {
   const std::string text = "caf\xC3\xA9 \x01\xFF";
-  auto bytes = testing::bytes_of(text);
+  auto bytes = test_support::bytes_of(text);
   auto as_array = call("upload_file", {{"fileData", bytes}, {"filename", "a.bin"}});
   auto as_binary = call("upload_file", {{"fileData", Json::binary(bytes)}, {"filename", "b.bin"}});
   ASSERT_TRUE(as_array && as_binary);
-  EXPECT_EQ(testing::read_text(uploads() / (*as_array)["id"].get<std::string>()), text);
-  EXPECT_EQ(testing::read_text(uploads() / (*as_binary)["id"].get<std::string>()), text);
+  EXPECT_EQ(test_support::read_text(uploads() / (*as_array)["id"].get<std::string>()), text);
+  EXPECT_EQ(test_support::read_text(uploads() / (*as_binary)["id"].get<std::string>()), text);
   EXPECT_EQ((*as_binary)["size"], text.size());
   EXPECT_FALSE(call("upload_file", {{"fileData", {1, 256}}, {"filename", "c.bin"}}));
 }
@@ -96,7 +97,7 @@ TEST_F(CommandsTest, FailuresCarryTheirPrefixes) {
   EXPECT_EQ(call("upload_file", {{"fileData", {0xFF}}, {"filename", "x.txt"}}).error(),
             "Failed to upload file: the file is not valid UTF-8 text");
 
-  testing::write_text(index_file(), "not json");
+  test_support::write_text(index_file(), "not json");
   const std::pair<std::string, std::string> prefixes[] = {
       {"list_uploaded_files", "Failed to list files: "},
       {"get_file_context", "Failed to get file context: "},
@@ -116,7 +117,7 @@ TEST_F(CommandsTest, FailuresCarryTheirPrefixes) {
 TEST_F(CommandsTest, StoreThatCannotOpenFailsEveryCommand) {
   // "uploads" is a file: the root is found, but the folder cannot be made.
   fs::remove_all(uploads());
-  testing::write_text(uploads(), "in the way");
+  test_support::write_text(uploads(), "in the way");
   for (const Command& command : commands_) {
     Json args = {{"fileId", "x"},
                  {"conversationId", "c"},

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "file_storage/extraction.h"
-#include "file_storage/log.h"
 #include "file_storage/text_utf8.h"
 
 namespace quenvar::file_storage {
@@ -63,8 +63,7 @@ Result<std::vector<std::string>> get_optimized_context(const FileStorage& store)
     // The entry from this one listing, rather than a fresh listing per file.
     auto text = read_stored_text(store, info);
     if (!text) {
-      log_progress("[FileStorage] Failed to extract content for " + info.name + ": " +
-                   text.error());
+      log_info("[FileStorage] Failed to extract content for " + info.name + ": " + text.error());
       context.push_back("Document: " + info.name + " [Content extraction failed: " + text.error() +
                         "]");
       continue;

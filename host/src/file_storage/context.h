@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "file_storage/file_storage.h"
-#include "lib/result.h"
 
 namespace quenvar::file_storage {
 

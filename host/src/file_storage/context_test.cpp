@@ -3,16 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/quoted.h"
 #include "file_storage/extraction.h"
 #include "file_storage/testing/minimal_pdf.h"
 #include "file_storage/testing/store_fixture.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::bytes_of;
+using test_support::bytes_of;
 
 // "w1 w2 ... wN", the separator between words given.
 std::string words(std::size_t from, std::size_t to, const std::string& separator = " ") {
@@ -73,7 +73,7 @@ TEST(WordWindows, TextOf2001BytesWithManyWordsIsSplit) {
   EXPECT_EQ(out.size(), 2u);
 }
 
-class ContextTest : public testing::StoreTest {
+class ContextTest : public test_support::StoreTest {
  protected:
   FileInfo upload(const std::string& name, const std::string& content) {
     auto record = upload_file(store(), bytes_of(content), name);
@@ -97,7 +97,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
   FileInfo hidden = upload("hidden.md", "not sent");
   ASSERT_TRUE(store().toggle_context(hidden.id));
   upload("conf.yml", "a: 1");  // no stored content, but text when read again
-  upload("a-pdf.pdf", testing::make_pdf({{"  pdf line", ""}}));
+  upload("a-pdf.pdf", test_support::make_pdf({{"  pdf line", ""}}));
   FileInfo gone = upload("gone.txt", "was here");
   fs::remove(store().stored_copy(gone.id).value());
 
@@ -110,8 +110,8 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
   auto optimized = get_optimized_context(store());
   std::string log = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(optimized);
-  const std::string missing =
-      "File not found on filesystem: " + debug_quoted(store().stored_copy(gone.id).value().string());
+  const std::string missing = "File not found on filesystem: " +
+                              debug_quoted(store().stored_copy(gone.id).value().string());
   EXPECT_EQ(*optimized,
             (std::vector<std::string>{
                 "Document: z-first.txt\nContent:\nfirst text", "Document: conf.yml\nContent:\na: 1",
@@ -122,7 +122,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
 
 TEST_F(ContextTest, OptimizedFormReadsTheDiskNotTheRecord) {
   FileInfo info = upload("notes.txt", "old");
-  testing::write_text(store().stored_copy(info.id).value(), "new");
+  test_support::write_text(store().stored_copy(info.id).value(), "new");
   EXPECT_EQ(*get_optimized_context(store()),
             std::vector<std::string>{"Document: notes.txt\nContent:\nnew"});
   EXPECT_EQ(*get_context_content(store()),
@@ -130,7 +130,7 @@ TEST_F(ContextTest, OptimizedFormReadsTheDiskNotTheRecord) {
 }
 
 TEST_F(ContextTest, UnreadableIndex) {
-  testing::write_text(index_file(), "[");
+  test_support::write_text(index_file(), "[");
   auto optimized = get_optimized_context(store());
   ASSERT_FALSE(optimized);
   EXPECT_THAT(optimized.error(), ::testing::StartsWith("Failed to list files: "));

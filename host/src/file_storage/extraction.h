@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "file_storage/file_info.h"
 #include "file_storage/file_storage.h"
-#include "lib/result.h"
 
 namespace quenvar::file_storage {
 

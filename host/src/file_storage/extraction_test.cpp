@@ -5,30 +5,30 @@
 
 #include <regex>
 
+#include "base/quoted.h"
 #include "file_storage/file_type.h"
 #include "file_storage/pdf_text.h"
 #include "file_storage/testing/minimal_pdf.h"
 #include "file_storage/testing/store_fixture.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::bytes_of;
+using test_support::bytes_of;
+using test_support::read_text;
+using test_support::write_text;
 using ::testing::HasSubstr;
-using testing::read_text;
 using ::testing::StartsWith;
-using testing::write_text;
 
 // Indented and blank lines over two pages.
-const std::string kPdf = testing::make_pdf({
+const std::string kPdf = test_support::make_pdf({
     {"Quarterly report", "", "    indented line  ", "", "", "  (parenthesised) text"},
     {"", "second page"},
 });
 const std::string kPdfText = "Quarterly report\nindented line\n(parenthesised) text\nsecond page";
 
-class ExtractionTest : public testing::StoreTest {
+class ExtractionTest : public test_support::StoreTest {
  protected:
   Result<FileInfo> from_path(const std::string& name, const std::string& content) {
     return store_file_from_path_robust(store(), source_file(name, content), name,
@@ -43,7 +43,7 @@ TEST_F(ExtractionTest, PdfTextIsTrimmedWithoutEmptyLines) {
   auto broken = pdf_text_from_bytes("%PDF-1.4 nothing else");
   ASSERT_FALSE(broken);
   EXPECT_THAT(broken.error(), StartsWith("Failed to extract text from PDF: "));
-  EXPECT_EQ(*pdf_text_from_bytes(testing::make_pdf({{}})), "");
+  EXPECT_EQ(*pdf_text_from_bytes(test_support::make_pdf({{}})), "");
 }
 
 TEST_F(ExtractionTest, UploadOfBytesStoresTheCopyAndTheRecord) {
@@ -168,9 +168,9 @@ TEST_F(ExtractionTest, ReadingAgainIsWholeAndFromDisk) {
   EXPECT_EQ(*extract_file_content(store(), record->id), "changed on disk  ");
   EXPECT_EQ(extract_file_content(store(), "missing").error(), "File not found: missing");
   fs::remove(store().stored_copy(record->id).value());
-  EXPECT_EQ(
-      extract_file_content(store(), record->id).error(),
-      "File not found on filesystem: " + debug_quoted(store().stored_copy(record->id).value().string()));
+  EXPECT_EQ(extract_file_content(store(), record->id).error(),
+            "File not found on filesystem: " +
+                debug_quoted(store().stored_copy(record->id).value().string()));
 
   auto png = upload_file(store(), bytes_of("\x89PNG"), "p.png");
   EXPECT_EQ(*extract_file_content(store(), png->id), "");

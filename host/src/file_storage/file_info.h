@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace quenvar::file_storage {
 
@@ -29,6 +29,8 @@ struct FileInfo {
 
 // The nine keys in their fixed order; "conversation_id" is null when unset.
 Json to_json(const FileInfo& info);
+// The same for nlohmann's conversions: Json(info), Json(std::vector<FileInfo>).
+inline void to_json(Json& json, const FileInfo& info) { json = to_json(info); }
 
 // Reads one entry. The first seven keys are required; a missing (or null)
 // "summary" reads as empty, a missing or null "conversation_id" as none, and

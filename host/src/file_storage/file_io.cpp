@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "base/error_text.h"
+#include "base/fd.h"
 #include "file_storage/clock_ids.h"
 #include "file_storage/text_utf8.h"
 
@@ -16,55 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Owns one file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now so that a failing close (a deferred write error) is seen.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-Result<> write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
-Result<> write_flush_close(Fd& fd, const char* data, std::size_t size) {
-  if (auto written = write_all(fd.get(), data, size); !written) return written;
-  if (::fsync(fd.get()) != 0) return fail(os_error_text(errno));
-  if (fd.close() != 0) return fail(os_error_text(errno));
+Result<> write_flush_close(UniqueFd& fd, std::string_view data) {
+  if (auto written = write_all(fd.get(), data); !written) return written;
+  if (::fsync(fd.get()) != 0) return fail(errno_text(errno));
+  if (fd.close() != 0) return fail(errno_text(errno));
   return {};
 }
 
 }  // namespace
 
-std::string os_error_text(int error_number) { return std::system_category().message(error_number); }
-
 Result<std::string> read_whole_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail(os_error_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return fail(errno_text(errno));
   struct stat info;
   std::string data;
   if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
@@ -75,7 +39,7 @@ Result<std::string> read_whole_file(const fs::path& path) {
     ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
+      return fail(errno_text(errno));
     }
     if (got == 0) break;
     data.append(buffer, static_cast<std::size_t>(got));
@@ -91,13 +55,14 @@ Result<std::string> read_utf8_file(const fs::path& path) {
 }
 
 Result<> write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return fail(os_error_text(errno));
-  if (auto written = write_all(fd.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return fail(errno_text(errno));
+  if (auto written =
+          write_all(fd.get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
       !written) {
     return written;
   }
-  if (fd.close() != 0) return fail(os_error_text(errno));
+  if (fd.close() != 0) return fail(errno_text(errno));
   return {};
 }
 
@@ -105,11 +70,11 @@ Result<> replace_file_atomically(const fs::path& path, std::string_view data) {
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A fresh random name: writers in other processes never share a temporary.
   fs::path temporary = folder / (path.filename().string() + ".tmp-" + new_file_id());
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!fd.valid()) return fail(os_error_text(errno));
-  auto written = write_flush_close(fd, data.data(), data.size());
+  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.valid()) return fail(errno_text(errno));
+  auto written = write_flush_close(fd, data);
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    written = fail(os_error_text(errno));
+    written = fail(errno_text(errno));
   }
   if (!written) {
     ::unlink(temporary.c_str());
@@ -117,7 +82,7 @@ Result<> replace_file_atomically(const fs::path& path, std::string_view data) {
   }
   // Make the rename itself durable. A failure here leaves a complete file in
   // place either way, so it is not reported.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
   return {};
 }

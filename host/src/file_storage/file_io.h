@@ -8,12 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quenvar::file_storage {
-
-// The system's text for an errno value, e.g. "No such file or directory".
-std::string os_error_text(int error_number);
 
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 

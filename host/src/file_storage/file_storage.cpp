@@ -4,12 +4,12 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/log.h"
+#include "base/quoted.h"
 #include "file_storage/clock_ids.h"
 #include "file_storage/file_io.h"
-#include "file_storage/log.h"
 #include "file_storage/project_root.h"
 #include "file_storage/summary.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 
@@ -30,8 +30,8 @@ bool backfill_summaries(std::vector<FileInfo>& entries) {
   for (FileInfo& info : entries) {
     if (!is_blank(info.summary)) continue;
     info.summary = summarize(info.name, info.file_type, info.size, info.content);
-    log_progress("[uploads] Backfilled summary for id=" + info.id + " name='" + info.name +
-                 "' => '" + info.summary + "'");
+    log_info("[uploads] Backfilled summary for id=" + info.id + " name='" + info.name + "' => '" +
+             info.summary + "'");
     filled = true;
   }
   return filled;
@@ -117,7 +117,7 @@ void FileStorage::sweep_leftovers(const std::vector<FileInfo>* entries) const {
     if ((!temporary && !orphan) || !it->is_regular_file(kind_error)) continue;
     std::error_code remove_error;
     if (fs::remove(it->path(), remove_error)) {
-      log_progress("[FileStorage] Removed leftover file " + debug_quoted(it->path().string()));
+      log_info("[FileStorage] Removed leftover file " + debug_quoted(it->path().string()));
     }
   }
 }
@@ -153,8 +153,8 @@ Result<std::vector<FileInfo>> FileStorage::keep_unreadable_index(const std::stri
   if (error) {
     return fail("Failed to keep a copy of the unreadable index (" + why + "): " + error.message());
   }
-  log_failure("[FileStorage] Index could not be read (" + why + "); kept it as " +
-              debug_quoted(copy.string()) + " and started a new index");
+  log_error("[FileStorage] Index could not be read (" + why + "); kept it as " +
+            debug_quoted(copy.string()) + " and started a new index");
   return std::vector<FileInfo>{};
 }
 

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "file_storage/file_info.h"
 #include "file_storage/index_lock.h"
-#include "lib/result.h"
 
 namespace quenvar::file_storage {
 

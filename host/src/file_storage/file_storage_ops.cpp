@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/log.h"
+#include "base/quoted.h"
 #include "file_storage/file_io.h"
 #include "file_storage/file_storage.h"
-#include "file_storage/log.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 
@@ -27,36 +27,36 @@ Result<FileInfo> FileStorage::toggle_context(std::string_view id) const {
 
 Result<> FileStorage::delete_file(std::string_view id) const {
   const std::string file_id(id);
-  log_progress("[FileStorage] Attempting to delete file: " + file_id);
+  log_info("[FileStorage] Attempting to delete file: " + file_id);
   std::size_t remaining = 0;
   auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
-    log_progress("[FileStorage] Current file count: " + std::to_string(entries.size()));
+    log_info("[FileStorage] Current file count: " + std::to_string(entries.size()));
     auto it = std::ranges::find(entries, id, &FileInfo::id);
     if (it == entries.end()) {
-      log_progress("[FileStorage] Error: File with ID " + file_id + " not found in index");
+      log_info("[FileStorage] Error: File with ID " + file_id + " not found in index");
       return fail("File not found: " + file_id);
     }
-    log_progress("[FileStorage] Found file at index: " + std::to_string(it - entries.begin()));
+    log_info("[FileStorage] Found file at index: " + std::to_string(it - entries.begin()));
     auto stored = stored_copy(id);
     if (!stored) return fail(stored.error());
     const fs::path& copy = *stored;
-    log_progress("[FileStorage] Attempting to delete file at path: " + debug_quoted(copy.string()));
+    log_info("[FileStorage] Attempting to delete file at path: " + debug_quoted(copy.string()));
     if (!path_exists(copy)) {
-      log_progress("[FileStorage] Warning: File not found on filesystem: " +
-                   debug_quoted(copy.string()));
+      log_info("[FileStorage] Warning: File not found on filesystem: " +
+               debug_quoted(copy.string()));
     } else {
       std::error_code error;
       fs::remove(copy, error);
       if (error) return fail("Failed to remove file from filesystem: " + error.message());
-      log_progress("[FileStorage] Successfully removed file from filesystem");
+      log_info("[FileStorage] Successfully removed file from filesystem");
     }
     entries.erase(it);
     remaining = entries.size();
     return true;
   });
   if (!updated) return updated;
-  log_progress("[FileStorage] Successfully removed file from index. New count: " +
-               std::to_string(remaining));
+  log_info("[FileStorage] Successfully removed file from index. New count: " +
+           std::to_string(remaining));
   return {};
 }
 
@@ -103,7 +103,7 @@ Result<std::size_t> FileStorage::link_enabled_files_to_conversation(
 }
 
 Result<> FileStorage::wipe_all() const {
-  log_progress("[FileStorage] Starting wipe_all operation");
+  log_info("[FileStorage] Starting wipe_all operation");
   auto held = lock();
   if (!held) return fail(held.error());
   if (path_exists(uploads_dir_)) {
@@ -117,18 +117,18 @@ Result<> FileStorage::wipe_all() const {
       std::error_code remove_error;
       fs::remove(it->path(), remove_error);
       if (remove_error) {
-        log_failure("[FileStorage] Failed to delete file " + debug_quoted(it->path().string()) +
-                    ": " + remove_error.message());
+        log_error("[FileStorage] Failed to delete file " + debug_quoted(it->path().string()) +
+                  ": " + remove_error.message());
       } else {
         ++deleted;
-        log_progress("[FileStorage] Deleted file: " + debug_quoted(it->path().string()));
+        log_info("[FileStorage] Deleted file: " + debug_quoted(it->path().string()));
       }
     }
     if (error) return fail(error.message());
-    log_progress("[FileStorage] Deleted " + std::to_string(deleted) + " files from filesystem");
+    log_info("[FileStorage] Deleted " + std::to_string(deleted) + " files from filesystem");
   }
   if (auto saved = write_entries({}); !saved) return saved;
-  log_progress("[FileStorage] Cleared file index");
+  log_info("[FileStorage] Cleared file index");
   return {};
 }
 

@@ -4,20 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/quoted.h"
 #include "file_storage/extraction.h"
 #include "file_storage/testing/store_fixture.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::bytes_of;
+using test_support::bytes_of;
+using test_support::read_text;
+using test_support::write_text;
 using ::testing::HasSubstr;
-using testing::read_text;
-using testing::write_text;
 
-class FileStorageTest : public testing::StoreTest {
+class FileStorageTest : public test_support::StoreTest {
  protected:
   FileInfo upload(const std::string& name, const std::string& text = "text") {
     auto record = upload_file(store(), bytes_of(text), name);
@@ -27,7 +27,7 @@ class FileStorageTest : public testing::StoreTest {
 };
 
 TEST_F(FileStorageTest, OpeningCreatesTheUploadsFolderWithItsParents) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   auto opened = FileStorage::open_at(dir.path() / "a" / "b");
   ASSERT_TRUE(opened);
   EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "uploads"));
@@ -211,13 +211,11 @@ TEST_F(FileStorageTest, AnIdThatIsNoUploadIdNeverNamesAFile) {
   const fs::path victim = outside_.path() / "victim";
   write_text(victim, "keep me");
   const std::string reaches_victim = "../../" + outside_.path().filename().string() + "/victim";
-  for (const std::string& id : {reaches_victim, victim.string(), std::string(), std::string("index.json"),
-                                std::string("0123456789abcdef0123456789abcdef0123")}) {
-    ASSERT_TRUE(store().save_index({FileInfo{.id = id,
-                                             .name = "v.txt",
-                                             .file_type = "txt",
-                                             .upload_date = "d",
-                                             .summary = "s"}}));
+  for (const std::string& id :
+       {reaches_victim, victim.string(), std::string(), std::string("index.json"),
+        std::string("0123456789abcdef0123456789abcdef0123")}) {
+    ASSERT_TRUE(store().save_index({FileInfo{
+        .id = id, .name = "v.txt", .file_type = "txt", .upload_date = "d", .summary = "s"}}));
     auto read = extract_file_content(store(), id);
     ASSERT_FALSE(read) << id;
     EXPECT_EQ(read.error(), "Invalid file id: " + debug_quoted(id));

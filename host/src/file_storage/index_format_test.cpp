@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/quoted.h"
 #include "file_storage/file_info.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 namespace {

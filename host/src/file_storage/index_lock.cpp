@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/error_text.h"
 #include "file_storage/file_io.h"
 
 namespace quenvar::file_storage {
@@ -13,12 +14,12 @@ namespace quenvar::file_storage {
 Result<IndexLock> IndexLock::acquire(std::mutex& in_process, const std::filesystem::path& folder) {
   std::unique_lock<std::mutex> held(in_process);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail("Failed to lock the uploads folder: " + os_error_text(errno));
+  if (fd < 0) return fail("Failed to lock the uploads folder: " + errno_text(errno));
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     int error = errno;
     ::close(fd);
-    return fail("Failed to lock the uploads folder: " + os_error_text(error));
+    return fail("Failed to lock the uploads folder: " + errno_text(error));
   }
   return IndexLock(std::move(held), fd);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quenvar::file_storage {
 

@@ -8,7 +8,7 @@ namespace quenvar::file_storage {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using test_support::TempDir;
 
 TEST(ProjectRoot, CandidatesInOrder) {
   TempDir dir;
@@ -46,7 +46,7 @@ TEST(ProjectRoot, FirstCandidateWithAMarkerWins) {
   fs::create_directories(with_sidecar / "sidecar");
   fs::create_directories(with_host / "host");
   fs::create_directories(with_uploads_file);
-  testing::write_text(with_uploads_file / "uploads", "a file counts too");
+  test_support::write_text(with_uploads_file / "uploads", "a file counts too");
 
   auto root = [&](std::optional<fs::path> env, fs::path build) {
     return find_project_root(RootSearch{

@@ -1,9 +1,9 @@
 // Re-reading an upload's stored copy.
+#include "base/quoted.h"
 #include "file_storage/extraction.h"
 #include "file_storage/file_io.h"
 #include "file_storage/file_type.h"
 #include "file_storage/pdf_text.h"
-#include "lib/quoted.h"
 
 namespace quenvar::file_storage {
 

@@ -23,12 +23,7 @@ TEST(Utf8, CutsFallOnCharacterBoundaries) {
   EXPECT_EQ(char_boundary_before("\x80\x80\x80\x80\x80", 4), 4u);  // malformed: no step back
 }
 
-TEST(Utf8, ValidityAndUnicodeSpace) {
-  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xFF"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));      // cut short
+TEST(Utf8, UnicodeSpaceSeparatesWords) {
   // No-break space and ideographic space separate words; U+200B does not.
   auto words = split_on_space(
       "\xC2\xA0 one\xE3\x80\x80two\tthree\xE2\x80\x8B"

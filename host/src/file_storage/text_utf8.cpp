@@ -1,73 +1,30 @@
 #include "file_storage/text_utf8.h"
 
+#include "base/utf8.h"
+
 namespace quenvar::file_storage {
 
 namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Decodes the character at `pos`; returns its length, or 0 when the bytes
-// there are not well-formed UTF-8 (overlong forms and surrogates included).
-std::size_t decode(std::string_view text, std::size_t pos, char32_t& out) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const std::size_t left = text.size() - pos;
-  unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    out = lead;
-    return 1;
-  }
-  std::size_t length;
-  char32_t min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, out = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, out = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, out = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (left < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(i))) return 0;
-    out = (out << 6) | (byte(i) & 0x3F);
-  }
-  if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
-  return length;
-}
-
 // Length of the white-space character at `pos`, or 0 if it is not one.
 std::size_t space_at(std::string_view text, std::size_t pos) {
   unsigned char lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) return is_unicode_space(lead) ? 1 : 0;
   char32_t code_point;
-  std::size_t length = decode(text, pos, code_point);
+  std::size_t length = decode_utf8(text, pos, code_point);
   return length != 0 && is_unicode_space(code_point) ? length : 0;
 }
 
 // Length of the character at `pos`, treating a malformed byte as one unit.
 std::size_t char_length_at(std::string_view text, std::size_t pos) {
   char32_t ignored;
-  std::size_t length = decode(text, pos, ignored);
+  std::size_t length = decode_utf8(text, pos, ignored);
   return length == 0 ? 1 : length;
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    char32_t ignored;
-    std::size_t length = decode(text, pos, ignored);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
 
 std::size_t char_boundary_before(std::string_view text, std::size_t limit) {
   if (limit >= text.size()) return text.size();

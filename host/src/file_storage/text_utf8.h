@@ -1,5 +1,5 @@
-// UTF-8 helpers for the text the store keeps: validity, cuts that fall on
-// character boundaries, and white space as Unicode defines it.
+// UTF-8 helpers for the text the store keeps: cuts that fall on character
+// boundaries, and white space as Unicode defines it (validity: base/utf8.h).
 //
 // Every function is pure and thread-safe.
 #pragma once
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quenvar::file_storage {
+#include "base/utf8.h"
 
-bool is_valid_utf8(std::string_view text);
+namespace quenvar::file_storage {
 
 // The largest position <= limit that does not fall inside a multi-byte
 // character, so that text.substr(0, result) stays valid UTF-8. Never fails.

@@ -1,11 +1,11 @@
 // The two ways a file enters the store.
 #include <system_error>
 
+#include "base/log.h"
 #include "file_storage/clock_ids.h"
 #include "file_storage/extraction.h"
 #include "file_storage/file_io.h"
 #include "file_storage/file_type.h"
-#include "file_storage/log.h"
 #include "file_storage/pdf_text.h"
 #include "file_storage/summary.h"
 #include "file_storage/text_utf8.h"
@@ -45,8 +45,8 @@ Result<std::string> text_of_bytes(std::string_view bytes, TextSource source) {
 // The content and summary of an upload stored from a path, from its copy.
 void describe_copy(const fs::path& copy, FileInfo& entry) {
   PathUploadKind kind = path_upload_kind(entry.file_type);
-  const std::string head = std::string(kind.label) + entry.name + " [" +
-                           std::to_string(entry.size) + " bytes] - ";
+  const std::string head =
+      std::string(kind.label) + entry.name + " [" + std::to_string(entry.size) + " bytes] - ";
   if (kind.source == TextSource::kNone) {
     entry.summary = head + "Binary content not extractable";
     return;
@@ -84,18 +84,17 @@ Result<FileInfo> upload_file(const FileStorage& store, std::span<const std::uint
       record, [&](const fs::path& copy, FileInfo&) { return write_whole_file(copy, bytes); },
       FileStorage::UnreadableIndex::kFail);
   if (!added) return fail(added.error());
-  log_progress("[uploads] New file uploaded: name='" + std::string(name) + "' type='" + type +
-               "' size=" + std::to_string(bytes.size()) + " id=" + id + " summary='" + summary +
-               "'");
+  log_info("[uploads] New file uploaded: name='" + std::string(name) + "' type='" + type +
+           "' size=" + std::to_string(bytes.size()) + " id=" + id + " summary='" + summary + "'");
   return record;
 }
 
 Result<FileInfo> store_file_from_path_robust(const FileStorage& store, const fs::path& source,
                                              std::string_view name, std::string_view type) {
-  log_progress("[FileStorage] Storing file from path: source=" + source.string() +
-               ", filename=" + std::string(name) + ", type=" + std::string(type));
+  log_info("[FileStorage] Storing file from path: source=" + source.string() +
+           ", filename=" + std::string(name) + ", type=" + std::string(type));
   std::string id = new_file_id();
-  log_progress("[FileStorage] Generated file ID: " + id);
+  log_info("[FileStorage] Generated file ID: " + id);
   FileInfo record = new_record(id, name, std::string(type), 0, "", "");
   auto added = store.add_upload(
       record,
@@ -110,8 +109,8 @@ Result<FileInfo> store_file_from_path_robust(const FileStorage& store, const fs:
       },
       FileStorage::UnreadableIndex::kKeepCopyAndReplace);
   if (!added) return fail(added.error());
-  log_progress("[FileStorage] Successfully stored file: " + std::string(name) + " (" +
-               std::to_string(record.size) + " bytes)");
+  log_info("[FileStorage] Successfully stored file: " + std::string(name) + " (" +
+           std::to_string(record.size) + " bytes)");
   return record;
 }
 

@@ -1,6 +1,7 @@
 #include "google_oauth/authorization_url.h"
 
-#include "google_oauth/glib_handles.h"
+#include "base/error_text.h"
+#include "base/glib_ptr.h"
 
 namespace quenvar::google_oauth {
 
@@ -10,12 +11,9 @@ Result<std::string> authorization_url(const AuthorizationRequest& request) {
                     "&access_type=offline&prompt=consent" +
                     "&code_challenge=" + request.code_challenge + "&code_challenge_method=S256" +
                     "&state=" + request.state;
-  GError* raw_error = nullptr;
-  GUriPtr uri(g_uri_parse(raw.c_str(), G_URI_FLAGS_ENCODED, &raw_error));
-  if (!uri) {
-    GErrorPtr error(raw_error);
-    return fail(error->message);
-  }
+  GError* error = nullptr;
+  GUriPtr uri(g_uri_parse(raw.c_str(), G_URI_FLAGS_ENCODED, &error));
+  if (!uri) return fail(error_text(error));
   GCharPtr text(g_uri_to_string(uri.get()));
   return std::string(text.get());
 }

@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/json.h"
+#include "base/log.h"
+#include "base/quoted.h"
 #include "google_oauth/bridge_documents.h"
 #include "google_oauth/environment.h"
 #include "google_oauth/http.h"
-#include "google_oauth/log.h"
 #include "google_oauth/private_files.h"
 #include "google_oauth/settings.h"
-#include "lib/json.h"
 
 namespace quenvar::google_oauth {
 
@@ -70,7 +71,7 @@ Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& co
   if (auto ok = write_private_file(workspace_file, workspace_document(tokens, client)); !ok) {
     return ok;
   }
-  log_info("[OAuth][Bridge] Wrote MCP credentials to " + debug_quoted(workspace_file));
+  log_info("[OAuth][Bridge] Wrote MCP credentials to " + debug_quoted(workspace_file.native()));
 
   auto home = home_dir();
   if (!home) return fail("Could not find home directory");
@@ -86,8 +87,9 @@ Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& co
       !ok) {
     return ok;
   }
-  log_info("[OAuth][Bridge] Wrote legacy credentials: " + debug_quoted(calendar_credentials) +
-           ", " + debug_quoted(gmail_credentials));
+  log_info(
+      "[OAuth][Bridge] Wrote legacy credentials: " + debug_quoted(calendar_credentials.native()) +
+      ", " + debug_quoted(gmail_credentials.native()));
 
   if (client.client_id) {
     auto calendar_keys = calendar_dir / "gcp-oauth.keys.json";
@@ -97,8 +99,8 @@ Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& co
         !ok) {
       return ok;
     }
-    log_info("[OAuth][Bridge] Wrote legacy oauth keys: " + debug_quoted(calendar_keys) + ", " +
-             debug_quoted(gmail_keys));
+    log_info("[OAuth][Bridge] Wrote legacy oauth keys: " + debug_quoted(calendar_keys.native()) +
+             ", " + debug_quoted(gmail_keys.native()));
   }
   return {};
 }

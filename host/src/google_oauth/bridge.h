@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
+#include "base/result.h"
 #include "google_oauth/settings.h"
 #include "google_oauth/tokens.h"
-#include "lib/result.h"
 
 namespace quenvar::google_oauth {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/glib_ptr.h"
 #include "google_oauth/flow_config.h"
-#include "google_oauth/glib_handles.h"
 
 namespace quenvar::google_oauth {
 

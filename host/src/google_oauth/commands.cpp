@@ -1,18 +1,10 @@
 #include "google_oauth/commands.h"
 
+#include "base/json.h"
 #include "google_oauth/connect_flow.h"
 #include "google_oauth/token_store.h"
 
 namespace quenvar::google_oauth {
-
-namespace {
-
-Result<Json> as_json(Result<std::string> text) {
-  if (!text) return fail(text.error());
-  return Json(*text);
-}
-
-}  // namespace
 
 std::vector<quenvar::Command> google_commands() {
   std::vector<Command> commands;
@@ -27,7 +19,7 @@ std::vector<quenvar::Command> google_commands() {
   commands.push_back({
       .name = "connect_google_suite",
       .args = {},
-      .mode = RunMode::kBlocking,
+      .mode = RunMode::kTask,
       .body = [](const Args&, CommandContext&) -> Result<Json> {
         return as_json(connect_google(default_connect_options()));
       },

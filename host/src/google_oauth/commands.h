@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
 
 namespace quenvar::google_oauth {
 

@@ -2,18 +2,18 @@
 
 #include <optional>
 
+#include "base/log.h"
 #include "config/app_config.h"
 #include "google_oauth/authorization_url.h"
-#include "google_oauth/browser.h"
 #include "google_oauth/env_file.h"
 #include "google_oauth/flow_config.h"
-#include "google_oauth/log.h"
 #include "google_oauth/loopback.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/redirect.h"
 #include "google_oauth/settings.h"
 #include "google_oauth/token_exchange.h"
 #include "google_oauth/token_store.h"
+#include "platform/browser.h"
 
 namespace quenvar::google_oauth {
 
@@ -139,8 +139,8 @@ Result<std::string> connect_google(const ConnectOptions& options) {
            ")");
 
   const auto& secret = client.client_secret;
-  log_info(std::string("[OAuth][Connect] Environment check - GOOGLE_CLIENT_SECRET: ") +
-           (secret ? "present" : "missing"));
+  log_info(secret ? "[OAuth][Connect] Environment check - GOOGLE_CLIENT_SECRET: present"
+                  : "[OAuth][Connect] Environment check - GOOGLE_CLIENT_SECRET: missing");
   if (secret) {
     log_info("[OAuth][Connect] GOOGLE_CLIENT_SECRET loaded (len: " +
              std::to_string(secret->size()) + ")");
@@ -172,7 +172,7 @@ Result<std::string> connect_google(const ConnectOptions& options) {
                                 .code_challenge = pkce->challenge,
                                 .state = *state});
   log_info("[OAuth][Connect] Opening browser for consent page...");
-  if (!url || !open_in_browser(*url)) {
+  if (!url || !platform::open_in_browser(*url)) {
     return fail_logged("[OAuth][Connect] Failed to open browser: ",
                        "Failed to open browser for URL");
   }

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quenvar::google_oauth {
 

@@ -4,7 +4,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "google_oauth/log.h"
+#include "base/log.h"
+#include "base/quoted.h"
 
 namespace quenvar::google_oauth {
 
@@ -177,7 +178,7 @@ EnvValues read_env_files(const std::filesystem::path& host_source_dir) {
   for (const auto& file : candidates) {
     if (!std::filesystem::exists(file, error)) continue;
     if (read_env_file(file, values)) {
-      log_info("[OAuth][Connect] Loaded env from " + debug_quoted(file));
+      log_info("[OAuth][Connect] Loaded env from " + debug_quoted(file.native()));
     }
   }
   return values;

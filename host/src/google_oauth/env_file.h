@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace quenvar::google_oauth {
 

@@ -1,22 +1,20 @@
 #include "google_oauth/environment.h"
 
-#include <glib.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace quenvar::google_oauth {
 
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
-  std::string text(value);
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    return std::nullopt;
-  }
-  return text;
+  if (!is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
 }
 
 std::optional<std::filesystem::path> home_dir() {

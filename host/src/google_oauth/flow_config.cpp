@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "google_oauth/glib_handles.h"
+#include "base/glib_ptr.h"
 
 namespace quenvar::google_oauth {
 

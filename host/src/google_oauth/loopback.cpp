@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "google_oauth/system_error.h"
+#include "base/error_text.h"
 
 namespace quenvar::google_oauth {
 
@@ -27,7 +27,7 @@ Result<std::vector<char>> RedirectConnection::read_once(std::size_t capacity) {
   do {
     n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return fail(system_error_text(errno));
+  if (n < 0) return fail(errno_text(errno));
   buffer.resize(static_cast<std::size_t>(n));
   return buffer;
 }
@@ -43,7 +43,7 @@ void RedirectConnection::write_ignoring_errors(std::string_view text) {
 
 Result<LoopbackListener> LoopbackListener::bind(std::uint16_t port) {
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return fail(system_error_text(errno));
+  if (fd.get() < 0) return fail(errno_text(errno));
   // Lets a new flow reuse the port of an earlier one still in TIME_WAIT; on
   // Linux it does not let two listeners share the port.
   int one = 1;
@@ -55,7 +55,7 @@ Result<LoopbackListener> LoopbackListener::bind(std::uint16_t port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd.get(), 128) != 0) {
-    return fail(system_error_text(errno));
+    return fail(errno_text(errno));
   }
   return LoopbackListener(std::move(fd));
 }
@@ -63,7 +63,7 @@ Result<LoopbackListener> LoopbackListener::bind(std::uint16_t port) {
 Result<> LoopbackListener::set_blocking() {
   int flags = ::fcntl(fd_.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return fail(system_error_text(errno));
+    return fail(errno_text(errno));
   }
   return {};
 }
@@ -72,7 +72,7 @@ Result<std::uint16_t> LoopbackListener::local_port() const {
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return fail(system_error_text(errno));
+    return fail(errno_text(errno));
   }
   return ntohs(address.sin_port);
 }
@@ -85,12 +85,12 @@ Result<std::optional<RedirectConnection>> LoopbackListener::accept_until(
     if (left.count() <= 0) return std::nullopt;
     pollfd ready{.fd = fd_.get(), .events = POLLIN, .revents = 0};
     int waited = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
-    if (waited < 0 && errno != EINTR) return fail(system_error_text(errno));
+    if (waited < 0 && errno != EINTR) return fail(errno_text(errno));
     if (waited <= 0) continue;
     int client = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client >= 0) return RedirectConnection(UniqueFd(client));
     if (errno == EINTR || errno == ECONNABORTED) continue;
-    return fail(system_error_text(errno));
+    return fail(errno_text(errno));
   }
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "google_oauth/unique_fd.h"
-#include "lib/result.h"
+#include "base/fd.h"
+#include "base/result.h"
 
 namespace quenvar::google_oauth {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "google_oauth/glib_handles.h"
+#include "base/glib_ptr.h"
 
 namespace quenvar::google_oauth {
 

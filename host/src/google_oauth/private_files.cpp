@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "google_oauth/system_error.h"
-#include "google_oauth/unique_fd.h"
+#include "base/error_text.h"
+#include "base/fd.h"
 
 namespace quenvar::google_oauth {
 
@@ -19,22 +19,17 @@ Result<> create_private_dirs(const std::filesystem::path& dir) {
     int error = errno;
     struct stat info {};
     if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    return fail(system_error_text(error == EEXIST ? ENOTDIR : error));
+    return fail(errno_text(error == EEXIST ? ENOTDIR : error));
   }
   return {};
 }
 
 Result<> write_private_file(const std::filesystem::path& file, std::string_view text) {
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return fail(system_error_text(errno));
-  if (::fchmod(fd.get(), 0600) != 0) return fail(system_error_text(errno));
-  while (!text.empty()) {
-    ssize_t n = ::write(fd.get(), text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(system_error_text(errno));
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd.release()) != 0) return fail(system_error_text(errno));
+  if (fd.get() < 0) return fail(errno_text(errno));
+  if (::fchmod(fd.get(), 0600) != 0) return fail(errno_text(errno));
+  if (auto written = write_all(fd.get(), text); !written) return written;
+  if (fd.close() != 0) return fail(errno_text(errno));
   return {};
 }
 

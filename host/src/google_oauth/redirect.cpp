@@ -3,7 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "google_oauth/glib_handles.h"
+#include "base/glib_ptr.h"
+#include "base/utf8.h"
 
 namespace quenvar::google_oauth {
 
@@ -54,9 +55,8 @@ std::optional<std::string> percent_decode_utf8(std::string_view value) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   std::string decoded(data != nullptr ? data : "", size);
-  const char* end = nullptr;
-  g_utf8_validate(decoded.data(), static_cast<gssize>(decoded.size()), &end);
-  if (end != decoded.data() + decoded.size()) return std::nullopt;
+  // A NUL has no place in a code or a state, though UTF-8 allows it.
+  if (decoded.find('\0') != std::string::npos || !is_valid_utf8(decoded)) return std::nullopt;
   return decoded;
 }
 

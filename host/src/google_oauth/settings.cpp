@@ -2,9 +2,10 @@
 
 #include <charconv>
 
+#include "base/glib_ptr.h"
+#include "base/utf8.h"
 #include "google_oauth/bridge_documents.h"
 #include "google_oauth/environment.h"
-#include "google_oauth/glib_handles.h"
 
 namespace quenvar::google_oauth {
 
@@ -23,15 +24,16 @@ bool is_safe_endpoint(const std::string& address) {
   std::string host = g_uri_get_host(uri.get());
   if (g_ascii_strcasecmp(scheme.c_str(), "https") == 0) return !host.empty();
   return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 &&
-         (host == "127.0.0.1" || host == "::1" || g_ascii_strcasecmp(host.c_str(), "localhost") == 0);
+         (host == "127.0.0.1" || host == "::1" ||
+          g_ascii_strcasecmp(host.c_str(), "localhost") == 0);
 }
 
 Result<std::string> endpoint(const char* name, const char* fallback) {
   std::string address = env_or(name, fallback);
   if (!is_safe_endpoint(address)) {
-    return fail(std::string(name) +
-                " must be an https address (plain http only to 127.0.0.1 or localhost): " +
-                address);
+    return fail(
+        std::string(name) +
+        " must be an https address (plain http only to 127.0.0.1 or localhost): " + address);
   }
   return address;
 }
@@ -39,8 +41,8 @@ Result<std::string> endpoint(const char* name, const char* fallback) {
 std::optional<std::string> env_or_file(const char* name, const EnvValues& env_files) {
   if (auto value = env_text(name)) return value;
   auto it = env_files.find(name);
-  if (it == env_files.end() ||
-      !g_utf8_validate(it->second.data(), static_cast<gssize>(it->second.size()), nullptr)) {
+  if (it == env_files.end() || it->second.find('\0') != std::string::npos ||
+      !is_valid_utf8(it->second)) {
     return std::nullopt;
   }
   return it->second;
@@ -50,10 +52,11 @@ std::optional<std::string> env_or_file(const char* name, const EnvValues& env_fi
 
 Result<GoogleEndpoints> endpoints_from_env() {
   GoogleEndpoints endpoints;
-  const std::pair<const char*, const char*> sources[] = {{"GOOGLE_AUTH_URI", kDefaultAuthUri},
-                                                         {"GOOGLE_TOKEN_URI", kDefaultTokenUri},
-                                                         {"GOOGLE_REVOKE_URI", kDefaultRevokeUri},
-                                                         {"GOOGLE_USERINFO_URI", kDefaultUserinfoUri}};
+  const std::pair<const char*, const char*> sources[] = {
+      {"GOOGLE_AUTH_URI", kDefaultAuthUri},
+      {"GOOGLE_TOKEN_URI", kDefaultTokenUri},
+      {"GOOGLE_REVOKE_URI", kDefaultRevokeUri},
+      {"GOOGLE_USERINFO_URI", kDefaultUserinfoUri}};
   std::string* targets[] = {&endpoints.auth_uri, &endpoints.token_uri, &endpoints.revoke_uri,
                             &endpoints.userinfo_uri};
   for (std::size_t i = 0; i < std::size(sources); ++i) {

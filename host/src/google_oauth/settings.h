@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "google_oauth/env_file.h"
-#include "lib/result.h"
 
 namespace quenvar::google_oauth {
 

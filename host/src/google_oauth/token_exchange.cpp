@@ -1,7 +1,7 @@
 #include "google_oauth/token_exchange.h"
 
+#include "base/log.h"
 #include "google_oauth/http.h"
-#include "google_oauth/log.h"
 #include "google_oauth/redirect.h"
 
 namespace quenvar::google_oauth {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "google_oauth/flow_config.h"
 #include "google_oauth/tokens.h"
-#include "lib/result.h"
 
 namespace quenvar::google_oauth {
 

@@ -6,10 +6,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/log.h"
+#include "base/quoted.h"
 #include "config/app_config.h"
 #include "google_oauth/bridge.h"
 #include "google_oauth/http.h"
-#include "google_oauth/log.h"
 #include "google_oauth/private_files.h"
 #include "google_oauth/settings.h"
 
@@ -92,7 +93,7 @@ bool is_google_connected() {
   }
   std::error_code error;
   bool exists = std::filesystem::exists(*path, error) && !error;
-  log_info("[OAuth][Status] Tokens path: " + debug_quoted(*path) +
+  log_info("[OAuth][Status] Tokens path: " + debug_quoted(path->native()) +
            ", exists: " + (exists ? "true" : "false"));
   return exists;
 }
@@ -104,17 +105,17 @@ Result<std::string> disconnect_google_suite() {
 
   std::error_code error;
   if (!std::filesystem::exists(*path, error)) {
-    log_info("[OAuth][Disconnect] No tokens file found at " + debug_quoted(*path));
+    log_info("[OAuth][Disconnect] No tokens file found at " + debug_quoted(path->native()));
   } else {
-    log_info("[OAuth][Disconnect] Found tokens at " + debug_quoted(*path) +
+    log_info("[OAuth][Disconnect] Found tokens at " + debug_quoted(path->native()) +
              ". Attempting revoke...");
     revoke(*path);
     ::unlink(path->c_str());
-    log_info("[OAuth][Disconnect] Removed tokens file: " + debug_quoted(*path));
+    log_info("[OAuth][Disconnect] Removed tokens file: " + debug_quoted(path->native()));
   }
 
   std::filesystem::path mcp_dir = mcp_credentials_dir();
-  log_info("[OAuth][Disconnect] Cleaning MCP credentials in " + debug_quoted(mcp_dir));
+  log_info("[OAuth][Disconnect] Cleaning MCP credentials in " + debug_quoted(mcp_dir.native()));
   clean_mcp_credentials(mcp_dir);
   return std::string("Disconnected from Google Suite");
 }

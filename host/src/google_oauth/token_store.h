@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
 #include "google_oauth/settings.h"
 #include "google_oauth/tokens.h"
-#include "lib/result.h"
 
 namespace quenvar::google_oauth {
 

@@ -1,6 +1,6 @@
 #include "google_oauth/tokens.h"
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quenvar::google_oauth {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
 
 namespace quenvar {
 

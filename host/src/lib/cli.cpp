@@ -31,7 +31,6 @@ class HeadlessApplication final : public platform::Application {
     work();
     done();
   }
-  void post_to_ui(std::function<void()> work) override { work(); }
   void deliver_event(std::string_view, std::string_view, const Json&) override {}
   Result<> open_in_default_handler(const std::string&) override { return fail(kNoWindows); }
   std::string framework_version() const override { return "headless"; }

@@ -1,33 +1,21 @@
 #include "lib/command_table.h"
 
-#include <iostream>
-
-#include "lib/app_commands.h"
-#include "lib/auxiliary_windows.h"
-#include "lib/conversation_export.h"
-#ifdef QUENVAR_HAVE_file_storage
+#include "base/log.h"
 #include "file_storage/commands.h"
-#endif
-#ifdef QUENVAR_HAVE_google_oauth
 #include "google_oauth/commands.h"
-#endif
+#include "lib/app_commands.h"
+#include "lib/conversation_export.h"
+#include "lib/window_commands.h"
 
 namespace quenvar {
 
 Registry build_registry() {
   Registry registry;
-  std::vector<std::vector<Command> (*)()> groups{app_commands, conversation_export_commands,
-                                                 auxiliary_window_commands};
-#ifdef QUENVAR_HAVE_file_storage
-  groups.push_back(file_storage::file_storage_commands);
-#endif
-#ifdef QUENVAR_HAVE_google_oauth
-  groups.push_back(google_oauth::google_commands);
-#endif
-  for (auto* group : groups) {
+  for (auto* group : {app_commands, conversation_export_commands, window_commands,
+                      file_storage::file_storage_commands, google_oauth::google_commands}) {
     for (Command& command : group()) {
       if (auto added = registry.add(std::move(command)); !added) {
-        std::cerr << added.error() << std::endl;
+        log_error(added.error());
       }
     }
   }

@@ -1,7 +1,7 @@
 // The host's command registry, assembled from every module's commands.
 #pragma once
 
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
 
 namespace quenvar {
 

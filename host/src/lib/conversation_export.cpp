@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 
-#include "lib/quoted.h"
+#include "base/error_text.h"
+#include "base/log.h"
+#include "base/quoted.h"
 
 namespace quenvar {
 
@@ -43,11 +44,11 @@ Result<> write_conversation_to_file(const fs::path& base, const std::string& con
   }
   fs::path file = dir / filename;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return fail("Failed to write file: " + std::string(std::strerror(errno)));
+  if (!out) return fail("Failed to write file: " + errno_text(errno));
   out.write(conversation_data.data(), static_cast<std::streamsize>(conversation_data.size()));
   out.close();
-  if (!out) return fail("Failed to write file: " + std::string(std::strerror(errno)));
-  std::cout << "Conversation written to: " << debug_quoted(file.native()) << std::endl;
+  if (!out) return fail("Failed to write file: " + errno_text(errno));
+  log_info("Conversation written to: " + debug_quoted(file.native()));
   return {};
 }
 

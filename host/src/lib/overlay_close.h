@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "lib/sidecar_slot.h"
+#include "lib/sidecar/slot.h"
 #include "platform/application.h"
 
 namespace quenvar {

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "config/app_config.h"
 #include "lib/cli.h"
 #include "lib/command_table.h"
 #include "lib/overlay_close.h"
-#include "lib/sidecar_supervisor.h"
+#include "lib/sidecar/supervisor.h"
 #include "platform/desktop.h"
 #include "platform/framework_commands.h"
 #include "window/placement.h"
@@ -33,7 +33,7 @@ std::string dev_server() {
 }
 
 int run_desktop(int argc, char** argv) {
-  const config::AppConfig& config = config::app_config();
+  const platform::AppConfig& config = config::app_config();
   Registry host_commands = build_registry();
 
   auto app = platform::DesktopApp::create(argc, argv,
@@ -42,7 +42,7 @@ int run_desktop(int argc, char** argv) {
                                            .dev_server = dev_server(),
                                            .automation = has_flag(argc, argv, "--automation")});
   if (!app) {
-    std::cerr << "error while running quenvar application: " << app.error() << std::endl;
+    log_error("error while running quenvar application: " + app.error());
     return 1;
   }
   Registry framework = platform::framework_commands((*app)->events(), config);
@@ -62,8 +62,7 @@ int run_desktop(int argc, char** argv) {
           [&](std::string_view label) { return handle_close_request(label, sidecar); },
   });
   if (!ran) {
-    std::cerr << "error while running quenvar application: setup failed: " << ran.error()
-              << std::endl;
+    log_error("error while running quenvar application: setup failed: " + ran.error());
     return 1;
   }
   return 0;
@@ -77,7 +76,7 @@ int run(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "build-sidecar") == 0) {
     auto built = ensure_sidecar_built(sidecar_dir(config::host_source_dir()));
-    if (!built) std::cerr << built.error() << std::endl;
+    if (!built) log_error(built.error());
     return built ? 0 : 1;
   }
   return run_desktop(argc, argv);

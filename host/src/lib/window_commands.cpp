@@ -1,7 +1,6 @@
-#include "lib/auxiliary_windows.h"
+#include "lib/window_commands.h"
 
-#include <iostream>
-
+#include "base/log.h"
 #include "config/app_config.h"
 
 namespace quenvar {
@@ -46,10 +45,10 @@ std::optional<Result<>> reuse(platform::Window& window, const WindowTexts& texts
   auto visible = window.is_visible();
   if (!visible) return std::nullopt;
   if (*visible) {
-    std::cout << texts.already_open << std::endl;
+    log_info(texts.already_open);
     return focus(window, texts);
   }
-  std::cout << texts.hidden << std::endl;
+  log_info(texts.hidden);
   auto shown = window.show();
   if (!shown) return fail(texts.show_error + shown.error());
   return focus(window, texts);
@@ -72,16 +71,16 @@ Result<> open_window(platform::Application& app, const platform::WindowOptions& 
                      const WindowTexts& texts) {
   if (platform::WindowPtr existing = app.window(options.label)) {
     if (auto reused = reuse(*existing, texts)) return *reused;
-    std::cout << texts.stale << std::endl;
+    log_info(texts.stale);
     (void)existing->close();
   }
-  std::cout << texts.creating << std::endl;
+  log_info(texts.creating);
   auto created = app.create_window(options);
   if (!created) return fail(texts.create_error + created.error());
   if (auto centred = (*created)->center(); !centred) {
-    std::cerr << texts.centring_failed << centred.error() << std::endl;
+    log_error(std::string(texts.centring_failed) + centred.error());
   }
-  std::cout << texts.created << std::endl;
+  log_info(texts.created);
   return {};
 }
 
@@ -94,7 +93,7 @@ Result<> close_window(platform::Application& app, std::string_view label,
   return {};
 }
 
-std::vector<Command> auxiliary_window_commands() {
+std::vector<Command> window_commands() {
   return {
       window_command("open_auth_window",
                      [](platform::Application& app) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
 #include "platform/application.h"
 
 namespace quenvar {
@@ -32,6 +32,6 @@ Result<> close_window(platform::Application& app, std::string_view label, const 
 
 // `open_auth_window`, `close_auth_window`, `open_settings_window`,
 // `close_settings_window`.
-std::vector<Command> auxiliary_window_commands();
+std::vector<Command> window_commands();
 
 }  // namespace quenvar

@@ -1,4 +1,4 @@
-#include "lib/auxiliary_windows.h"
+#include "lib/window_commands.h"
 
 #include <gtest/gtest.h>
 

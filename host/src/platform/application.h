@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "platform/geometry.h"
 #include "platform/window_options.h"
 
@@ -78,8 +78,6 @@ class Application {
 
   // Runs `work` on a worker thread, then `done` on the UI thread.
   virtual void run_task(std::function<void()> work, std::function<void()> done) = 0;
-  // Runs `work` on the UI thread later; safe from any thread.
-  virtual void post_to_ui(std::function<void()> work) = 0;
 
   // Delivers an app-wide event to one window's page.
   virtual void deliver_event(std::string_view label, std::string_view event,

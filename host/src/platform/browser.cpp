@@ -1,14 +1,16 @@
-#include "google_oauth/browser.h"
+#include "platform/browser.h"
 
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
-#include "google_oauth/environment.h"
-#include "google_oauth/glib_handles.h"
+#include "base/error_text.h"
+#include "base/glib_ptr.h"
+#include "base/utf8.h"
 
-namespace quenvar::google_oauth {
+namespace quenvar::platform {
 
 namespace {
 
@@ -17,10 +19,9 @@ namespace {
 Result<> run_browser_command(const std::string& command, const std::string& url) {
   int argc = 0;
   char** parsed = nullptr;
-  GError* raw_error = nullptr;
-  if (!g_shell_parse_argv(command.c_str(), &argc, &parsed, &raw_error)) {
-    GErrorPtr error(raw_error);
-    return fail(error->message);
+  GError* error = nullptr;
+  if (g_shell_parse_argv(command.c_str(), &argc, &parsed, &error) == FALSE) {
+    return fail(error_text(error));
   }
   GStrvPtr words(parsed);
 
@@ -37,13 +38,13 @@ Result<> run_browser_command(const std::string& command, const std::string& url)
   if (!placed) args.push_back(url);
 
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself.
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                     &raw_error)) {
-    GErrorPtr error(raw_error);
-    return fail(error->message);
+  if (g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                    &error) == FALSE) {
+    return fail(error_text(error));
   }
   return {};
 }
@@ -51,9 +52,10 @@ Result<> run_browser_command(const std::string& command, const std::string& url)
 }  // namespace
 
 Result<> open_in_browser(const std::string& url) {
-  if (auto browser = env_text("BROWSER"); browser && !browser->empty()) {
+  const char* browser = std::getenv("BROWSER");
+  if (browser != nullptr && *browser != '\0' && is_valid_utf8(browser)) {
     Result<> last = fail("BROWSER names no command");
-    std::string_view rest = *browser;
+    std::string_view rest = browser;
     while (true) {
       auto colon = rest.find(':');
       std::string entry(rest.substr(0, colon));
@@ -66,12 +68,11 @@ Result<> open_in_browser(const std::string& url) {
     }
   }
 
-  GError* raw_error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw_error)) {
-    GErrorPtr error(raw_error);
-    return fail(error ? error->message : "no handler for the address");
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) == FALSE) {
+    return fail(error_text(error, "no handler for the address"));
   }
   return {};
 }
 
-}  // namespace quenvar::google_oauth
+}  // namespace quenvar::platform

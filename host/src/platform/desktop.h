@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "config/app_config.h"
+#include "platform/app_config.h"
 #include "platform/application.h"
 #include "platform/dispatcher.h"
 #include "platform/event_hub.h"
@@ -16,7 +16,7 @@
 namespace quenvar::platform {
 
 struct DesktopOptions {
-  const config::AppConfig& config;
+  const AppConfig& config;
   // Where the webviews keep local storage and caches.
   std::filesystem::path data_dir;
   // Pages come from this address instead of the embedded bundle (development).

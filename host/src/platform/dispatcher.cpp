@@ -32,7 +32,7 @@ Result<Json> run_guarded(const CommandBody& body, std::string_view name, const A
 }  // namespace
 
 Dispatcher::Dispatcher(Application& app, const Registry& host_commands,
-                       const Registry& framework_commands, const config::AppConfig& config)
+                       const Registry& framework_commands, const AppConfig& config)
     : app_(app),
       host_commands_(host_commands),
       framework_commands_(framework_commands),

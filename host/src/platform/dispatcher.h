@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/app_config.h"
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
+#include "platform/app_config.h"
 #include "platform/application.h"
 
 namespace quenvar::platform {
@@ -22,7 +22,7 @@ class Dispatcher {
   using Reply = std::function<void(Result<Json>)>;
 
   Dispatcher(Application& app, const Registry& host_commands, const Registry& framework_commands,
-             const config::AppConfig& config);
+             const AppConfig& config);
 
   // Call on the UI thread. `caller` is the calling window's label.
   void dispatch(const std::string& caller, std::string_view name, const Json& args,
@@ -34,7 +34,7 @@ class Dispatcher {
   Application& app_;
   const Registry& host_commands_;
   const Registry& framework_commands_;
-  const config::AppConfig& config_;
+  const AppConfig& config_;
 };
 
 }  // namespace quenvar::platform

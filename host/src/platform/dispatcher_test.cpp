@@ -6,10 +6,27 @@
 
 #include "platform/fake/fake_application.h"
 #include "platform/framework_commands.h"
-#include "platform/updater.h"
 
 namespace quenvar::platform {
 namespace {
+
+// Grants shaped like the application's: the overlay may query windows, use
+// events and open web and mail addresses; the sign-in window may only use
+// events; the settings window may call no framework command.
+AppConfig test_config() {
+  AppConfig config;
+  config.grants.emplace(
+      "main",
+      Grant{.commands = {"app.version", "window.list", "window.title", "window.inner_size",
+                         "window.outer_size", "window.outer_position", "window.scale_factor",
+                         "window.is_visible", "window.is_focused", "webview.size", "event.listen",
+                         "event.unlisten", "event.emit", "event.emit_to", "opener.open_url"},
+            .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"}});
+  config.grants.emplace("auth",
+                        Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
+  config.grants.emplace("settings", Grant{});
+  return config;
+}
 
 // A host command that records its calls.
 struct Recorder {
@@ -29,8 +46,7 @@ struct Recorder {
                           ++runs;
                           return args.text("fileId") + "@" + context.caller;
                         }});
-    (void)registry.add({.name = "throws",
-                        .body = [](const Args&, CommandContext&) -> Result<Json> {
+    (void)registry.add({.name = "throws", .body = [](const Args&, CommandContext&) -> Result<Json> {
                           throw std::runtime_error("boom");
                         }});
     (void)registry.add({.name = "throws_in_task",
@@ -69,8 +85,9 @@ class DispatcherTest : public testing::Test {
   FakeApplication app;
   EventHub events;
   Recorder host;
-  Registry framework = framework_commands(events, config::app_config());
-  Dispatcher dispatcher{app, host.registry, framework, config::app_config()};
+  AppConfig config = test_config();
+  Registry framework = framework_commands(events, config);
+  Dispatcher dispatcher{app, host.registry, framework, config};
 };
 
 TEST_F(DispatcherTest, ChecksEveryArgumentBeforeTheBodyRuns) {
@@ -146,9 +163,9 @@ TEST_F(DispatcherTest, FrameworkCommandsFollowEachWindowsGrant) {
 }
 
 TEST_F(DispatcherTest, WindowQueriesReadTheLabelTheyAreGiven) {
-  for (const char* query : {"window.title", "window.inner_size", "window.outer_size",
-                            "webview.size", "window.outer_position", "window.scale_factor",
-                            "window.is_visible", "window.is_focused"}) {
+  for (const char* query :
+       {"window.title", "window.inner_size", "window.outer_size", "webview.size",
+        "window.outer_position", "window.scale_factor", "window.is_visible", "window.is_focused"}) {
     auto answer = call("main", query, {{"label", "auth"}});
     EXPECT_TRUE(answer) << query << ": " << answer.error();
     EXPECT_EQ(call("main", query, {{"label", "nope"}}).error(), "window not found: nope") << query;
@@ -200,23 +217,6 @@ TEST_F(DispatcherTest, OpenerOpensOnlyGrantedSchemes) {
     EXPECT_EQ(refused.error(), std::string("Not allowed to open url ") + url);
   }
   EXPECT_EQ(app.opened.size(), 5U);
-}
-
-TEST(Updater, ComparesVersionsAndReadsReleaseRecords) {
-  EXPECT_GT(compare_versions("v0.1.2", "0.1.1"), 0);
-  EXPECT_EQ(compare_versions("0.1.1", "0.1.1"), 0);
-  EXPECT_LT(compare_versions("0.1.1-beta", "0.1.10"), 0);
-  EXPECT_GT(compare_versions("1.0", "0.9.9"), 0);
-  EXPECT_EQ(*offered_version({{"version", "0.2.0"}}), "0.2.0");
-  EXPECT_EQ(*offered_version({{"tag_name", "v0.3.0"}}), "v0.3.0");
-  EXPECT_FALSE(offered_version({{"name", "x"}}));
-}
-
-TEST(Updater, AnUnreachableEndpointRejectsTheCheck) {
-  config::UpdaterSettings settings{.endpoints = {"http://127.0.0.1:9/latest.json"}};
-  auto result = check_for_update(settings, "0.1.1");
-  ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Update check failed: ")) << result.error();
 }
 
 }  // namespace

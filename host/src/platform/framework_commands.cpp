@@ -38,12 +38,6 @@ Command window_query(std::string name, Query query) {
           }};
 }
 
-template <typename T>
-Result<Json> as_json(Result<T> value) {
-  if (!value) return fail(value.error());
-  return Json(*value);
-}
-
 Command constant(std::string name, std::string value) {
   return {.name = std::move(name),
           .body = [value](const Args&, CommandContext&) -> Result<Json> { return value; }};
@@ -82,11 +76,11 @@ void add_all(Registry& registry, std::vector<Command> commands) {
   for (auto& command : commands) (void)registry.add(std::move(command));
 }
 
-std::vector<Command> app_commands() {
+std::vector<Command> app_commands(const AppIdentity& identity) {
   return {
-      constant("app.name", config::kProductName),
-      constant("app.version", config::kVersion),
-      constant("app.identifier", config::kIdentifier),
+      constant("app.name", identity.product_name),
+      constant("app.version", identity.version),
+      constant("app.identifier", identity.identifier),
       {.name = "app.framework_version",
        .body = [](const Args&, CommandContext& context) -> Result<Json> {
          return context.app.framework_version();
@@ -216,7 +210,7 @@ std::vector<Command> event_commands(EventHub& events) {
   };
 }
 
-std::vector<Command> plugin_commands(const config::AppConfig& config) {
+std::vector<Command> plugin_commands(const AppConfig& config) {
   return {
       {.name = "opener.open_url",
        .args = {{"url", ArgType::kText}},
@@ -233,16 +227,16 @@ std::vector<Command> plugin_commands(const config::AppConfig& config) {
       {.name = "updater.check",
        .mode = RunMode::kTask,
        .body = [&config](const Args&, CommandContext&) -> Result<Json> {
-         return check_for_update(config.updater, config::kVersion);
+         return check_for_update(config.updater, config.identity.version);
        }},
   };
 }
 
 }  // namespace
 
-Registry framework_commands(EventHub& events, const config::AppConfig& config) {
+Registry framework_commands(EventHub& events, const AppConfig& config) {
   Registry registry;
-  add_all(registry, app_commands());
+  add_all(registry, app_commands(config.identity));
   add_all(registry, window_commands());
   add_all(registry, path_commands());
   add_all(registry, event_commands(events));

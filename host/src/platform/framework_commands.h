@@ -4,14 +4,14 @@
 // the grant before any of them runs.
 #pragma once
 
-#include "config/app_config.h"
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
+#include "platform/app_config.h"
 #include "platform/application.h"
 #include "platform/event_hub.h"
 
 namespace quenvar::platform {
 
 // The bodies keep references to the services; they must outlive the table.
-Registry framework_commands(EventHub& events, const config::AppConfig& config);
+Registry framework_commands(EventHub& events, const AppConfig& config);
 
 }  // namespace quenvar::platform

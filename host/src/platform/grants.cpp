@@ -31,13 +31,13 @@ std::string lower_scheme(std::string_view address) {
 
 }  // namespace
 
-bool is_granted(const config::AppConfig& config, std::string_view label, std::string_view command) {
+bool is_granted(const AppConfig& config, std::string_view label, std::string_view command) {
   auto grant = config.grants.find(label);
   if (grant == config.grants.end()) return false;
   return grant->second.commands.contains(std::string(command));
 }
 
-bool opener_allows(const config::Grant& grant, std::string_view address) {
+bool opener_allows(const Grant& grant, std::string_view address) {
   std::string normalised = lower_scheme(address);
   return std::ranges::any_of(grant.opener_scope,
                              [&](const std::string& p) { return glob_match(p, normalised); });

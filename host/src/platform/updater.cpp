@@ -1,21 +1,17 @@
 #include "platform/updater.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
-#include <memory>
 #include <vector>
+
+#include "base/http.h"
+#include "base/json.h"
 
 namespace quenvar::platform {
 
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+// A release record is a few kilobytes; anything much larger is not one.
+constexpr std::size_t kMaxFeedBytes = std::size_t{1} << 20;
 
 std::vector<long> version_numbers(std::string_view version) {
   if (!version.empty() && (version.front() == 'v' || version.front() == 'V')) {
@@ -35,36 +31,24 @@ std::vector<long> version_numbers(std::string_view version) {
   return numbers;
 }
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
-  static constexpr std::size_t kMaxBody = 1 << 20;
-  auto* body = static_cast<std::string*>(out);
-  if (body->size() + size * count > kMaxBody) return 0;
-  body->append(data, size * count);
-  return size * count;
-}
-
 Result<std::string> fetch(const std::string& url) {
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail("could not start an HTTP client");
-  std::unique_ptr<curl_slist, SlistDeleter> headers(
-      curl_slist_append(nullptr, "Accept: application/json"));
-  std::string body;
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "quenvar-updater");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 10L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  CURLcode code = curl_easy_perform(curl.get());
-  if (code != CURLE_OK) return fail(curl_easy_strerror(code));
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status >= 300) return fail("the server answered " + std::to_string(status));
-  return body;
+  auto response = http_request({
+      .url = url,
+      .headers = {"Accept: application/json"},
+      .timeout = std::chrono::seconds(30),
+      .connect_timeout = std::chrono::seconds(10),
+      .follow_redirects = true,
+      .user_agent = "quenvar-updater",
+      .max_body = kMaxFeedBytes,
+  });
+  if (!response) {
+    if (response.error().body_too_large) return fail("the release feed is larger than 1 MiB");
+    return fail(std::move(response.error().text));
+  }
+  if (response->status < 200 || response->status >= 300) {
+    return fail("the server answered " + std::to_string(response->status));
+  }
+  return std::move(response->body);
 }
 
 }  // namespace
@@ -90,8 +74,7 @@ Result<std::string> offered_version(const Json& record) {
   return fail("the release record names no version");
 }
 
-Result<Json> check_for_update(const config::UpdaterSettings& settings,
-                              std::string_view current_version) {
+Result<Json> check_for_update(const UpdaterSettings& settings, std::string_view current_version) {
   if (settings.endpoints.empty()) return fail("Update check failed: no endpoint is configured");
   std::string last_error;
   for (const std::string& endpoint : settings.endpoints) {

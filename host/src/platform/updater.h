@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/app_config.h"
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "platform/app_config.h"
 
 namespace quenvar::platform {
 
@@ -21,7 +21,6 @@ Result<std::string> offered_version(const Json& record);
 
 // Blocking; run it off the UI thread. Answers
 // {"available", "currentVersion", "version"} or an error text.
-Result<Json> check_for_update(const config::UpdaterSettings& settings,
-                              std::string_view current_version);
+Result<Json> check_for_update(const UpdaterSettings& settings, std::string_view current_version);
 
 }  // namespace quenvar::platform

@@ -1,6 +1,6 @@
 #include "window/placement.h"
 
-#include <iostream>
+#include "base/log.h"
 
 namespace quenvar::window {
 
@@ -39,7 +39,7 @@ Result<> set_window_height(platform::Application& app, platform::Window& window,
   auto resized = window.set_inner_size({kOverlayWidth, static_cast<double>(height)});
   if (!resized) return fail("Failed to resize window: " + resized.error());
   auto placed = position_window_top_center(app, window, kOverlayTop);
-  if (!placed) std::cerr << "Failed to reposition window: " << placed.error() << '\n';
+  if (!placed) log_error("Failed to reposition window: " + placed.error());
   return {};
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "platform/application.h"
 
 namespace quenvar::window {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace quenvar::file_storage::testing {
+namespace quenvar::file_storage::test_support {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string make_pdf(const std::vector<PdfPage>& pages) {
   return pdf;
 }
 
-}  // namespace quenvar::file_storage::testing
+}  // namespace quenvar::file_storage::test_support

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace quenvar::file_storage::testing {
+namespace quenvar::file_storage::test_support {
 
 using PdfPage = std::vector<std::string>;
 
 std::string make_pdf(const std::vector<PdfPage>& pages);
 
-}  // namespace quenvar::file_storage::testing
+}  // namespace quenvar::file_storage::test_support

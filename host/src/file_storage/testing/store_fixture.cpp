@@ -7,7 +7,7 @@
 #include "file_storage/commands.h"
 #include "platform/fake/fake_application.h"
 
-namespace quenvar::file_storage::testing {
+namespace quenvar::file_storage::test_support {
 
 namespace fs = std::filesystem;
 
@@ -71,4 +71,4 @@ Result<Json> StoreTest::call(const std::string& name, const Json& args) {
   return fail(unknown_command_error(name));
 }
 
-}  // namespace quenvar::file_storage::testing
+}  // namespace quenvar::file_storage::test_support

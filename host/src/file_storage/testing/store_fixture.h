@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "file_storage/file_storage.h"
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
 
-namespace quenvar::file_storage::testing {
+namespace quenvar::file_storage::test_support {
 
 // Removes itself and everything in it.
 class TempDir {
@@ -56,4 +56,4 @@ class StoreTest : public ::testing::Test {
   std::vector<Command> commands_;
 };
 
-}  // namespace quenvar::file_storage::testing
+}  // namespace quenvar::file_storage::test_support

@@ -7,7 +7,7 @@
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 namespace {
 
 using ::testing::HasSubstr;
@@ -153,4 +153,4 @@ TEST(McpCredentialsDir, DefaultsUnderTheHomeDirectory) {
 }
 
 }  // namespace
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -5,7 +5,7 @@
 #include "google_oauth/test/test_support.h"
 #include "platform/fake/fake_application.h"
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 namespace {
 
 const Command& find(const std::vector<Command>& commands, const std::string& name) {
@@ -18,7 +18,7 @@ const Command& find(const std::vector<Command>& commands, const std::string& nam
 TEST(GoogleCommands, AreRegisteredWithTheirRunModes) {
   auto commands = google_commands();
   ASSERT_EQ(commands.size(), 3u);
-  EXPECT_EQ(find(commands, "connect_google_suite").mode, RunMode::kBlocking);
+  EXPECT_EQ(find(commands, "connect_google_suite").mode, RunMode::kTask);
   EXPECT_EQ(find(commands, "is_google_connected").mode, RunMode::kImmediate);
   EXPECT_EQ(find(commands, "disconnect_google_suite").mode, RunMode::kTask);
   for (const Command& command : commands) EXPECT_TRUE(command.args.empty()) << command.name;
@@ -41,4 +41,4 @@ TEST(GoogleCommands, StatusAndDisconnectAnswerJson) {
 }
 
 }  // namespace
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -10,7 +10,7 @@
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 namespace {
 
 using ::testing::ElementsAre;
@@ -400,4 +400,4 @@ TEST_F(ConnectFlowTest, EarlyFailuresNameTheirCause) {
 }
 
 }  // namespace
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -8,7 +8,7 @@
 #include "google_oauth/settings.h"
 #include "google_oauth/test/test_support.h"
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 namespace {
 
 using ::testing::ElementsAre;
@@ -99,4 +99,4 @@ TEST(EnvFile, LoadsFromTheWorkingDirectoryUpAndFromTheSourceFolders) {
 }
 
 }  // namespace
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -11,7 +11,7 @@
 #include <cctype>
 #include <stdexcept>
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 
 namespace {
 
@@ -207,4 +207,4 @@ std::string FakeGoogle::respond(const RecordedRequest& request) {
   return http_response(404, "{}");
 }
 
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

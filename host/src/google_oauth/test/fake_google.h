@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 
 struct RecordedRequest {
   std::string method;
@@ -73,4 +73,4 @@ class FakeGoogle {
   std::thread thread_;
 };
 
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

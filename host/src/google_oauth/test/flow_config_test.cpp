@@ -71,7 +71,7 @@ TEST(Scopes, Are31EntriesIn1430Characters) {
 }
 
 TEST(Endpoints, MustBeHttpsOrLocal) {
-  testing::GoogleSandbox sandbox;
+  test_support::GoogleSandbox sandbox;
   for (const char* safe : {"https://oauth2.example.com/token", "http://127.0.0.1:4321/token",
                            "http://localhost:80/token", "http://[::1]:9/token"}) {
     sandbox.env().set("GOOGLE_TOKEN_URI", safe);
@@ -92,7 +92,7 @@ TEST(Endpoints, MustBeHttpsOrLocal) {
 }
 
 TEST(Endpoints, PlaceholderEmailMustBeAPlainFileName) {
-  testing::GoogleSandbox sandbox;
+  test_support::GoogleSandbox sandbox;
   sandbox.env().set("GOOGLE_PLACEHOLDER_EMAIL", "me@example.org");
   EXPECT_EQ(placeholder_email(), "me@example.org");
   for (const char* unsafe : {"../../x", "a/b", "..", ""}) {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 
 FlowFixture::FlowFixture() {
   ScopedEnv& env = sandbox.env();
@@ -50,4 +50,4 @@ std::string FlowFixture::fixture(const std::string& name) const {
   return text;
 }
 
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

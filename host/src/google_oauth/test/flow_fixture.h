@@ -12,7 +12,7 @@
 #include "google_oauth/test/fake_google.h"
 #include "google_oauth/test/test_support.h"
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 
 inline constexpr std::uint64_t kObtainedAtMs = 1700000000123;
 
@@ -34,4 +34,4 @@ class FlowFixture : public ::testing::Test {
   TempDir scratch;
 };
 
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -132,4 +132,4 @@ unsigned short free_loopback_port() {
   return ntohs(address.sin_port);
 }
 
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);
@@ -94,4 +94,4 @@ class GoogleSandbox {
 // A port on 127.0.0.1 that was free a moment ago.
 unsigned short free_loopback_port();
 
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

@@ -5,7 +5,7 @@
 
 #include "google_oauth/test/flow_fixture.h"
 
-namespace quenvar::google_oauth::testing {
+namespace quenvar::google_oauth::test_support {
 namespace {
 
 using ::testing::HasSubstr;
@@ -154,4 +154,4 @@ TEST_F(TokenStoreTest, DisconnectCleansOnlyJsonFilesOfTheCredentialsFolder) {
 }
 
 }  // namespace
-}  // namespace quenvar::google_oauth::testing
+}  // namespace quenvar::google_oauth::test_support

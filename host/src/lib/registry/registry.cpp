@@ -1,4 +1,4 @@
-#include "lib/registry.h"
+#include "lib/registry/registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,12 +114,6 @@ Result<> Registry::add(Command command) {
 const Command* Registry::find(std::string_view name) const {
   auto it = std::ranges::find(commands_, name, &Command::name);
   return it == commands_.end() ? nullptr : &*it;
-}
-
-std::vector<std::string> Registry::names() const {
-  std::vector<std::string> names;
-  for (const auto& command : commands_) names.push_back(command.name);
-  return names;
 }
 
 Result<Args> Registry::read_args(const Command& command, const Json& args) {

@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace quenvar {
 
@@ -36,14 +36,15 @@ enum class ArgType {
 // Where a command body runs.
 enum class RunMode {
   kImmediate,  // on the UI thread, inside the dispatch
-  kTask,       // on a worker thread; answered on the UI thread
-  kBlocking,   // a long wait (e.g. for the browser): on a worker thread too
+  // On a worker thread, answered on the UI thread; also for long waits (the
+  // browser's sign-in), which must never hold the UI thread.
+  kTask,
 };
 
 struct ArgSpec {
   std::string key;
   ArgType type;
-  bool optional = false;  // an absent or null optional key is simply not set
+  bool optional = false;           // an absent or null optional key is simply not set
   std::uint32_t max = UINT32_MAX;  // kU32 only: the largest value accepted
 };
 
@@ -87,7 +88,6 @@ class Registry {
   Result<> add(Command command);
   // Exact, case-sensitive lookup; null when the name is not registered.
   const Command* find(std::string_view name) const;
-  std::vector<std::string> names() const;
 
   // Reads every declared argument from `args` (a JSON object). The first
   // missing or ill-typed key fails the call with a text naming it and the

@@ -1,4 +1,4 @@
-#include "lib/sidecar_build_stamp.h"
+#include "lib/sidecar/build_stamp.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "lib/child_process.h"
+#include "lib/sidecar/child_process.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -8,37 +8,26 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <utility>
 
-extern char** environ;
+#include "base/error_text.h"
+#include "base/fd.h"
 
 namespace quenvar {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
 };
 
-Result<std::pair<Fd, Fd>> make_pipe() {
+Result<> open_pipe(Pipe& pipe) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::strerror(errno));
-  return std::pair<Fd, Fd>{Fd(fds[0]), Fd(fds[1])};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errno_text(errno));
+  pipe.read.reset(fds[0]);
+  pipe.write.reset(fds[1]);
+  return {};
 }
 
 std::vector<std::string> environment_with(
@@ -48,16 +37,18 @@ std::vector<std::string> environment_with(
     std::string_view text(*entry);
     bool overridden = false;
     for (const auto& [name, value] : extra) {
-      if (text.starts_with(name + "=")) overridden = true;
+      if (text.starts_with(name) && text.substr(name.size()).starts_with('=')) overridden = true;
     }
     if (!overridden) env.emplace_back(text);
   }
-  for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : extra)
+    env.push_back(std::string(name).append("=").append(value));
   return env;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> result;
+  result.reserve(strings.size() + 1);
   for (auto& s : strings) result.push_back(s.data());
   result.push_back(nullptr);
   return result;
@@ -74,58 +65,53 @@ Result<SpawnedProcess> spawn_process(const SpawnOptions& options) {
   std::string cwd = options.cwd.string();
 
   // The child writes its exec errno here; a closed pipe means exec worked.
-  auto status_pipe = make_pipe();
-  if (!status_pipe) return fail(status_pipe.error());
-  std::optional<std::pair<Fd, Fd>> out;
-  std::optional<std::pair<Fd, Fd>> err;
+  Pipe status_pipe;
+  if (auto opened = open_pipe(status_pipe); !opened) return fail(opened.error());
+  Pipe out;
+  Pipe err;
   if (options.pipe_output) {
-    auto o = make_pipe();
-    auto e = make_pipe();
-    if (!o || !e) return fail(!o ? o.error() : e.error());
-    out.emplace(std::move(*o));
-    err.emplace(std::move(*e));
+    if (auto opened = open_pipe(out); !opened) return fail(opened.error());
+    if (auto opened = open_pipe(err); !opened) return fail(opened.error());
   }
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
-  if (pid < 0) return fail(std::strerror(errno));
+  if (pid < 0) return fail(errno_text(errno));
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     if (options.die_with_parent) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);
     }
-    if (out) {
-      ::dup2(out->second.get(), STDOUT_FILENO);
-      ::dup2(err->second.get(), STDERR_FILENO);
+    if (options.pipe_output) {
+      ::dup2(out.write.get(), STDOUT_FILENO);
+      ::dup2(err.write.get(), STDERR_FILENO);
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
       int code = errno;
-      (void)!::write(status_pipe->second.get(), &code, sizeof code);
+      (void)!::write(status_pipe.write.get(), &code, sizeof code);
       ::_exit(127);
     }
     ::execvpe(argv[0], argv.data(), envp.data());
     int code = errno;
-    (void)!::write(status_pipe->second.get(), &code, sizeof code);
+    (void)!::write(status_pipe.write.get(), &code, sizeof code);
     ::_exit(127);
   }
-  ::close(status_pipe->second.release());
-  if (out) {
-    ::close(out->second.release());
-    ::close(err->second.release());
+  status_pipe.write.reset();
+  if (options.pipe_output) {
+    out.write.reset();
+    err.write.reset();
   }
   int code = 0;
-  ssize_t n = 0;
-  do {
-    n = ::read(status_pipe->first.get(), &code, sizeof code);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = ::read(status_pipe.read.get(), &code, sizeof code);
+  while (n < 0 && errno == EINTR) n = ::read(status_pipe.read.get(), &code, sizeof code);
   if (n == sizeof code) {
     ::waitpid(pid, nullptr, 0);
-    return fail(std::strerror(code));
+    return fail(errno_text(code));
   }
   SpawnedProcess spawned{.pid = pid};
-  if (out) {
-    spawned.stdout_fd = out->first.release();
-    spawned.stderr_fd = err->first.release();
+  if (options.pipe_output) {
+    spawned.stdout_fd = out.read.release();
+    spawned.stderr_fd = err.read.release();
   }
   return spawned;
 }
@@ -135,7 +121,7 @@ Result<bool> run_and_wait(const SpawnOptions& options) {
   if (!spawned) return fail(spawned.error());
   int status = 0;
   while (::waitpid(spawned->pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail(std::strerror(errno));
+    if (errno != EINTR) return fail(errno_text(errno));
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

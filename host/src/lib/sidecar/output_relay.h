@@ -1,20 +1,21 @@
 // Repeats a child's output in ours, line by line, with a prefix.
 #pragma once
 
-#include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace quenvar {
 
-// Reads `fd` as lines through an 8192-byte buffer and writes each as
-// prefix + line + "\n" to `out`. Lines that are not valid UTF-8 are skipped; a
-// last line without a line feed is still written. Returns at the end of the
-// stream and closes `fd`.
-void relay_lines(int fd, const std::string& prefix, std::ostream& out);
+// Where relayed lines go: base/log.h's log_info or log_error, or a test's sink.
+using LineSink = void (*)(std::string_view line);
+
+// Reads `fd` as lines through an 8192-byte buffer and hands each on as
+// prefix + line. Lines that are not valid UTF-8 are skipped; a last line
+// without a line feed is still passed on. Returns at the end of the stream and
+// closes `fd`.
+void relay_lines(int fd, const std::string& prefix, LineSink sink);
 
 // The same on a new detached thread.
-void relay_output(int fd, std::string prefix, std::ostream& out);
-
-bool is_valid_utf8(std::string_view text);
+void relay_output(int fd, std::string prefix, LineSink sink);
 
 }  // namespace quenvar

@@ -1,21 +1,27 @@
-#include "lib/output_relay.h"
+#include "lib/sidecar/output_relay.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sstream>
+#include <string>
 
 namespace quenvar {
 namespace {
+
+std::string& relayed() {
+  static std::string lines;
+  return lines;
+}
 
 std::string relay(const std::string& input) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(fds[1]);
-  std::ostringstream out;
-  relay_lines(fds[0], "[sidecar][stdout] ", out);
-  return out.str();
+  relayed().clear();
+  relay_lines(fds[0], "[sidecar][stdout] ",
+              [](std::string_view line) { relayed().append(line).push_back('\n'); });
+  return relayed();
 }
 
 TEST(OutputRelay, PrefixesLinesDropsInvalidUtf8AndKeepsTheLastPartialLine) {
@@ -26,15 +32,6 @@ TEST(OutputRelay, PrefixesLinesDropsInvalidUtf8AndKeepsTheLastPartialLine) {
   std::string long_line(20000, 'x');
   EXPECT_EQ(relay(long_line + "\n"), "[sidecar][stdout] " + long_line + "\n");
   EXPECT_EQ(relay(""), "");
-}
-
-TEST(OutputRelay, Utf8Validation) {
-  for (const char* good : {"", "abc", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
-    EXPECT_TRUE(is_valid_utf8(good)) << good;
-  }
-  for (const char* bad : {"\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80"}) {
-    EXPECT_FALSE(is_valid_utf8(bad));
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "lib/sidecar_slot.h"
+#include "lib/sidecar/slot.h"
 
 #include <signal.h>
 

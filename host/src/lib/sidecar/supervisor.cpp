@@ -1,16 +1,15 @@
-#include "lib/sidecar_supervisor.h"
+#include "lib/sidecar/supervisor.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <iostream>
-
-#include "lib/child_process.h"
-#include "lib/output_relay.h"
-#include "lib/quoted.h"
-#include "lib/sidecar_build_stamp.h"
+#include "base/log.h"
+#include "base/quoted.h"
+#include "lib/sidecar/build_stamp.h"
+#include "lib/sidecar/child_process.h"
+#include "lib/sidecar/output_relay.h"
 
 namespace quenvar {
 
@@ -40,11 +39,11 @@ SpawnOptions npm(const fs::path& cwd, std::initializer_list<const char*> args) {
 }  // namespace
 
 Result<> build_sidecar(const fs::path& sidecar_dir) {
-  std::cout << "[sidecar] Running npm run build..." << std::endl;
+  log_info("[sidecar] Running npm run build...");
   auto installed = run_and_wait(npm(sidecar_dir, {"ci", "--silent"}));
   if (!installed) return fail("Failed to run sidecar install: " + installed.error());
   if (!*installed) {
-    std::cerr << "[sidecar] npm ci failed; falling back to npm install..." << std::endl;
+    log_error("[sidecar] npm ci failed; falling back to npm install...");
     auto fallback = run_and_wait(npm(sidecar_dir, {"install", "--silent"}));
     if (!fallback) return fail("Failed to run sidecar install fallback: " + fallback.error());
     if (!*fallback) return fail("Sidecar dependency installation failed.");
@@ -65,7 +64,7 @@ Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
   auto matches = build_stamp_matches(sidecar_dir);
   if (!matches) return fail(matches.error());
   if (*matches) {
-    std::cout << "[sidecar] Build is up to date; skipping install and build." << std::endl;
+    log_info("[sidecar] Build is up to date; skipping install and build.");
     return {};
   }
   return build_sidecar(sidecar_dir);
@@ -74,24 +73,23 @@ Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
 Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port) {
   fs::path dir = sidecar_dir(host_source_dir);
   fs::path script = host_source_dir / "../sidecar/dist/server.js";
-  std::cout << "[sidecar] Preparing sidecar. cwd: " << debug_quoted(dir.native())
-            << " script: " << debug_quoted(script.native()) << std::endl;
+  log_info("[sidecar] Preparing sidecar. cwd: " + debug_quoted(dir.native()) +
+           " script: " + debug_quoted(script.native()));
   if (port_in_use(port)) {
-    std::cout << "[sidecar] Port " << port << " already in use; skipping sidecar spawn."
-              << std::endl;
+    log_info("[sidecar] Port " + std::to_string(port) + " already in use; skipping sidecar spawn.");
     return {};
   }
   if (auto built = ensure_sidecar_built(dir); !built) return built;
-  std::cout << "[sidecar] Build completed." << std::endl;
-  std::cout << "[sidecar] Spawning Node..." << std::endl;
+  log_info("[sidecar] Build completed.");
+  log_info("[sidecar] Spawning Node...");
   auto spawned = spawn_process({.argv = {"node", script.string()},
                                 .cwd = dir,
                                 .env = {{"AGENT_PORT", std::to_string(port)}},
                                 .pipe_output = true,
                                 .die_with_parent = true});
   if (!spawned) return fail("Failed to spawn sidecar: " + spawned.error());
-  relay_output(spawned->stdout_fd, "[sidecar][stdout] ", std::cout);
-  relay_output(spawned->stderr_fd, "[sidecar][stderr] ", std::cerr);
+  relay_output(spawned->stdout_fd, "[sidecar][stdout] ", log_info);
+  relay_output(spawned->stderr_fd, "[sidecar][stderr] ", log_error);
   slot.store(SidecarChild(spawned->pid));
   return {};
 }

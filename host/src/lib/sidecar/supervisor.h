@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "lib/result.h"
-#include "lib/sidecar_slot.h"
+#include "base/result.h"
+#include "lib/sidecar/slot.h"
 
 namespace quenvar {
 

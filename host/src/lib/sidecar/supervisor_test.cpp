@@ -1,4 +1,4 @@
-#include "lib/sidecar_supervisor.h"
+#include "lib/sidecar/supervisor.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/sidecar_build_stamp.h"
+#include "lib/sidecar/build_stamp.h"
 
 namespace quenvar {
 namespace {
@@ -174,8 +174,8 @@ TEST_F(SupervisorTest, UnreadableSourcesFailTheSetupWithTheirText) {
   SidecarSlot slot;
   auto result = start(slot, free_port());
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Failed to read sidecar sources: " +
-                                         (root_ / "host/../sidecar/src/loop").string() + ": "))
+  EXPECT_TRUE(result.error().starts_with(
+      "Failed to read sidecar sources: " + (root_ / "host/../sidecar/src/loop").string() + ": "))
       << result.error();
   EXPECT_FALSE(slot.take());
 }

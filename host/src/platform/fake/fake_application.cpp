@@ -124,8 +124,6 @@ void FakeApplication::run_task(std::function<void()> work, std::function<void()>
   done();
 }
 
-void FakeApplication::post_to_ui(std::function<void()> work) { work(); }
-
 void FakeApplication::deliver_event(std::string_view label, std::string_view event,
                                     const Json& payload) {
   deliveries.push_back({std::string(label), std::string(event), payload});

@@ -60,7 +60,6 @@ class FakeApplication final : public Application {
   Result<std::optional<Monitor>> primary_monitor() override;
   Result<std::vector<Monitor>> monitors() override;
   void run_task(std::function<void()> work, std::function<void()> done) override;
-  void post_to_ui(std::function<void()> work) override;
   void deliver_event(std::string_view label, std::string_view event, const Json& payload) override;
   Result<> open_in_default_handler(const std::string& address) override;
   std::string framework_version() const override { return "fake"; }

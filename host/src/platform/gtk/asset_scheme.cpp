@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/glib_ptr.h"
 #include "platform/assets.h"
-#include "platform/gtk/gobject_ptr.h"
 
 namespace quenvar::platform::gtk {
 

@@ -3,12 +3,14 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 #include <mutex>
 
+#include "base/glib_ptr.h"
+#include "base/log.h"
+#include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/gtk/asset_scheme.h"
-#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/ui_thread.h"
@@ -38,6 +40,26 @@ Monitor physical_monitor(GdkMonitor* monitor) {
           static_cast<double>(scale)};
 }
 
+// Geometry hints for the options' minimum and maximum sizes, if any.
+void set_size_limits(GtkWindow* gtk_window, const WindowOptions& options) {
+  GdkGeometry hints{};
+  int hint_flags = 0;
+  if (options.min_size) {
+    hints.min_width = static_cast<int>(options.min_size->width);
+    hints.min_height = static_cast<int>(options.min_size->height);
+    hint_flags |= GDK_HINT_MIN_SIZE;
+  }
+  if (options.max_size) {
+    hints.max_width = static_cast<int>(options.max_size->width);
+    hints.max_height = static_cast<int>(options.max_size->height);
+    hint_flags |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_flags != 0) {
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints,
+                                  static_cast<GdkWindowHints>(hint_flags));
+  }
+}
+
 class GtkDesktopApp;
 
 // What a window's signal handlers need; owned by the app, freed with the window.
@@ -57,7 +79,6 @@ class GtkDesktopApp final : public DesktopApp {
   Result<std::optional<Monitor>> primary_monitor() override;
   Result<std::vector<Monitor>> monitors() override;
   void run_task(std::function<void()> work, std::function<void()> done) override;
-  void post_to_ui(std::function<void()> work) override { post_to_ui_thread(std::move(work)); }
   void deliver_event(std::string_view label, std::string_view event, const Json& payload) override;
   Result<> open_in_default_handler(const std::string& address) override;
   std::string framework_version() const override;
@@ -68,7 +89,11 @@ class GtkDesktopApp final : public DesktopApp {
 
  private:
   Result<WindowPtr> create_on_ui(const WindowOptions& options);
-  WebKitWebView* new_web_view(WebKitUserContentManager* content);
+  GtkWindow* new_toplevel(const WindowOptions& options);
+  WebKitUserContentManager* new_bridged_content_manager();
+  WebKitWebView* new_web_view(WebKitUserContentManager* content, bool transparent);
+  Binding* remember(std::shared_ptr<GtkDesktopWindow> window);
+  void connect_signals(Binding* binding, WebKitUserContentManager* content);
   std::string page_address(const std::string& page) const;
   bool is_app_address(std::string_view uri) const;
   void open_externally(std::string_view uri);
@@ -80,8 +105,7 @@ class GtkDesktopApp final : public DesktopApp {
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, Binding* binding);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, Binding* binding);
-  static void handle_message(JSCValue* message, WebKitScriptMessageReply* reply,
-                             Binding* binding);
+  static void handle_message(JSCValue* message, WebKitScriptMessageReply* reply, Binding* binding);
   static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                             WebKitPolicyDecisionType type, Binding* binding);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, Binding* binding);
@@ -166,20 +190,53 @@ bool GtkDesktopApp::is_app_address(std::string_view uri) const {
 void GtkDesktopApp::open_externally(std::string_view uri) {
   if (!is_openable_scheme(uri)) return;
   if (auto opened = open_in_default_handler(std::string(uri)); !opened) {
-    std::cerr << "Failed to open " << uri << ": " << opened.error() << std::endl;
+    log_error("Failed to open " + std::string(uri) + ": " + opened.error());
   }
 }
 
-WebKitWebView* GtkDesktopApp::new_web_view(WebKitUserContentManager* content) {
-  return WEBKIT_WEB_VIEW(g_object_new(
+WebKitWebView* GtkDesktopApp::new_web_view(WebKitUserContentManager* content, bool transparent) {
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content,
       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("QUENVAR_DEVTOOLS") != nullptr);
+  if (g_getenv("QUENVAR_MOCK_CAPTURE") != nullptr) {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
+  if (transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  return view;
 }
 
 Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
   if (window(options.label)) {
     return fail("a window with the label `" + options.label + "` already exists");
   }
+  GtkWindow* gtk_window = new_toplevel(options);
+  GObjectPtr<WebKitUserContentManager> content(new_bridged_content_manager());
+  WebKitWebView* view = new_web_view(content.get(), options.transparent);
+  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+
+  auto created = std::make_shared<GtkDesktopWindow>(gtk_window, view, options);
+  // A window the user cannot resize keeps GTK-level resizing so that
+  // set_inner_size can shrink it; the pinned hints stop the user instead.
+  if (!options.resizable) {
+    created->pin_size(static_cast<int>(options.size.width), static_cast<int>(options.size.height));
+  }
+  connect_signals(remember(created), content.get());
+
+  webkit_web_view_load_uri(view, page_address(options.page).c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_window));
+  return WindowPtr(created);
+}
+
+GtkWindow* GtkDesktopApp::new_toplevel(const WindowOptions& options) {
   GtkWindow* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(gtk_window, options.title.c_str());
   gtk_window_set_default_size(gtk_window, static_cast<int>(options.size.width),
@@ -191,24 +248,7 @@ Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
   if (!options.focus_on_create) gtk_window_set_accept_focus(gtk_window, TRUE);
   if (options.visible_on_all_workspaces) gtk_window_stick(gtk_window);
   if (options.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
-
-  GdkGeometry hints{};
-  int hint_flags = 0;
-  if (options.min_size) {
-    hints.min_width = static_cast<int>(options.min_size->width);
-    hints.min_height = static_cast<int>(options.min_size->height);
-    hint_flags |= GDK_HINT_MIN_SIZE;
-  }
-  if (options.max_size) {
-    hints.max_width = static_cast<int>(options.max_size->width);
-    hints.max_height = static_cast<int>(options.max_size->height);
-    hint_flags |= GDK_HINT_MAX_SIZE;
-  }
-  if (hint_flags != 0) {
-    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints,
-                                  static_cast<GdkWindowHints>(hint_flags));
-  }
-
+  set_size_limits(gtk_window, options);
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(gtk_window));
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
@@ -216,42 +256,32 @@ Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
     }
     gtk_widget_set_app_paintable(GTK_WIDGET(gtk_window), TRUE);
   }
+  return gtk_window;
+}
 
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+// One content manager per web view: the message signal does not say which
+// view sent a call, and each window's grant must be checked.
+WebKitUserContentManager* GtkDesktopApp::new_bridged_content_manager() {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script =
       webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), script);
+  webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
-                                                                         kBridgeHandler, nullptr);
-  WebKitWebView* view = new_web_view(content.get());
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_media_stream(settings, TRUE);
-  webkit_settings_set_enable_webaudio(settings, TRUE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, g_getenv("QUENVAR_DEVTOOLS") != nullptr);
-  if (g_getenv("QUENVAR_MOCK_CAPTURE") != nullptr) {
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-  }
-  if (options.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &clear);
-  }
-  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                         nullptr);
+  return content;
+}
 
-  auto created = std::make_shared<GtkDesktopWindow>(gtk_window, view, options);
-  // A window the user cannot resize keeps GTK-level resizing so that
-  // set_inner_size can shrink it; the pinned hints stop the user instead.
-  if (!options.resizable) {
-    created->pin_size(static_cast<int>(options.size.width), static_cast<int>(options.size.height));
-  }
-  Binding* binding = nullptr;
-  {
-    std::lock_guard lock(windows_mutex_);
-    bindings_.push_back(std::make_unique<Binding>(Binding{this, created}));
-    binding = bindings_.back().get();
-  }
+Binding* GtkDesktopApp::remember(std::shared_ptr<GtkDesktopWindow> window) {
+  std::lock_guard lock(windows_mutex_);
+  bindings_.push_back(std::make_unique<Binding>(Binding{this, std::move(window)}));
+  return bindings_.back().get();
+}
+
+void GtkDesktopApp::connect_signals(Binding* binding, WebKitUserContentManager* content) {
+  GtkWindow* gtk_window = binding->window->gtk_window();
+  WebKitWebView* view = binding->window->web_view();
   g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), binding);
   g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), binding);
   g_signal_connect(gtk_window, "focus-in-event", G_CALLBACK(on_focus), binding);
@@ -261,13 +291,8 @@ Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), binding);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), binding);
-  std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_message), binding);
-
-  webkit_web_view_load_uri(view, page_address(options.page).c_str());
-  gtk_widget_show(GTK_WIDGET(view));
-  if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_window));
-  return WindowPtr(created);
+  GCharPtr signal(g_strconcat("script-message-with-reply-received::", kBridgeHandler, nullptr));
+  g_signal_connect(content, signal.get(), G_CALLBACK(on_message), binding);
 }
 
 Result<std::optional<Monitor>> GtkDesktopApp::primary_monitor() {
@@ -326,24 +351,7 @@ void GtkDesktopApp::deliver_event(std::string_view label, std::string_view event
 }
 
 Result<> GtkDesktopApp::open_in_default_handler(const std::string& address) {
-  if (const char* browser = g_getenv("BROWSER"); browser != nullptr && *browser != '\0') {
-    // The xdg-utils convention: BROWSER names the program to run.
-    GErrorPtr error;
-    GError* raw = nullptr;
-    const char* argv[] = {browser, address.c_str(), nullptr};
-    if (g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                      nullptr, nullptr, &raw) == 0) {
-      error.reset(raw);
-      return fail(error->message);
-    }
-    return {};
-  }
-  GError* raw = nullptr;
-  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &raw) == 0) {
-    GErrorPtr error(raw);
-    return fail(error ? error->message : "no default handler");
-  }
-  return {};
+  return open_in_browser(address);
 }
 
 void GtkDesktopApp::forget(Binding* binding) {
@@ -463,7 +471,7 @@ void GtkDesktopApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, Bindi
   if (event == WEBKIT_LOAD_STARTED) binding->app->events_.forget_window(binding->window->label());
   // Benchmarks time start-up to this line.
   if (event == WEBKIT_LOAD_FINISHED && g_getenv("QUENVAR_TRACE_LOAD") != nullptr) {
-    std::cout << "[platform] Page loaded in window " << binding->window->label() << std::endl;
+    log_info("[platform] Page loaded in window " + binding->window->label());
   }
 }
 
@@ -483,8 +491,13 @@ gboolean GtkDesktopApp::on_permission(WebKitWebView*, WebKitPermissionRequest* r
 void GtkDesktopApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                           GtkDesktopApp* app) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, config::kPackageName);
-  webkit_application_info_set_version(info, 0, 1, 1);
+  const AppIdentity& identity = app->options_.config.identity;
+  webkit_application_info_set_name(info, identity.package_name.c_str());
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned micro = 0;
+  std::sscanf(identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gtk/gobject_ptr.h"
+#include "base/glib_ptr.h"
 
 namespace quenvar::platform::gtk {
 
