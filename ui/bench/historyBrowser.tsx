@@ -130,9 +130,13 @@ export async function main(): Promise<void> {
     );
   show(false);
 
+  // The first opening reads and summarises the store; later ones find it
+  // unchanged and reuse the summaries.
   const openings: number[] = [];
+  let firstOpening = 0;
   for (let i = 0; i < OPENINGS + 2; i++) {
     const took = await timed(() => show(true));
+    if (i === 0) firstOpening = took;
     const rows = document.querySelectorAll('.history-row').length;
     if (rows !== ROWS_PER_PAGE) throw new Error(`the browser showed ${rows} rows`);
     if (i >= 2) openings.push(took); // the first two warm up the JIT
@@ -191,7 +195,8 @@ export async function main(): Promise<void> {
   log(`${''.padEnd(44)}  median     p95     max  (ms)`);
   log(line(`opening, own work (reading ${parsing.median.toFixed(1)} ms)`, ownOpen));
   log(line(`keystroke, own work (${ownKeys.length})`, ownKey));
-  log(line(`opening, rendered in jsdom (${openings.length})`, stats(openings)));
+  log(`${'first opening, rendered in jsdom'.padEnd(44)}${firstOpening.toFixed(1).padStart(8)}`);
+  log(line(`opening again, rendered in jsdom (${openings.length})`, stats(openings)));
   log(line(`keystroke, rendered in jsdom (${keys.length})`, stats(keys)));
   log(
     `goals for the own work, opening under ${OPEN_GOAL_MS} ms: ${ownOpen.max < OPEN_GOAL_MS ? 'met' : 'NOT met'};` +

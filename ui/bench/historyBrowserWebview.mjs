@@ -1,9 +1,9 @@
 // The history browser in the real app over a full store (50 conversations of
 // 200 messages): main-thread time of opening it with "View All" and of each
 // keystroke of a search, measured in the page from the event until the
-// panel's DOM is rendered and laid out (a forced layout), and until the next
-// task (which adds React's passive effects and any timers due). Painting is
-// not included.
+// panel's DOM is rendered and laid out (React's microtask, then a forced
+// layout), and until the next task (which adds React's passive effects, the
+// timers due and, when one falls due, a frame with its painting).
 //
 // Needs the app built with this UI and an X display, as the end-to-end tests:
 //   cd e2e && QUENVAR_BINARY=<app> ./run-display.sh node ../ui/bench/historyBrowserWebview.mjs
@@ -47,10 +47,17 @@ const SEED = `
 const MEASURE = `
   const [openings, search] = arguments;
   const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // React renders a click's update in a microtask after the event: let the
+  // microtasks run, then force style and layout.
+  const rendered = async () => {
+    for (let i = 0; i < 3; i++) await Promise.resolve();
+    document.body.offsetHeight;
+  };
   const until = async (check) => { for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); if (!check()) throw new Error('timed out'); };
   const dialog = (name) => document.querySelector('[role="dialog"][aria-label="' + name + '"]');
   const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
   const open = [];
+  let first;
   for (let i = 0; i < openings + 2; i++) {
     document.querySelector('[aria-label="View All Chat History"]').click();
     await until(() => dialog('Recent Conversations'));
@@ -58,12 +65,13 @@ const MEASURE = `
     const viewAll = document.querySelector('[title="View all conversations"]');
     const started = performance.now();
     viewAll.click();
-    document.body.offsetHeight;
+    await rendered();
     const laidOut = performance.now() - started;
     await nextTask();
     const settled = performance.now() - started;
     const rows = document.querySelectorAll('.history-row').length;
     if (rows === 0) throw new Error('the browser showed no rows');
+    if (i === 0) first = [laidOut, settled];
     if (i >= 2) open.push([laidOut, settled]);
     await new Promise((r) => setTimeout(r, 300));
     escape();
@@ -82,7 +90,7 @@ const MEASURE = `
     const started = performance.now();
     setValue.call(input, value);
     input.dispatchEvent(new Event('input', { bubbles: true }));
-    document.body.offsetHeight;
+    await rendered();
     const laidOut = performance.now() - started;
     await nextTask();
     keys.push([laidOut, performance.now() - started]);
@@ -93,7 +101,7 @@ const MEASURE = `
     for (let n = search.length - 1; n >= 0; n--) await type(search.slice(0, n));
   }
   escape();
-  return { open, keys };
+  return { first, open, keys };
 `;
 
 function stats(samples) {
@@ -115,13 +123,17 @@ try {
   await app.session.manage().setTimeouts({ script: 120_000 });
   const result = await app.evaluate(MEASURE, OPENINGS, SEARCH);
   if (!result.ok) throw new Error(result.error);
-  const { open, keys } = result.value;
+  const { first, open, keys } = result.value;
   console.log(
     `\nHistory browser in the app: 50 conversations of 200 messages (${(seeded.value / 1e6).toFixed(1)} MB stored)`,
   );
   console.log(`${''.padEnd(40)}  median     p95     max  (ms)`);
-  console.log(`${`opening, laid out (${open.length})`.padEnd(40)}${stats(open.map(([a]) => a))}`);
-  console.log(`${`opening, to the next task`.padEnd(40)}${stats(open.map(([, b]) => b))}`);
+  console.log(`${'first opening, laid out'.padEnd(40)}${first[0].toFixed(1).padStart(8)}`);
+  console.log(`${'first opening, to the next task'.padEnd(40)}${first[1].toFixed(1).padStart(8)}`);
+  console.log(
+    `${`opening again, laid out (${open.length})`.padEnd(40)}${stats(open.map(([a]) => a))}`,
+  );
+  console.log(`${`opening again, to the next task`.padEnd(40)}${stats(open.map(([, b]) => b))}`);
   console.log(`${`keystroke, laid out (${keys.length})`.padEnd(40)}${stats(keys.map(([a]) => a))}`);
   console.log(`${`keystroke, to the next task`.padEnd(40)}${stats(keys.map(([, b]) => b))}`);
 } finally {

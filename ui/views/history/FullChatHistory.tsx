@@ -3,8 +3,8 @@ import { History, MessagesSquare, Search, SquarePen } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState, type RefObject } from 'react';
 
 import { removeConversation } from '../../core/chat';
-import { loadChatHistory, type Conversation } from '../../core/conversations';
-import { buildHistory, filterHistory, groupByDay, type HistoryEntry } from '../../core/history';
+import type { Conversation } from '../../core/conversations';
+import { filterHistory, groupByDay, loadHistory, type HistoryEntry } from '../../core/history';
 import { PICK_LOADING_MS } from '../overlay/RecentConversations';
 import { Panel } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
@@ -53,13 +53,13 @@ export const FullChatHistory = memo(function FullChatHistory({
   const matches = useMemo(() => filterHistory(entries, searchText), [entries, searchText]);
   const { shown, more, reset, setViewport, setSentinel } = useRevealOnScroll(matches.length);
 
-  // Each opening reads the store afresh and summarises every conversation
-  // once, in the render that opens the panel, so it shows complete at once
-  // and keystrokes reuse the summaries.
+  // Each opening reads the store afresh (and summarises it again when its
+  // text changed since the last opening), in the render that opens the
+  // panel, so it shows complete at once and keystrokes reuse the summaries.
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
     if (isOpen) {
-      setEntries(buildHistory(loadChatHistory()));
+      setEntries(loadHistory());
       reset();
     }
   }
