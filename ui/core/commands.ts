@@ -112,6 +112,12 @@ export const linkEnabledFilesToConversation = (conversationId: string) =>
 
 export const getRuntimeSettings = () => invoke<RuntimeSettings | null>('get_runtime_settings');
 
+/**
+ * The access token the sidecar was started with, or null when it needs none.
+ * Hosts older than the token do not have this command.
+ */
+export const getSidecarToken = () => invoke<string | null>('get_sidecar_token');
+
 /** A native warning dialog; true when the user confirms. */
 export const showConfirmDialog = (title: string, message: string) =>
   invoke<boolean>('show_confirm_dialog', { title, message });

@@ -1,4 +1,5 @@
 import { buildChatRequest } from './chatRequest';
+import type { ChatMessage } from '../conversations/types';
 import type { AppSettings } from '../settings/types';
 
 beforeEach(() => localStorage.clear());
@@ -80,5 +81,42 @@ describe('buildChatRequest', () => {
     expect(buildChatRequest('q', { selectedProvider: 'custom' }, undefined)).not.toHaveProperty(
       'baseUrl',
     );
+  });
+});
+
+describe('follow-ups and images in the request', () => {
+  const message = (role: string, content: string, extra = {}) =>
+    ({ id: `m_${role}`, role, content, timestamp: 1, ...extra }) as ChatMessage;
+
+  it('sends earlier messages with text as role and content only, oldest first', () => {
+    const request = buildChatRequest('q', null, undefined, {
+      history: [
+        message('user', 'first', { attachments: [{ name: 'a.png', type: 'image/png', size: 1 }] }),
+        message('assistant', ''),
+        message('assistant', '  \n'),
+        message('system', 'not ours'),
+        message('assistant', 'answer'),
+      ],
+    });
+    expect(request.history).toEqual([
+      { role: 'user', content: 'first' },
+      { role: 'assistant', content: 'answer' },
+    ]);
+  });
+
+  it('leaves both fields out when there is nothing to send', () => {
+    const request = buildChatRequest('q', null, undefined, {
+      history: [message('assistant', '')],
+      attachments: [],
+    });
+    expect(request).not.toHaveProperty('history');
+    expect(request).not.toHaveProperty('attachments');
+  });
+
+  it('sends images by name, type and Base64 only', () => {
+    const attachments = [{ id: '1', name: 'a.png', type: 'image/png', base64: 'AAA=', size: 2 }];
+    expect(buildChatRequest('q', null, undefined, { attachments }).attachments).toEqual([
+      { name: 'a.png', type: 'image/png', base64: 'AAA=' },
+    ]);
   });
 });

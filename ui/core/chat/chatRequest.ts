@@ -1,6 +1,28 @@
 import { loadCustomProvidersFromStorage } from '../settings/providers';
 import { findPersonaById, readPersonas } from '../settings/personas';
 import type { AppSettings } from '../settings/types';
+import type { ChatMessage } from '../conversations/types';
+import type { AttachedFile } from './types';
+
+/** One earlier message of the conversation, as the agent takes it. */
+export interface HistoryEntry {
+  role: 'user' | 'assistant';
+  content: string;
+}
+
+/** An image sent with the question: its bytes in standard Base64, without a data-URL prefix. */
+export interface RequestAttachment {
+  name: string;
+  type: string;
+  base64: string;
+}
+
+/** What the question carries besides itself; both are left out when empty. */
+export interface QuestionExtras {
+  /** The conversation before the question, oldest first. */
+  history?: ChatMessage[];
+  attachments?: AttachedFile[];
+}
 
 /** The body of a chat request to the agent server. */
 export interface ChatRequest {
@@ -12,6 +34,9 @@ export interface ChatRequest {
   fileContext?: string[];
   /** Only for custom providers: where the agent reaches the provider. */
   baseUrl?: string;
+  /** The agent keeps the newest of these that fit its budget. */
+  history?: HistoryEntry[];
+  attachments?: RequestAttachment[];
 }
 
 export const FALLBACK_MODEL = 'gpt-4o-mini';
@@ -41,6 +66,7 @@ export function buildChatRequest(
   message: string,
   settings: Partial<AppSettings> | null,
   fileContext: string[] | undefined,
+  extras: QuestionExtras = {},
 ): ChatRequest {
   const stored = settings ?? {};
   const providerId = nonEmpty(stored.selectedProvider) ?? FALLBACK_PROVIDER_ID;
@@ -52,6 +78,8 @@ export function buildChatRequest(
     providerId,
     fileContext,
     baseUrl: customProviderBaseUrl(providerId),
+    history: requestHistory(extras.history ?? []),
+    attachments: requestAttachments(extras.attachments ?? []),
   };
   // Absent values are left out of the JSON body altogether.
   for (const key of Object.keys(request) as (keyof ChatRequest)[]) {
@@ -63,4 +91,22 @@ export function buildChatRequest(
 function customProviderBaseUrl(providerId: string): string | undefined {
   const custom = loadCustomProvidersFromStorage().find((provider) => provider.id === providerId);
   return nonEmpty(custom?.baseUrl);
+}
+
+/** The messages the agent can use as earlier conversation; undefined when there are none. */
+function requestHistory(messages: ChatMessage[]): HistoryEntry[] | undefined {
+  const entries = messages
+    .filter(
+      (message) =>
+        (message.role === 'user' || message.role === 'assistant') &&
+        typeof message.content === 'string' &&
+        message.content.trim() !== '',
+    )
+    .map(({ role, content }) => ({ role, content }));
+  return entries.length > 0 ? entries : undefined;
+}
+
+function requestAttachments(files: AttachedFile[]): RequestAttachment[] | undefined {
+  if (files.length === 0) return undefined;
+  return files.map(({ name, type, base64 }) => ({ name, type, base64 }));
 }

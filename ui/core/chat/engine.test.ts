@@ -3,6 +3,7 @@ import { sampleConversation } from '../conversations/testing';
 import type { Mock } from 'vitest';
 
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../hostTesting';
+import { forgetSidecarToken } from '../sidecar';
 import { createCompletionEngine, type CompletionEngine } from './engine';
 import { fakeAgentServer, type FakeAgentServer } from './testing';
 
@@ -15,6 +16,7 @@ const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
   localStorage.clear();
+  forgetSidecarToken();
   sidecar = fakeAgentServer();
   invoke = vi.fn<InvokeFn>(async (command) =>
     command === 'get_optimized_file_context' ? ['ctx'] : undefined,
@@ -92,6 +94,7 @@ describe('submit', () => {
     await tick();
     expect(commands()).toEqual([
       'get_optimized_file_context',
+      'get_sidecar_token',
       'write_conversation_to_file',
       'link_enabled_files_to_conversation',
     ]);
@@ -172,6 +175,155 @@ describe('submit', () => {
   });
 });
 
+describe('follow-ups and images', () => {
+  it('sends a reopened conversation as history and the images, and stores what was attached', async () => {
+    saveChatHistory([sampleConversation('conv_1', 500)]);
+    engine.loadConversation(getConversation('conv_1')!);
+    await engine.addFile(new File(['png!'], 'cat.png', { type: 'image/png' }));
+    const { done } = await ask('And this one?');
+    expect(sidecar.requests[0].body).toMatchObject({
+      message: 'And this one?',
+      history: [
+        { role: 'user', content: 'Q' },
+        { role: 'assistant', content: 'A' },
+      ],
+      attachments: [{ name: 'cat.png', type: 'image/png', base64: btoa('png!') }],
+    });
+    sidecar.send([{ type: 'token', content: 'A cat.' }]);
+    sidecar.end();
+    await done;
+
+    const asked = getConversation('conv_1')!.messages[2];
+    expect(asked.attachments).toEqual([{ name: 'cat.png', type: 'image/png', size: 4 }]);
+    expect(getConversation('conv_1')!.messages[3]).not.toHaveProperty('attachments');
+    expect(engine.getState().attachedFiles).toEqual([]);
+
+    // The next question carries the stored turn, and no images again.
+    const { done: next } = await ask('Thanks');
+    expect(sidecar.requests[1].body.history).toHaveLength(4);
+    expect(sidecar.requests[1].body).not.toHaveProperty('attachments');
+    sidecar.end();
+    await next;
+  });
+
+  it('refuses an image over 20 MB when it is attached, saying why', async () => {
+    const big = new File(['x'], 'huge.jpg', { type: 'image/jpeg' });
+    Object.defineProperty(big, 'size', { value: 20 * 1024 * 1024 + 1 });
+    const limit = new File(['x'], 'fits.jpg', { type: 'image/jpeg' });
+    Object.defineProperty(limit, 'size', { value: 20 * 1024 * 1024 });
+    await engine.addFile(big);
+    await engine.addFile(limit);
+    expect(engine.getState().attachedFiles.map((f) => f.name)).toEqual(['fits.jpg']);
+    expect(engine.getState().error).toBe(
+      'huge.jpg is too large to attach: images can be up to 20 MB.',
+    );
+  });
+});
+
+describe('the access token', () => {
+  it('goes with every request when the host has one', async () => {
+    invoke.mockImplementation(async (command) =>
+      command === 'get_sidecar_token' ? 's3cret' : ['ctx'],
+    );
+    const { done } = await ask('q');
+    expect(sidecar.requests[0].init.headers).toEqual({
+      'Content-Type': 'application/json',
+      'X-Quenvar-Token': 's3cret',
+    });
+    sidecar.send([
+      { type: 'tool_start', tool: 'gmail_send' },
+      { type: 'tool_confirm', id: 'c1', tool: 'gmail_send' },
+    ]);
+    await tick();
+    await engine.answerToolConfirmation(engine.getState().toolActivities[0].id, false);
+    expect(sidecar.confirms[0].init.headers).toMatchObject({ 'X-Quenvar-Token': 's3cret' });
+    sidecar.end();
+    await done;
+    expect(commands().filter((c) => c === 'get_sidecar_token')).toHaveLength(1);
+  });
+
+  it('is left out when the host has no such command', async () => {
+    invoke.mockImplementation(async (command) => {
+      if (command === 'get_sidecar_token') throw 'Unknown command: get_sidecar_token';
+      return [];
+    });
+    const { done } = await ask('q');
+    expect(sidecar.requests[0].init.headers).toEqual({ 'Content-Type': 'application/json' });
+    sidecar.end();
+    await done;
+  });
+});
+
+describe('tool confirmation', () => {
+  async function askPermission() {
+    const asked = await ask('Mail Bob');
+    sidecar.send([
+      { type: 'tool_start', tool: 'gmail_send', input: { to: ['bob@example.com'] } },
+      {
+        type: 'tool_confirm',
+        id: 'uuid-1',
+        tool: 'gmail_send',
+        input: { to: ['bob@example.com'] },
+      },
+    ]);
+    await tick();
+    return { ...asked, activity: engine.getState().toolActivities[0] };
+  }
+
+  it('posts the answer once, shows it, and keeps it when the call ends', async () => {
+    const { done, activity } = await askPermission();
+    expect(activity.confirmation).toEqual({ id: 'uuid-1', answer: null });
+
+    const sent = engine.answerToolConfirmation(activity.id, true);
+    expect(engine.getState().toolActivities[0].confirmation?.answer).toBe('allowed');
+    await sent;
+    await engine.answerToolConfirmation(activity.id, false);
+    expect(sidecar.confirms.map((c) => [c.url, c.init.method, c.body])).toEqual([
+      ['http://127.0.0.1:9999/api/chat/confirm', 'POST', { id: 'uuid-1', allow: true }],
+    ]);
+
+    sidecar.send([{ type: 'tool_end', tool: 'gmail_send', output: 'Sent' }]);
+    sidecar.end();
+    await done;
+    expect(engine.getState().toolActivities[0]).toMatchObject({
+      status: 'complete',
+      output: 'Sent',
+      confirmation: { id: 'uuid-1', answer: 'allowed' },
+    });
+  });
+
+  it('takes a refused answer (already timed out) quietly', async () => {
+    sidecar.confirmReply = () =>
+      Response.json({ error: 'Nothing waits for this confirmation' }, { status: 404 });
+    const { done, activity } = await askPermission();
+    await engine.answerToolConfirmation(activity.id, false);
+    expect(console.warn).toHaveBeenCalledWith(
+      '[ui] Tool confirmation not taken:',
+      404,
+      'Nothing waits for this confirmation',
+    );
+    sidecar.send([{ type: 'tool_end', tool: 'gmail_send', output: 'The user declined.' }]);
+    sidecar.end();
+    await done;
+    expect(engine.getState().toolActivities[0]).toMatchObject({
+      status: 'complete',
+      output: 'The user declined.',
+      confirmation: { answer: 'denied' },
+    });
+  });
+
+  it.each([
+    ['cancelled', () => engine.cancel()],
+    ['ended', () => sidecar.end()],
+  ])('drops a question nobody answered when the request is %s', async (_name, stop) => {
+    const { done } = await askPermission();
+    stop();
+    await done;
+    expect(engine.getState().toolActivities[0]).not.toHaveProperty('confirmation');
+    expect(engine.getState().toolActivities[0].status).toBe('in_progress');
+  });
+});
+
 describe('failures', () => {
   it.each([
     [
@@ -187,6 +339,21 @@ describe('failures', () => {
     expect(engine.getState()).toMatchObject({ error: message, isLoading: false, input: 'q' });
     expect(console.error).toHaveBeenCalledWith('[ui] Sidecar stream error:', expect.anything());
     expect(loadChatHistory()).toEqual([]);
+  });
+
+  it("logs the sidecar's reason for a refusal beside the status line", async () => {
+    sidecar.fetch.mockImplementationOnce(async () =>
+      Response.json(
+        { error: 'Missing or wrong access token' },
+        { status: 403, statusText: 'Forbidden' },
+      ),
+    );
+    await engine.submit('q');
+    expect(engine.getState().error).toBe('Sidecar error: 403 Forbidden');
+    expect(console.error).toHaveBeenCalledWith(
+      '[ui] Sidecar refused the request:',
+      'Missing or wrong access token',
+    );
   });
 
   it('keeps what arrived when the stream breaks', async () => {

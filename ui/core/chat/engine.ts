@@ -2,13 +2,15 @@ import { linkEnabledFilesToConversation } from '../commands';
 import { AGENT_SERVER_URL } from '../config';
 import { saveConversation } from '../conversations/history';
 import type { Conversation } from '../conversations/types';
+import { formatFileSize } from '../files/files';
+import { loadSidecarToken, refusalText, withSidecarToken } from '../sidecar';
 import { getSettings } from '../settings/store';
 import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
 import { fileToBase64 } from './fileToBase64';
 import { readSseEvents } from './sseReader';
-import { applyStreamEvent, tokenText } from './streamEvents';
-import { buildTurn, type TurnContext } from './turn';
+import { applyStreamEvent, dropPendingConfirmations, tokenText } from './streamEvents';
+import { buildTurn, earlierMessages, type TurnContext } from './turn';
 import { initialCompletionState, type CompletionState } from './types';
 
 // The chat engine without React: one state record, replaced on every change,
@@ -43,9 +45,20 @@ export interface CompletionEngine {
   startNewConversation(): void;
   /** A conversation was deleted elsewhere; leaves it when it is the current one. */
   forgetConversation(id: string): void;
+  /**
+   * The user's answer to a tool call that asked permission. Only the first
+   * answer counts; it is shown at once and sent to the agent.
+   */
+  answerToolConfirmation(activityId: string, allow: boolean): Promise<void>;
 }
 
 export const CHAT_STREAM_PATH = '/api/chat/stream';
+export const CHAT_CONFIRM_PATH = '/api/chat/confirm';
+
+/** Larger images are refused when attached (four of this size still fit in one request). */
+export const MAX_ATTACHMENT_BYTES = 20 * 1024 * 1024;
+
+const JSON_HEADERS = { 'Content-Type': 'application/json' };
 
 function failureMessage(error: unknown): string {
   if (error instanceof Error) return error.message || 'An error occurred';
@@ -55,6 +68,7 @@ function failureMessage(error: unknown): string {
 export function createCompletionEngine(options: CompletionEngineOptions = {}): CompletionEngine {
   const serverUrl = options.serverUrl ?? AGENT_SERVER_URL;
   const now = options.now ?? Date.now;
+  const send = (url: string, init: RequestInit) => (options.fetch ?? fetch)(url, init);
 
   let state: CompletionState = initialCompletionState;
   const listeners = new Set<() => void>();
@@ -78,7 +92,11 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       running.abort();
       running = null;
     }
-    setState({ isLoading: false });
+    // The agent withdraws the questions of a cancelled request.
+    setState((current) => ({
+      isLoading: false,
+      toolActivities: dropPendingConfirmations(current.toolActivities),
+    }));
   }
 
   function startNewConversation(): void {
@@ -128,9 +146,11 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     const request = new AbortController();
     running = request;
     const { signal } = request;
+    const attachments = state.attachedFiles;
     const asked: TurnContext = {
       conversationId: state.currentConversationId,
       history: state.conversationHistory,
+      attachments: attachments.map(({ name, type, size }) => ({ name, type, size })),
     };
     const epoch = conversationEpoch;
     // Once aborted, or once the panel shows another conversation, this
@@ -138,22 +158,28 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     const showing = () => !signal.aborted && epoch === conversationEpoch;
 
     setState({ isLoading: true, error: null, response: '', toolActivities: [] });
-    const fileContext = await loadFileContext();
+    const [fileContext, token] = await Promise.all([loadFileContext(), loadSidecarToken()]);
     if (signal.aborted) return;
 
     let answer = '';
     try {
       const url = serverUrl + CHAT_STREAM_PATH;
       console.log('[ui] Connecting to sidecar:', url);
-      const body = buildChatRequest(question, getSettings(), fileContext);
-      const reply = await (options.fetch ?? fetch)(url, {
+      const body = buildChatRequest(question, getSettings(), fileContext, {
+        history: earlierMessages(asked),
+        attachments,
+      });
+      const reply = await send(url, {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
+        headers: withSidecarToken(JSON_HEADERS, token),
         body: JSON.stringify(body),
         signal,
       });
       console.log('[ui] Sidecar response status:', reply.status, reply.statusText);
       if (!reply.ok || !reply.body) {
+        // The panel shows the status line; the agent's reason goes to the log.
+        const reason = reply.ok ? null : await refusalText(reply);
+        if (reason) console.error('[ui] Sidecar refused the request:', reason);
         throw new Error(`Sidecar error: ${reply.status} ${reply.statusText}`);
       }
       await readSseEvents(
@@ -177,6 +203,12 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       return;
     } finally {
       if (running === request) running = null;
+      // Questions left open when the stream stops can no longer be answered.
+      if (showing()) {
+        setState((current) => ({
+          toolActivities: dropPendingConfirmations(current.toolActivities),
+        }));
+      }
     }
 
     if (!answer) return;
@@ -185,6 +217,34 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     } catch (error) {
       // Nobody awaits a submit: a failure here would go unnoticed otherwise.
       console.error('Failed to save conversation:', error);
+    }
+  }
+
+  async function answerToolConfirmation(activityId: string, allow: boolean): Promise<void> {
+    const confirmation = state.toolActivities.find((a) => a.id === activityId)?.confirmation;
+    if (!confirmation || confirmation.answer !== null) return;
+    const answer = allow ? ('allowed' as const) : ('denied' as const);
+    setState((current) => ({
+      toolActivities: current.toolActivities.map((activity) =>
+        activity.id === activityId && activity.confirmation
+          ? { ...activity, confirmation: { ...activity.confirmation, answer } }
+          : activity,
+      ),
+    }));
+    try {
+      const reply = await send(serverUrl + CHAT_CONFIRM_PATH, {
+        method: 'POST',
+        headers: withSidecarToken(JSON_HEADERS, await loadSidecarToken()),
+        body: JSON.stringify({ id: confirmation.id, allow }),
+      });
+      // A 404 means the call no longer waits (timed out, or its request
+      // ended): its tool_end reports what happened.
+      if (!reply.ok) {
+        const reason = (await refusalText(reply)) ?? reply.statusText;
+        console.warn('[ui] Tool confirmation not taken:', reply.status, reason);
+      }
+    } catch (error) {
+      console.error('[ui] Failed to send tool confirmation:', error);
     }
   }
 
@@ -211,6 +271,13 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     setResponse: (response) => setState({ response }),
     setState,
     async addFile(file) {
+      if (file.size > MAX_ATTACHMENT_BYTES) {
+        const limit = formatFileSize(MAX_ATTACHMENT_BYTES);
+        const message = `${file.name} is too large to attach: images can be up to ${limit}.`;
+        console.warn('[ui] Attachment refused:', message);
+        setState({ error: message });
+        return;
+      }
       try {
         const base64 = await fileToBase64(file);
         addAttachment(file.name, file.type, base64, file.size);
@@ -260,5 +327,6 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     forgetConversation(id) {
       if (id === state.currentConversationId) startNewConversation();
     },
+    answerToolConfirmation,
   };
 }

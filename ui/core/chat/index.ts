@@ -1,9 +1,21 @@
-export type { AttachedFile, CompletionState, ToolActivity, ToolStatus } from './types';
+export type {
+  AttachedFile,
+  CompletionState,
+  ToolActivity,
+  ToolConfirmation,
+  ToolStatus,
+} from './types';
 export { initialCompletionState } from './types';
 export { fileToBase64 } from './fileToBase64';
 export { handleSseLine, readSseEvents } from './sseReader';
-export { applyStreamEvent, tokenText } from './streamEvents';
-export { buildChatRequest, type ChatRequest } from './chatRequest';
+export { applyStreamEvent, dropPendingConfirmations, tokenText } from './streamEvents';
+export {
+  buildChatRequest,
+  type ChatRequest,
+  type HistoryEntry,
+  type QuestionExtras,
+  type RequestAttachment,
+} from './chatRequest';
 export { fileSummaryText, loadFileContext, type UploadedFileSummary } from './fileContext';
 export {
   CHAT_STREAM_PATH,

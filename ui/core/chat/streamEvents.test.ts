@@ -1,4 +1,4 @@
-import { applyStreamEvent, type StreamState } from './streamEvents';
+import { applyStreamEvent, dropPendingConfirmations, type StreamState } from './streamEvents';
 
 const start: StreamState = { response: '', error: null, toolActivities: [] };
 
@@ -139,5 +139,77 @@ describe('applyStreamEvent', () => {
   it('prefers the error field and falls back to a fixed message', () => {
     expect(run([{ type: 'error', error: 'e', content: 'c' }]).error).toBe('e');
     expect(run([{ type: 'error' }]).error).toBe('An error occurred');
+  });
+});
+
+describe('tool_confirm', () => {
+  const asks = (state: StreamState) =>
+    state.toolActivities.map((a) => [a.name, a.status, a.confirmation ?? null]);
+  const confirm = (id: string, tool = 'gmail_send', input?: unknown) => ({
+    type: 'tool_confirm',
+    id,
+    tool,
+    input,
+  });
+
+  it('asks on the call it follows, first come first asked, and takes its input', () => {
+    const state = run([
+      { type: 'tool_start', tool: 'gmail_send' },
+      { type: 'tool_start', tool: 'gmail_send', input: { to: 'b' } },
+      confirm('c1', 'gmail_send', { to: 'a' }),
+      confirm('c2', 'gmail_send', { to: 'ignored' }),
+      { type: 'tool_confirm', tool: 'gmail_send' },
+    ]);
+    expect(asks(state)).toEqual([
+      ['gmail_send', 'in_progress', { id: 'c1', answer: null }],
+      ['gmail_send', 'in_progress', { id: 'c2', answer: null }],
+    ]);
+    expect(state.toolActivities.map((a) => a.input)).toEqual([{ to: 'a' }, { to: 'b' }]);
+  });
+
+  it('shows a question whose start was not seen as a running call', () => {
+    const state = run([confirm('c1', 'calendar_create_event', { title: 'x' })]);
+    expect(asks(state)).toEqual([
+      ['calendar_create_event', 'in_progress', { id: 'c1', answer: null }],
+    ]);
+    expect(state.toolActivities[0].input).toEqual({ title: 'x' });
+  });
+
+  it('ends an answered call before one still waiting, and drops the buttons of one that timed out', () => {
+    const asked = run([
+      { type: 'tool_start', tool: 'gmail_send' },
+      confirm('c1'),
+      { type: 'tool_start', tool: 'gmail_send' },
+      confirm('c2'),
+    ]);
+    const answered = {
+      ...asked,
+      toolActivities: asked.toolActivities.map((a, i) =>
+        i === 0 ? { ...a, confirmation: { id: 'c1', answer: 'denied' as const } } : a,
+      ),
+    };
+    const first = applyStreamEvent(
+      answered,
+      { type: 'tool_end', tool: 'gmail_send', output: 'The user declined.' },
+      200,
+    );
+    expect(asks(first)).toEqual([
+      ['gmail_send', 'complete', { id: 'c1', answer: 'denied' }],
+      ['gmail_send', 'in_progress', { id: 'c2', answer: null }],
+    ]);
+    const second = applyStreamEvent(first, { type: 'tool_end', tool: 'gmail_send' }, 201);
+    expect(asks(second)[1]).toEqual(['gmail_send', 'complete', null]);
+    expect(second.toolActivities[1]).not.toHaveProperty('confirmation');
+  });
+
+  it('drops only unanswered questions when the request stops', () => {
+    const state = run([
+      { type: 'tool_start', tool: 'a' },
+      confirm('c1', 'a'),
+      { type: 'tool_start', tool: 'b' },
+    ]);
+    expect(dropPendingConfirmations(state.toolActivities)[0]).not.toHaveProperty('confirmation');
+    const none = run([{ type: 'tool_start', tool: 'b' }]).toolActivities;
+    expect(dropPendingConfirmations(none)).toBe(none);
   });
 });

@@ -17,21 +17,66 @@ const text = (value: unknown): string | undefined =>
 const toolName = (event: Record<string, unknown>) =>
   text(event.tool) ?? text(event.provider) ?? 'unknown_tool';
 
-/** Index of the last activity that is running and, when `name` is given, has that name. */
-function lastRunning(activities: ToolActivity[], name?: string): number {
+/** A call waiting for the user's permission. */
+const isAsking = (activity: ToolActivity) => activity.confirmation?.answer === null;
+
+/**
+ * Index of the last activity that is running and, when `name` is given, has
+ * that name. With `answeredOnly`, calls still waiting for the user are passed
+ * over: one of those can only end by timing out.
+ */
+function lastRunning(activities: ToolActivity[], name?: string, answeredOnly = false): number {
   for (let i = activities.length - 1; i >= 0; i--) {
     const activity = activities[i];
-    if (activity.status === 'in_progress' && (name === undefined || activity.name === name)) {
-      return i;
+    if (activity.status !== 'in_progress' || (name !== undefined && activity.name !== name)) {
+      continue;
     }
+    if (!answeredOnly || !isAsking(activity)) return i;
   }
   return -1;
 }
+
+/** The call a "tool_end" of `name` ends: preferably one that is not waiting for the user. */
+const endingCall = (activities: ToolActivity[], name: string) => {
+  const index = lastRunning(activities, name, true);
+  return index >= 0 ? index : lastRunning(activities, name);
+};
 
 function replaceAt(activities: ToolActivity[], index: number, change: Partial<ToolActivity>) {
   const next = activities.slice();
   next[index] = { ...next[index], ...change };
   return next;
+}
+
+/** The first running call of `name` that has not asked permission yet. */
+function firstRunningUnasked(activities: ToolActivity[], name: string): number {
+  return activities.findIndex(
+    (activity) =>
+      activity.status === 'in_progress' && activity.name === name && !activity.confirmation,
+  );
+}
+
+/** The activity without a question nobody answered; an answer given stays, to show the choice. */
+function withoutOpenQuestion(activity: ToolActivity): ToolActivity {
+  if (!isAsking(activity)) return activity;
+  const rest = { ...activity };
+  delete rest.confirmation;
+  return rest;
+}
+
+/**
+ * The call at `index` stops running. A question nobody answered (it timed
+ * out, or the agent gave up) has no buttons to show any longer.
+ */
+function endAt(activities: ToolActivity[], index: number, change: Partial<ToolActivity>) {
+  const next = replaceAt(activities, index, change);
+  next[index] = withoutOpenQuestion(next[index]);
+  return next;
+}
+
+/** The list without unanswered permission questions; the same list when there are none. */
+export function dropPendingConfirmations(activities: ToolActivity[]): ToolActivity[] {
+  return activities.some(isAsking) ? activities.map(withoutOpenQuestion) : activities;
 }
 
 /** The answer text a "token" event carries; empty for any other event. */
@@ -65,10 +110,10 @@ export function applyStreamEvent<S extends StreamState>(state: S, event: unknown
     case 'tool_end': {
       const name = toolName(event);
       const output = event.output ?? null;
-      const index = lastRunning(activities, name);
+      const index = endingCall(activities, name);
       if (index >= 0) {
         const done = { status: 'complete' as const, output, endedAt: now };
-        return { ...state, toolActivities: replaceAt(activities, index, done) };
+        return { ...state, toolActivities: endAt(activities, index, done) };
       }
       const finished: ToolActivity = {
         id: newActivityId(now),
@@ -81,6 +126,30 @@ export function applyStreamEvent<S extends StreamState>(state: S, event: unknown
         endedAt: now,
       };
       return { ...state, toolActivities: [...activities, finished] };
+    }
+    case 'tool_confirm': {
+      const id = text(event.id);
+      if (id === undefined) return state;
+      const name = toolName(event);
+      const confirmation = { id, answer: null };
+      const index = firstRunningUnasked(activities, name);
+      if (index >= 0) {
+        const input = activities[index].input ?? event.input ?? null;
+        return { ...state, toolActivities: replaceAt(activities, index, { confirmation, input }) };
+      }
+      // Its start was not seen: the question alone is enough to show.
+      const asking: ToolActivity = {
+        id: newActivityId(now),
+        name,
+        status: 'in_progress',
+        input: event.input ?? null,
+        output: null,
+        error: null,
+        startedAt: now,
+        endedAt: null,
+        confirmation,
+      };
+      return { ...state, toolActivities: [...activities, asking] };
     }
     case 'oauth_required': {
       const needed: ToolActivity = {
@@ -100,7 +169,7 @@ export function applyStreamEvent<S extends StreamState>(state: S, event: unknown
       const index = lastRunning(activities);
       if (index < 0) return { ...state, error: message };
       const failed = { status: 'error' as const, error: message, endedAt: now };
-      return { ...state, toolActivities: replaceAt(activities, index, failed) };
+      return { ...state, toolActivities: endAt(activities, index, failed) };
     }
     default:
       return state;

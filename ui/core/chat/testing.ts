@@ -20,16 +20,33 @@ export function streamOf(chunks: (string | Uint8Array)[]): ReadableStream<Uint8A
 /** One "data:" line for an event. */
 export const sseLine = (event: unknown) => `data: ${JSON.stringify(event)}\n\n`;
 
+interface SeenRequest {
+  url: string;
+  init: RequestInit;
+  body: Record<string, unknown>;
+}
+
 /**
- * A fake agent server for `fetch`: each request gets a body that the test
+ * A fake agent server for `fetch`: each chat request gets a body that the test
  * feeds by hand. Aborting a request errors its body, as a real fetch does.
+ * Answers to tool confirmations are collected in `confirms` and get
+ * `confirmReply` (200 {"ok": true} unless a test changes it).
  */
 export function fakeAgentServer() {
-  const requests: { url: string; init: RequestInit; body: Record<string, unknown> }[] = [];
+  const requests: SeenRequest[] = [];
+  const confirms: SeenRequest[] = [];
   const streams: ReadableStreamDefaultController<Uint8Array>[] = [];
+  const server = {
+    confirmReply: () => Response.json({ ok: true }),
+  };
   const fetch = vi.fn(async (url: string | URL | Request, init: RequestInit = {}) => {
     init.signal?.throwIfAborted();
-    requests.push({ url: String(url), init, body: JSON.parse(String(init.body)) });
+    const seen = { url: String(url), init, body: JSON.parse(String(init.body)) };
+    if (seen.url.endsWith('/api/chat/confirm')) {
+      confirms.push(seen);
+      return server.confirmReply();
+    }
+    requests.push(seen);
     const body = new ReadableStream<Uint8Array>({
       start(controller) {
         streams.push(controller);
@@ -40,9 +57,10 @@ export function fakeAgentServer() {
     });
     return new Response(body, { status: 200 });
   });
-  return {
+  return Object.assign(server, {
     fetch,
     requests,
+    confirms,
     send(events: unknown[], request = streams.length - 1) {
       streams[request].enqueue(encoder.encode(events.map(sseLine).join('')));
     },
@@ -52,7 +70,7 @@ export function fakeAgentServer() {
     drop(request = streams.length - 1) {
       streams[request].error(new TypeError('network error'));
     },
-  };
+  });
 }
 
 export type FakeAgentServer = ReturnType<typeof fakeAgentServer>;

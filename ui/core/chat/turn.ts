@@ -1,6 +1,6 @@
 import { getConversation } from '../conversations/history';
 import { generateConversationTitle } from '../conversations/title';
-import type { ChatMessage, Conversation } from '../conversations/types';
+import type { ChatMessage, Conversation, MessageAttachment } from '../conversations/types';
 import { newConversationId } from './ids';
 
 /** The conversation a question was asked in. */
@@ -8,6 +8,17 @@ export interface TurnContext {
   conversationId: string | null;
   /** The messages shown when the question was asked. */
   history: ChatMessage[];
+  /** Images sent with the question. */
+  attachments?: MessageAttachment[];
+}
+
+/**
+ * The conversation before the question: as stored when it still is (it can
+ * hold a turn that finished after the conversation was opened), else as shown.
+ */
+export function earlierMessages(context: TurnContext): ChatMessage[] {
+  const stored = context.conversationId === null ? null : getConversation(context.conversationId);
+  return stored ? stored.messages : context.history;
 }
 
 /**
@@ -26,9 +37,16 @@ export function buildTurn(
   const id = context.conversationId ?? newConversationId(now);
   const stored = context.conversationId === null ? null : getConversation(id);
   const earlier = stored ? stored.messages : context.history;
+  const asked: ChatMessage = {
+    id: `msg_${now}_user`,
+    role: 'user',
+    content: question,
+    timestamp: now,
+  };
+  if (context.attachments?.length) asked.attachments = context.attachments;
   const messages: ChatMessage[] = [
     ...earlier,
-    { id: `msg_${now}_user`, role: 'user', content: question, timestamp: now },
+    asked,
     { id: `msg_${now}_assistant`, role: 'assistant', content: answer, timestamp: now + 1 },
   ];
   return {

@@ -13,6 +13,14 @@ export interface AttachedFile {
 
 export type ToolStatus = 'in_progress' | 'complete' | 'error';
 
+/** A tool call that waits for the user's permission before it acts. */
+export interface ToolConfirmation {
+  /** The agent's id for this question, sent back with the answer. */
+  id: string;
+  /** Null until the user answers. */
+  answer: 'allowed' | 'denied' | null;
+}
+
 /** One tool call of the agent, as shown in the answer panel. */
 export interface ToolActivity {
   id: string;
@@ -24,6 +32,8 @@ export interface ToolActivity {
   startedAt: number;
   /** Null while the tool runs. */
   endedAt: number | null;
+  /** Present when the agent asked permission for this call. */
+  confirmation?: ToolConfirmation;
 }
 
 /** The chat engine's state; replaced as a whole on each change. */

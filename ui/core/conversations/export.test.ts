@@ -52,6 +52,16 @@ describe('exportConversationToFile', () => {
     );
   });
 
+  it("keeps a question's attachments after its other fields", () => {
+    const conversation = sampleConversation('conv_1');
+    const image = { name: 'cat.png', type: 'image/png', size: 3 };
+    conversation.messages[0] = { attachments: [image], ...conversation.messages[0] };
+    const [question, answer] = JSON.parse(conversationToJson(conversation)).messages;
+    expect(Object.keys(question)).toEqual(['id', 'role', 'content', 'timestamp', 'attachments']);
+    expect(question.attachments).toEqual([image]);
+    expect(answer).not.toHaveProperty('attachments');
+  });
+
   it('logs a host failure and does not pass it on', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     invoke.mockRejectedValueOnce('Failed to write file: Not a directory (os error 20)');

@@ -15,11 +15,12 @@ export function conversationToJson(conversation: Conversation): string {
   const ordered = {
     id,
     title,
-    messages: messages.map(({ id, role, content, timestamp }) => ({
+    messages: messages.map(({ id, role, content, timestamp, attachments }) => ({
       id,
       role,
       content,
       timestamp,
+      ...(attachments ? { attachments } : {}),
     })),
     createdAt,
     updatedAt,

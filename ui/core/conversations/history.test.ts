@@ -92,6 +92,32 @@ describe('the stored list', () => {
     expect(localStorage.getItem('chat_history_backup_1741064767089')).toBe(raw);
   });
 
+  it('keeps the attachments of a question, drops unusable ones, and reads records without them', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const withImage = sampleConversation('img');
+    const image = { name: 'cat.png', type: 'image/png', size: 2048 };
+    withImage.messages[0] = { ...withImage.messages[0], attachments: [image] };
+    saveChatHistory([withImage, sampleConversation('old')]);
+    expect(loadChatHistory()).toEqual([withImage, sampleConversation('old')]);
+    saveChatHistory(loadChatHistory());
+    expect(Object.keys(localStorage).filter((key) => key.includes('backup'))).toEqual([]);
+
+    const question = (attachments: unknown) => ({
+      ...sampleConversation('bad'),
+      messages: [{ ...sampleConversation('bad').messages[0], attachments }],
+    });
+    const read = (attachments: unknown) => {
+      localStorage.setItem('chat_history', JSON.stringify([question(attachments)]));
+      return loadChatHistory()[0].messages[0];
+    };
+    expect(read([image, { name: 'x.png', type: 'image/png', size: -1 }, 'y.png'])).toEqual({
+      ...sampleConversation('bad').messages[0],
+      attachments: [image],
+    });
+    expect(read('cat.png')).not.toHaveProperty('attachments');
+    expect(read([{ name: 'cat.png' }])).not.toHaveProperty('attachments');
+  });
+
   it('treats a stored value that is not a list as unreadable', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     localStorage.setItem('chat_history', '{"id":"a"}');

@@ -1,4 +1,4 @@
-export type { ChatMessage, Conversation } from './types';
+export type { ChatMessage, Conversation, MessageAttachment } from './types';
 export { generateConversationTitle } from './title';
 export {
   clearChatHistory,

@@ -1,3 +1,12 @@
+/** What a stored question keeps of an attached image: not its bytes. */
+export interface MessageAttachment {
+  name: string;
+  /** MIME type. */
+  type: string;
+  /** Bytes. */
+  size: number;
+}
+
 export interface ChatMessage {
   /** "msg_" + t + "_user" or "_assistant", t being the time the pair was stored. */
   id: string;
@@ -5,6 +14,8 @@ export interface ChatMessage {
   content: string;
   /** t for the question, t + 1 for the answer. */
   timestamp: number;
+  /** Images sent with a question; absent when there were none (and in older records). */
+  attachments?: MessageAttachment[];
 }
 
 export interface Conversation {

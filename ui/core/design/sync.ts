@@ -1,4 +1,5 @@
 import { AGENT_SERVER_URL } from '../config';
+import { loadSidecarToken, withSidecarTokenQuery } from '../sidecar';
 import { STORAGE_KEYS } from '../settings/keys';
 import {
   ACCENT_ATTRIBUTE,
@@ -46,11 +47,11 @@ const ATTRIBUTES: Record<StyleKey, typeof ACCENT_ATTRIBUTE | typeof GRADIENT_ATT
   [STORAGE_KEYS.DESIGN_GRADIENT]: GRADIENT_ATTRIBUTE,
 };
 
-function openRelay(): EventSource | null {
+function openRelay(token: string | null): EventSource | null {
   if (typeof EventSource === 'undefined') return null;
   for (const base of [AGENT_SERVER_URL, RELAY_BY_NAME]) {
     try {
-      return new EventSource(`${base}${DESIGN_EVENTS_PATH}`);
+      return new EventSource(withSidecarTokenQuery(`${base}${DESIGN_EVENTS_PATH}`, token));
     } catch (error) {
       console.warn('[ui] Design relay unavailable at', base, error);
     }
@@ -134,10 +135,12 @@ export function startDesignSync({
   startPolling();
 
   // 4. The sidecar's relay: once it speaks, polling is no longer needed; when
-  // it fails, it is given up for good and polling takes over again.
-  let relay = openRelay();
-  if (relay) {
-    relay.onmessage = (event: MessageEvent) => {
+  // it fails, it is given up for good and polling takes over again. It opens
+  // once the host has said which access token it needs.
+  let relay: EventSource | null = null;
+  let disposed = false;
+  const listen = (source: EventSource) => {
+    source.onmessage = (event: MessageEvent) => {
       stopPolling();
       let record: Record<string, unknown>;
       try {
@@ -158,18 +161,24 @@ export function startDesignSync({
         setTheme(record.theme);
       }
     };
-    relay.onerror = () => {
-      relay?.close();
+    source.onerror = () => {
+      source.close();
       relay = null;
       startPolling();
     };
-  }
+  };
+  void loadSidecarToken().then((token) => {
+    if (disposed) return;
+    relay = openRelay(token);
+    if (relay) listen(relay);
+  });
 
   return {
     noteTheme(theme) {
       last.theme = theme;
     },
     dispose() {
+      disposed = true;
       channel?.close();
       window.removeEventListener('storage', onStorage);
       stopPolling();

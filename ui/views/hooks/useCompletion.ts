@@ -41,5 +41,6 @@ export function useCompletion(options?: CompletionEngineOptions) {
     isOpenAIKeyAvailable: engine.isOpenAIKeyAvailable,
     loadConversation: engine.loadConversation,
     startNewConversation: engine.startNewConversation,
+    answerToolConfirmation: engine.answerToolConfirmation,
   };
 }

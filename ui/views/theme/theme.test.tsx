@@ -2,6 +2,8 @@ import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 
 import { DESIGN_CHANNEL, startDesignSync } from '../../core/design';
+import { installFakeHost, removeFakeHost } from '../../core/hostTesting';
+import { forgetSidecarToken } from '../../core/sidecar';
 import { ThemeProvider, useTheme } from './ThemeProvider';
 import { ThemeToggle } from './ThemeToggle';
 
@@ -26,14 +28,19 @@ class FakeEventSource {
 
 const root = document.documentElement;
 const relay = () => FakeEventSource.instances.at(-1)!;
+/** The relay opens once the host's answer about the access token is in. */
+const relayOpened = () => act(async () => {});
 
 beforeEach(() => {
   localStorage.clear();
   root.className = '';
   FakeEventSource.instances = [];
   vi.stubGlobal('EventSource', FakeEventSource);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  forgetSidecarToken();
 });
 afterEach(() => {
+  removeFakeHost();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -54,15 +61,24 @@ const renderProvider = () =>
 const shownTheme = () => screen.getByLabelText('theme').textContent;
 
 describe('ThemeProvider', () => {
-  it('starts from the stored values, storing the design defaults when absent', () => {
+  it('starts from the stored values, storing the design defaults when absent', async () => {
     localStorage.setItem('theme', 'dark');
     localStorage.setItem('design_gradient', 'rainbow');
     renderProvider();
+    await relayOpened();
     expect(root).toHaveClass('dark');
     expect(root).toHaveAttribute('data-accent', 'bw');
     expect(root).toHaveAttribute('data-gradient', 'rainbow');
     expect(localStorage.getItem('design_accent')).toBe('bw');
+    await relayOpened();
     expect(relay().url).toBe('http://127.0.0.1:8765/design/events');
+  });
+
+  it("opens the relay with the sidecar's access token in the query", async () => {
+    installFakeHost(async (command) => (command === 'get_sidecar_token' ? 'a+b/c=' : null));
+    renderProvider();
+    await relayOpened();
+    expect(relay().url).toBe('http://127.0.0.1:8765/design/events?token=a%2Bb%2Fc%3D');
   });
 
   it('fails outside a provider', () => {
@@ -119,9 +135,10 @@ describe('ThemeProvider', () => {
     expect(root).toHaveAttribute('data-gradient', 'rainbow');
   });
 
-  it('polls every 1200 ms while the relay is silent, and stops once it speaks', () => {
+  it('polls every 1200 ms while the relay is silent, and stops once it speaks', async () => {
     vi.useFakeTimers();
     renderProvider();
+    await relayOpened();
     localStorage.setItem('theme', 'dark');
     act(() => vi.advanceTimersByTime(1199));
     expect(shownTheme()).toBe('system');
@@ -143,10 +160,11 @@ describe('ThemeProvider', () => {
     expect(shownTheme()).toBe('light');
   });
 
-  it('ends every path when the window goes', () => {
+  it('ends every path when the window goes', async () => {
     vi.useFakeTimers();
     const onTheme = vi.fn();
     const sync = startDesignSync({ onTheme });
+    await relayOpened();
     const source = relay();
     sync.dispose();
     localStorage.setItem('theme', 'dark');
@@ -155,4 +173,10 @@ describe('ThemeProvider', () => {
     expect(onTheme).not.toHaveBeenCalled();
     expect(source.closed).toBe(true);
   });
+});
+
+it('never opens the relay of a window that went before the token arrived', async () => {
+  startDesignSync({ onTheme: () => {} }).dispose();
+  await relayOpened();
+  expect(FakeEventSource.instances).toEqual([]);
 });
