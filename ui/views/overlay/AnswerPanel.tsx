@@ -9,7 +9,7 @@ import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { Spinner } from '../ui/Spinner';
-import { ToolActivityList } from './ToolActivityList';
+import { ToolActivityList, type AnswerConfirmation } from './ToolActivityList';
 
 interface AnswerPanelProps {
   anchor: RefObject<HTMLElement | null>;
@@ -21,6 +21,7 @@ interface AnswerPanelProps {
   reset: () => void;
   /** Clears the answer when the panel is dismissed; keeps a question typed after it. */
   dismiss: () => void;
+  answerToolConfirmation: AnswerConfirmation;
 }
 
 /** Open while a question runs or there is an answer or an error to show. */
@@ -28,11 +29,15 @@ export const isAnswerPanelOpen = (
   state: Pick<AnswerPanelProps, 'response' | 'error' | 'isLoading'>,
 ) => state.isLoading || state.response !== '' || state.error !== null;
 
-/** Scrolls `viewport` smoothly to its end when the answer grows or a tool starts, once per frame. */
+/**
+ * Scrolls `viewport` smoothly to its end when the answer grows, a tool starts
+ * or a tool asks permission, once per frame.
+ */
 function useFollowEnd(
   viewport: RefObject<HTMLDivElement | null>,
   response: string,
   activityCount: number,
+  askingCount: number,
 ) {
   useEffect(() => {
     const frame = requestAnimationFrame(() => {
@@ -40,7 +45,7 @@ function useFollowEnd(
       element?.scrollTo?.({ top: element.scrollHeight, behavior: 'smooth' });
     });
     return () => cancelAnimationFrame(frame);
-  }, [viewport, response, activityCount]);
+  }, [viewport, response, activityCount, askingCount]);
 }
 
 function CopyButton({ text, disabled }: { text: string; disabled: boolean }) {
@@ -70,7 +75,8 @@ function CopyButton({ text, disabled }: { text: string; disabled: boolean }) {
 export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
   const { anchor, response, error, isLoading, toolActivities, cancel, reset, dismiss } = props;
   const viewport = useRef<HTMLDivElement>(null);
-  useFollowEnd(viewport, response, toolActivities.length);
+  const asking = toolActivities.filter((a) => a.confirmation?.answer === null).length;
+  useFollowEnd(viewport, response, toolActivities.length, asking);
 
   return (
     <Popover.Root
@@ -117,7 +123,12 @@ export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
                 <strong>Error:</strong> {error}
               </div>
             )}
-            {toolActivities.length > 0 && <ToolActivityList activities={toolActivities} />}
+            {toolActivities.length > 0 && (
+              <ToolActivityList
+                activities={toolActivities}
+                onAnswer={props.answerToolConfirmation}
+              />
+            )}
             {response && <Markdown text={response} className="answer-text" />}
             {isLoading && (
               <div className="generating" role="status">

@@ -1,8 +1,9 @@
 import * as Popover from '@radix-ui/react-popover';
-import { ChevronUp, MessageSquare, SquarePen } from 'lucide-react';
+import { ChevronUp, Image, MessageSquare, SquarePen } from 'lucide-react';
 import { memo, type RefObject } from 'react';
 
-import type { ChatMessage } from '../../core/conversations';
+import type { ChatMessage, MessageAttachment } from '../../core/conversations';
+import { formatFileSize } from '../../core/files';
 import { Markdown } from '../markdown/Markdown';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
@@ -20,6 +21,20 @@ interface CurrentConversationProps {
   onNewChat: () => void;
 }
 
+function AttachmentList({ attachments }: { attachments: MessageAttachment[] }) {
+  return (
+    <ul className="message__attachments" aria-label="Attached images">
+      {attachments.map((attachment, index) => (
+        <li key={index} className="message__attachment">
+          <Image size={12} aria-hidden />
+          <span className="message__attachment-name">{attachment.name}</span>
+          <span className="message__attachment-size">{formatFileSize(attachment.size)}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 function MessageView({ message }: { message: ChatMessage }) {
   const mine = message.role === 'user';
   return (
@@ -31,6 +46,9 @@ function MessageView({ message }: { message: ChatMessage }) {
         </time>
       </header>
       <Markdown text={message.content} />
+      {mine && message.attachments && message.attachments.length > 0 && (
+        <AttachmentList attachments={message.attachments} />
+      )}
     </article>
   );
 }

@@ -1,6 +1,6 @@
 import * as Collapsible from '@radix-ui/react-collapsible';
-import { ChevronRight, Wrench } from 'lucide-react';
-import { memo, useMemo } from 'react';
+import { ChevronRight, ShieldCheck, ShieldQuestion, ShieldX, Wrench } from 'lucide-react';
+import { memo, useEffect, useMemo, useRef } from 'react';
 
 import type { ToolActivity, ToolStatus } from '../../core/chat';
 import { activityTime } from './times';
@@ -19,7 +19,80 @@ function ToolValue({ value }: { value: unknown }) {
   );
 }
 
-const ToolActivityRow = memo(function ToolActivityRow({ activity }: { activity: ToolActivity }) {
+/** The user's answer to a tool call that asks permission; true allows it. */
+export type AnswerConfirmation = (activityId: string, allow: boolean) => void;
+
+/**
+ * The question of a call that waits for the user, then the answer given.
+ * A keyboard user who answered keeps the focus on the answer, since the
+ * button pressed goes away.
+ */
+function PermissionRequest({
+  activity,
+  onAnswer,
+}: {
+  activity: ToolActivity;
+  onAnswer: AnswerConfirmation;
+}) {
+  const group = useRef<HTMLDivElement>(null);
+  const choice = useRef<HTMLParagraphElement>(null);
+  const hadFocus = useRef(false);
+  const answer = activity.confirmation?.answer ?? null;
+
+  useEffect(() => {
+    if (answer !== null && hadFocus.current) choice.current?.focus();
+  }, [answer]);
+
+  if (answer !== null) {
+    const allowed = answer === 'allowed';
+    const waiting = activity.status === 'in_progress';
+    return (
+      <p ref={choice} className="tool-confirm__choice" data-answer={answer} tabIndex={-1}>
+        {allowed ? <ShieldCheck size={14} aria-hidden /> : <ShieldX size={14} aria-hidden />}
+        {allowed ? 'You allowed this.' : 'You denied this.'}
+        {waiting && <span className="tool-confirm__waiting">Waiting for the tool...</span>}
+      </p>
+    );
+  }
+  const answerWith = (allow: boolean) => {
+    hadFocus.current = group.current?.contains(document.activeElement) ?? false;
+    onAnswer(activity.id, allow);
+  };
+  const titleId = `${activity.id}-ask`;
+  return (
+    <div ref={group} className="tool-confirm" role="group" aria-labelledby={titleId}>
+      <p id={titleId} className="tool-confirm__ask">
+        <ShieldQuestion size={14} aria-hidden />
+        <span>
+          Quenvar wants to run <strong>{activity.name}</strong>
+        </span>
+      </p>
+      {activity.input !== null && activity.input !== undefined && (
+        <ToolValue value={activity.input} />
+      )}
+      <div className="tool-confirm__actions">
+        <button
+          type="button"
+          className="pill-button pill-button--primary spot"
+          onClick={() => answerWith(true)}
+        >
+          Allow
+        </button>
+        <button type="button" className="pill-button spot" onClick={() => answerWith(false)}>
+          Deny
+        </button>
+      </div>
+    </div>
+  );
+}
+
+const ToolActivityRow = memo(function ToolActivityRow({
+  activity,
+  onAnswer,
+}: {
+  activity: ToolActivity;
+  onAnswer: AnswerConfirmation;
+}) {
   const time = activity.endedAt ?? activity.startedAt;
   const sections = toolSections(activity);
   return (
@@ -51,6 +124,7 @@ const ToolActivityRow = memo(function ToolActivityRow({ activity }: { activity: 
           ))}
         </Collapsible.Content>
       </Collapsible.Root>
+      {activity.confirmation && <PermissionRequest activity={activity} onAnswer={onAnswer} />}
     </li>
   );
 });
@@ -58,8 +132,10 @@ const ToolActivityRow = memo(function ToolActivityRow({ activity }: { activity: 
 /** The agent's tool calls for the current question, oldest first. */
 export const ToolActivityList = memo(function ToolActivityList({
   activities,
+  onAnswer,
 }: {
   activities: ToolActivity[];
+  onAnswer: AnswerConfirmation;
 }) {
   const ordered = useMemo(
     () => [...activities].sort((a, b) => a.startedAt - b.startedAt),
@@ -73,7 +149,7 @@ export const ToolActivityList = memo(function ToolActivityList({
       </h3>
       <ul className="tool-activity__list">
         {ordered.map((activity) => (
-          <ToolActivityRow key={activity.id} activity={activity} />
+          <ToolActivityRow key={activity.id} activity={activity} onAnswer={onAnswer} />
         ))}
       </ul>
     </section>

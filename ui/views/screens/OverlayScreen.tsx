@@ -125,6 +125,7 @@ export function OverlayScreen() {
         cancel={chat.cancel}
         reset={chat.reset}
         dismiss={chat.dismiss}
+        answerToolConfirmation={chat.answerToolConfirmation}
       />
       <FullChatHistory
         anchor={bar}
