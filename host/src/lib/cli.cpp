@@ -33,6 +33,9 @@ class HeadlessApplication final : public platform::Application {
   }
   void deliver_event(std::string_view, std::string_view, const Json&) override {}
   Result<> open_in_default_handler(const std::string&) override { return fail(kNoWindows); }
+  Result<bool> confirm(const std::string&, const std::string&, const std::string&) override {
+    return fail(kNoWindows);
+  }
   std::string framework_version() const override { return "headless"; }
 };
 

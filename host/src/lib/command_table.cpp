@@ -5,20 +5,23 @@
 #include "google_oauth/commands.h"
 #include "lib/app_commands.h"
 #include "lib/conversation_export.h"
+#include "lib/page_settings.h"
 #include "lib/window_commands.h"
 
 namespace quenvar {
 
-Registry build_registry() {
+Registry build_registry(const std::string& sidecar_token) {
   Registry registry;
+  auto add_all = [&registry](std::vector<Command> commands) {
+    for (Command& command : commands) {
+      if (auto added = registry.add(std::move(command)); !added) log_error(added.error());
+    }
+  };
   for (auto* group : {app_commands, conversation_export_commands, window_commands,
                       file_storage::file_storage_commands, google_oauth::google_commands}) {
-    for (Command& command : group()) {
-      if (auto added = registry.add(std::move(command)); !added) {
-        log_error(added.error());
-      }
-    }
+    add_all(group());
   }
+  add_all(page_settings_commands(sidecar_token));
   return registry;
 }
 

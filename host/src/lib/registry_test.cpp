@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "lib/page_settings.h"
+#include "platform/fake/fake_application.h"
+
 #include "lib/command_table.h"
 
 namespace quenvar {
@@ -35,6 +40,30 @@ TEST(CommandTable, DeclaresTheWindowAndAppCommands) {
     EXPECT_EQ(keys, row.keys) << row.name;
     EXPECT_EQ(command->mode, row.mode) << row.name;
   }
+}
+
+TEST(PageSettings, RuntimeSettingsComeFromTheEnvironmentAndTheTokenFromStartUp) {
+  ::setenv("QUENVAR_OPENAI_API_BASE", "http://127.0.0.1:9999", 1);
+  ::setenv("QUENVAR_XAI_API_BASE", "", 1);  // empty counts as unset
+  ::unsetenv("QUENVAR_SOURCE_URL");
+  Json settings = runtime_settings();
+  ::unsetenv("QUENVAR_OPENAI_API_BASE");
+  ::unsetenv("QUENVAR_XAI_API_BASE");
+  EXPECT_EQ(settings["apiBases"]["openai"], "http://127.0.0.1:9999");
+  EXPECT_TRUE(settings["apiBases"]["xai"].is_null());
+  EXPECT_TRUE(settings["sourceUrl"].is_null());
+
+  platform::FakeApplication app;
+  CommandContext context{app, "main"};
+  auto token_of = [&](const Registry& registry) {
+    return *registry.find("get_sidecar_token")->body(Args{}, context);
+  };
+  auto token = new_sidecar_token();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->size(), 64U);
+  EXPECT_NE(*token, *new_sidecar_token());
+  EXPECT_EQ(token_of(build_registry(*token)), Json(*token));
+  EXPECT_TRUE(token_of(build_registry()).is_null());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lib/cli.h"
 #include "lib/command_table.h"
 #include "lib/overlay_close.h"
+#include "lib/page_settings.h"
 #include "lib/sidecar/supervisor.h"
 #include "platform/desktop.h"
 #include "platform/framework_commands.h"
@@ -34,7 +35,12 @@ std::string dev_server() {
 
 int run_desktop(int argc, char** argv) {
   const platform::AppConfig& config = config::app_config();
-  Registry host_commands = build_registry();
+  // Only requests carrying this reach the sidecar we start: our own pages get
+  // it from a command, any other local process does not have it.
+  auto token = new_sidecar_token();
+  if (!token) log_error("[sidecar] " + token.error() + "; starting it without a token");
+  const std::string sidecar_token = token.value_or("");
+  Registry host_commands = build_registry(sidecar_token);
 
   auto app = platform::DesktopApp::create(argc, argv,
                                           {.config = config,
@@ -56,7 +62,7 @@ int run_desktop(int argc, char** argv) {
         if (auto placed = window::setup_main_window(desktop); !placed) {
           return fail("Failed to setup main window: " + placed.error());
         }
-        return start_sidecar(config::host_source_dir(), sidecar);
+        return start_sidecar(config::host_source_dir(), sidecar, kSidecarPort, sidecar_token);
       },
       .close_requested =
           [&](std::string_view label) { return handle_close_request(label, sidecar); },

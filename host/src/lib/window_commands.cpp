@@ -111,6 +111,17 @@ std::vector<Command> window_commands() {
                      [](platform::Application& app) {
                        return close_window(app, "settings", kSettingsWindowTexts);
                      }),
+      // A worker waits for the user's answer; the dialog itself lives on the
+      // UI thread.
+      {.name = "show_confirm_dialog",
+       .args = {{"title", ArgType::kText}, {"message", ArgType::kText}},
+       .mode = RunMode::kTask,
+       .body = [](const Args& args, CommandContext& context) -> Result<Json> {
+         auto confirmed = context.app.confirm(context.caller, args.text("title"),
+                                              args.text("message"));
+         if (!confirmed) return fail("Failed to show the confirmation: " + confirmed.error());
+         return Json(*confirmed);
+       }},
   };
 }
 

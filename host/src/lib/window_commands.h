@@ -31,7 +31,8 @@ Result<> open_window(platform::Application& app, const platform::WindowOptions& 
 Result<> close_window(platform::Application& app, std::string_view label, const WindowTexts& texts);
 
 // `open_auth_window`, `close_auth_window`, `open_settings_window`,
-// `close_settings_window`.
+// `close_settings_window`, and `show_confirm_dialog` (a native yes/no dialog
+// over the calling window; true when confirmed).
 std::vector<Command> window_commands();
 
 }  // namespace quenvar

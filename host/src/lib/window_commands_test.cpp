@@ -86,5 +86,20 @@ TEST_F(AuxiliaryWindowsTest, CreateRefusalAndCloseTexts) {
   EXPECT_TRUE(app.fake("settings").close_requested());
 }
 
+TEST(ConfirmDialog, AsksOverTheCallingWindowAndAnswersTheChoice) {
+  platform::FakeApplication app;
+  const auto commands = window_commands();
+  const auto& confirm = *std::ranges::find(commands, "show_confirm_dialog", &Command::name);
+  EXPECT_EQ(confirm.mode, RunMode::kTask);
+  auto args = Registry::read_args(confirm, {{"title", "Confirm Delete"}, {"message", "Sure?"}});
+  ASSERT_TRUE(args);
+  CommandContext context{app, "main"};
+  EXPECT_EQ(*confirm.body(*args, context), Json(true));
+  app.confirm_answer = false;
+  EXPECT_EQ(*confirm.body(*args, context), Json(false));
+  EXPECT_EQ(app.questions, (std::vector<std::string>{"Confirm Delete: Sure?", "Confirm Delete: Sure?"}));
+  EXPECT_FALSE(Registry::read_args(confirm, {{"title", "Confirm Delete"}}));
+}
+
 }  // namespace
 }  // namespace quenvar

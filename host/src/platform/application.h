@@ -84,6 +84,11 @@ class Application {
                              const Json& payload) = 0;
   // Opens an address in the system's default handler.
   virtual Result<> open_in_default_handler(const std::string& address) = 0;
+  // Asks a yes/no question in a modal warning dialog over the window
+  // `parent_label` (none when it is not open): true when the user confirms.
+  // Waits for the answer, so it must not be called on the UI thread.
+  virtual Result<bool> confirm(const std::string& parent_label, const std::string& title,
+                               const std::string& message) = 0;
   // Name and version of the toolkit under the windows, e.g. "WebKitGTK 2.50.6".
   virtual std::string framework_version() const = 0;
 };

@@ -15,6 +15,12 @@ namespace quenvar {
 
 namespace {
 
+std::vector<std::pair<std::string, std::string>> sidecar_env(int port, const std::string& token) {
+  std::vector<std::pair<std::string, std::string>> env{{"AGENT_PORT", std::to_string(port)}};
+  if (!token.empty()) env.emplace_back("QUENVAR_SIDECAR_TOKEN", token);
+  return env;
+}
+
 namespace fs = std::filesystem;
 
 // True when something accepts connections on 127.0.0.1:port.
@@ -70,7 +76,8 @@ Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
   return build_sidecar(sidecar_dir);
 }
 
-Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port) {
+Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port,
+                       const std::string& token) {
   fs::path dir = sidecar_dir(host_source_dir);
   fs::path script = host_source_dir / "../sidecar/dist/server.js";
   log_info("[sidecar] Preparing sidecar. cwd: " + debug_quoted(dir.native()) +
@@ -84,7 +91,7 @@ Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int p
   log_info("[sidecar] Spawning Node...");
   auto spawned = spawn_process({.argv = {"node", script.string()},
                                 .cwd = dir,
-                                .env = {{"AGENT_PORT", std::to_string(port)}},
+                                .env = sidecar_env(port, token),
                                 .pipe_output = true,
                                 .die_with_parent = true});
   if (!spawned) return fail("Failed to spawn sidecar: " + spawned.error());

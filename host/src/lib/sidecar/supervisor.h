@@ -26,7 +26,9 @@ Result<> ensure_sidecar_built(const std::filesystem::path& sidecar_dir);
 
 // Runs on the UI thread inside the setup step and waits for every npm run.
 // `port` is fixed at 8765 in the app; tests pass a free one.
+// A non-empty `token` goes to the child as QUENVAR_SIDECAR_TOKEN: the sidecar
+// then answers only requests that carry it (the app's own pages).
 Result<> start_sidecar(const std::filesystem::path& host_source_dir, SidecarSlot& slot,
-                       int port = kSidecarPort);
+                       int port = kSidecarPort, const std::string& token = {});
 
 }  // namespace quenvar

@@ -134,6 +134,12 @@ Result<> FakeApplication::open_in_default_handler(const std::string& address) {
   return {};
 }
 
+Result<bool> FakeApplication::confirm(const std::string&, const std::string& title,
+                                      const std::string& message) {
+  questions.push_back(title + ": " + message);
+  return confirm_answer;
+}
+
 FakeWindow& FakeApplication::fake(std::string_view label) {
   return static_cast<FakeWindow&>(*window(label));
 }

@@ -62,6 +62,8 @@ class FakeApplication final : public Application {
   void run_task(std::function<void()> work, std::function<void()> done) override;
   void deliver_event(std::string_view label, std::string_view event, const Json& payload) override;
   Result<> open_in_default_handler(const std::string& address) override;
+  Result<bool> confirm(const std::string& parent_label, const std::string& title,
+                       const std::string& message) override;
   std::string framework_version() const override { return "fake"; }
 
   FakeWindow& fake(std::string_view label);
@@ -76,6 +78,9 @@ class FakeApplication final : public Application {
   };
   std::vector<Delivery> deliveries;
   std::vector<std::string> opened;
+  // What confirm() asked ("<title>: <message>") and what it answers.
+  std::vector<std::string> questions;
+  bool confirm_answer = true;
 
  private:
   std::vector<std::shared_ptr<FakeWindow>> windows_;

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <future>
 #include <cstdio>
 #include <mutex>
 
@@ -81,6 +82,8 @@ class GtkDesktopApp final : public DesktopApp {
   void run_task(std::function<void()> work, std::function<void()> done) override;
   void deliver_event(std::string_view label, std::string_view event, const Json& payload) override;
   Result<> open_in_default_handler(const std::string& address) override;
+  Result<bool> confirm(const std::string& parent_label, const std::string& title,
+                       const std::string& message) override;
   std::string framework_version() const override;
 
   void set_dispatcher(const Dispatcher* dispatcher) override { dispatcher_ = dispatcher; }
@@ -352,6 +355,41 @@ void GtkDesktopApp::deliver_event(std::string_view label, std::string_view event
 
 Result<> GtkDesktopApp::open_in_default_handler(const std::string& address) {
   return open_in_browser(address);
+}
+
+Result<bool> GtkDesktopApp::confirm(const std::string& parent_label, const std::string& title,
+                                    const std::string& message) {
+  if (on_ui_thread()) return fail("a confirmation cannot wait on the UI thread");
+  // The dialog answers through its "response" signal rather than a nested
+  // main loop, so the windows keep painting and answering while it is open.
+  auto answer = std::make_shared<std::promise<bool>>();
+  auto parent = std::static_pointer_cast<GtkDesktopWindow>(window(parent_label));
+  post_to_ui_thread([answer, parent, title, message] {
+    GtkWindow* owner = parent && parent->alive() ? parent->gtk_window() : nullptr;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(owner,
+                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    auto* held = new std::shared_ptr<std::promise<bool>>(answer);
+    g_signal_connect_data(
+        dialog, "response",
+        G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+          auto* promise = static_cast<std::shared_ptr<std::promise<bool>>*>(data);
+          (*promise)->set_value(response == GTK_RESPONSE_OK);
+          gtk_widget_destroy(GTK_WIDGET(self));
+        }),
+        held,
+        +[](gpointer data, GClosure*) {
+          delete static_cast<std::shared_ptr<std::promise<bool>>*>(data);
+        },
+        static_cast<GConnectFlags>(0));
+    gtk_widget_show_all(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
+  });
+  return answer->get_future().get();
 }
 
 void GtkDesktopApp::forget(Binding* binding) {

@@ -1,0 +1,65 @@
+#include "lib/page_settings.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/error_text.h"
+#include "base/json.h"
+
+namespace quenvar {
+
+namespace {
+
+Json env_or_null(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return nullptr;
+  return value;
+}
+
+}  // namespace
+
+Json runtime_settings() {
+  return Json{{"apiBases",
+               {{"openai", env_or_null("QUENVAR_OPENAI_API_BASE")},
+                {"anthropic", env_or_null("QUENVAR_ANTHROPIC_API_BASE")},
+                {"xai", env_or_null("QUENVAR_XAI_API_BASE")},
+                {"gemini", env_or_null("QUENVAR_GEMINI_API_BASE")}}},
+              {"productSiteUrl", env_or_null("QUENVAR_PRODUCT_SITE_URL")},
+              {"sourceUrl", env_or_null("QUENVAR_SOURCE_URL")}};
+}
+
+Result<std::string> new_sidecar_token() {
+  std::array<std::uint8_t, 32> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail("Failed to make the sidecar token: " + errno_text(errno));
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (std::uint8_t byte : bytes) {
+    token.push_back(kDigits[byte >> 4]);
+    token.push_back(kDigits[byte & 0x0F]);
+  }
+  return token;
+}
+
+std::vector<Command> page_settings_commands(std::string sidecar_token) {
+  return {
+      {.name = "get_runtime_settings",
+       .body = [](const Args&, CommandContext&) -> Result<Json> { return runtime_settings(); }},
+      {.name = "get_sidecar_token",
+       .body = [token = std::move(sidecar_token)](const Args&, CommandContext&) -> Result<Json> {
+         if (token.empty()) return Json(nullptr);
+         return Json(token);
+       }},
+  };
+}
+
+}  // namespace quenvar
