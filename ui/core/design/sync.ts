@@ -1,5 +1,6 @@
 import { AGENT_SERVER_URL } from '../config';
 import { loadSidecarToken, withSidecarTokenQuery } from '../sidecar';
+import { RELAY_BY_NAME } from './relay';
 import { STORAGE_KEYS } from '../settings/keys';
 import {
   ACCENT_ATTRIBUTE,
@@ -24,8 +25,6 @@ import {
 
 export const DESIGN_POLL_MS = 1200;
 export const DESIGN_EVENTS_PATH = '/design/events';
-/** The relay by host name, tried only when the address above cannot be used at all. */
-const RELAY_BY_NAME = 'http://localhost:8765';
 
 export interface DesignSyncOptions {
   /** Applies a theme that arrived from elsewhere (the caller owns the theme's state). */
@@ -49,6 +48,7 @@ const ATTRIBUTES: Record<StyleKey, typeof ACCENT_ATTRIBUTE | typeof GRADIENT_ATT
 
 function openRelay(token: string | null): EventSource | null {
   if (typeof EventSource === 'undefined') return null;
+  // The host by name only when the address cannot be used at all.
   for (const base of [AGENT_SERVER_URL, RELAY_BY_NAME]) {
     try {
       return new EventSource(withSidecarTokenQuery(`${base}${DESIGN_EVENTS_PATH}`, token));
