@@ -87,6 +87,14 @@ function collectOutput(child) {
   return output;
 }
 
+/**
+ * Removes a test's data folder. The app's web processes may still be writing
+ * their last files while they exit, so an emptied folder can refill once.
+ */
+export async function removeTestFolder(folder) {
+  await rm(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
 async function appEnvironment(extra) {
   const dataHome = await mkdtemp(path.join(os.tmpdir(), 'quenvar-e2e-'));
   return {
@@ -217,7 +225,7 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
       driverProcess.stdout.destroy();
       driverProcess.stderr.destroy();
       await stub?.close();
-      await rm(dataHome, { recursive: true, force: true });
+      await removeTestFolder(dataHome);
     },
   };
   await waitFor(async () => (await app.invoke('get_app_version')).ok, {
@@ -248,7 +256,7 @@ export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
       child.stdout.destroy();
       child.stderr.destroy();
       await stub?.close();
-      await rm(dataHome, { recursive: true, force: true });
+      await removeTestFolder(dataHome);
     },
   };
 }

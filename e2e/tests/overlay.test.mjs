@@ -216,9 +216,17 @@ describe('overlay main view', { timeout: 120_000 }, () => {
   });
 
   after(async () => {
-    await app?.quit();
-    await sidecar?.stop();
-    await provider?.close();
+    // Each step runs even when one before it fails: a sidecar left running
+    // holds port 8765 for the next test file.
+    try {
+      await app?.quit();
+    } finally {
+      try {
+        await sidecar?.stop();
+      } finally {
+        await provider?.close();
+      }
+    }
   });
 
   test('starts collapsed, and a blank question sends nothing', async () => {
