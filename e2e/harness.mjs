@@ -30,6 +30,17 @@ export async function waitFor(check, { timeout = 10000, interval = 100, what = '
   }
 }
 
+/** `waitFor` for checks that read the page, which may re-render under them. */
+export const waitUntil = (check, options) =>
+  waitFor(async () => {
+    try {
+      return await check();
+    } catch (error) {
+      if (error.name === 'StaleElementReferenceError') return false;
+      throw error;
+    }
+  }, options);
+
 export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();

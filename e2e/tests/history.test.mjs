@@ -9,6 +9,7 @@ import {
   startAgentSidecar,
   startTextProvider,
   waitFor,
+  waitUntil,
   windowGeometry,
 } from '../harness.mjs';
 
@@ -21,17 +22,6 @@ const QUESTIONS = [
   'Plan a weekend trip to Rome',
   'Draft the weekly status summary',
 ];
-
-/** `waitFor` for checks that read the page, which may re-render under them. */
-const waitUntil = (check, options) =>
-  waitFor(async () => {
-    try {
-      return await check();
-    } catch (error) {
-      if (error.name === 'StaleElementReferenceError') return false;
-      throw error;
-    }
-  }, options);
 
 describe('conversation history browser', { timeout: 180_000 }, () => {
   let provider;

@@ -16,6 +16,7 @@ import {
   portOpen,
   sleep,
   waitFor,
+  waitUntil,
   windowGeometry,
 } from '../harness.mjs';
 
@@ -148,16 +149,6 @@ async function startSidecar(providerUrl) {
  * streams, so an element found a moment ago may be gone; that check is
  * simply tried again.
  */
-const waitUntil = (check, options) =>
-  waitFor(async () => {
-    try {
-      return await check();
-    } catch (error) {
-      if (error.name === 'StaleElementReferenceError') return false;
-      throw error;
-    }
-  }, options);
-
 describe('overlay main view', { timeout: 120_000 }, () => {
   let provider;
   let sidecar;
