@@ -7,3 +7,14 @@ export {
   postDesign,
   type DesignRecord,
 } from './relay';
+export {
+  chooseDesignStyle,
+  createDesignPoster,
+  DESIGN_DEFAULTS,
+  DESIGN_POST_DELAY_MS,
+  RELAY_STATUS_INTERVAL_MS,
+  swatchIsChosen,
+  watchRelayStatus,
+  type DesignPoster,
+  type StyleKind,
+} from './choice';

@@ -1,0 +1,25 @@
+import type { ComponentType } from 'react';
+
+import { ActionsSection, NotificationsSection } from './DescriptiveSections';
+import { DesignSection } from './DesignSection';
+import { IntegrationsSection } from './IntegrationsSection';
+import { ManageDataSection } from './ManageDataSection';
+import { ProfileSection } from './ProfileSection';
+import { QuenProfilesSection } from './QuenProfilesSection';
+
+export interface SettingsSection {
+  key: string;
+  label: string;
+  Section: ComponentType;
+}
+
+/** The sidebar's sections in order; the page opens on the first. */
+export const sections: readonly SettingsSection[] = [
+  { key: 'profile', label: 'Profile', Section: ProfileSection },
+  { key: 'quen-profiles', label: 'Quen Profiles', Section: QuenProfilesSection },
+  { key: 'notifications', label: 'Notifications', Section: NotificationsSection },
+  { key: 'actions', label: 'Actions', Section: ActionsSection },
+  { key: 'design', label: 'Design', Section: DesignSection },
+  { key: 'integrations', label: 'Integrations', Section: IntegrationsSection },
+  { key: 'manage-data', label: 'Manage Data', Section: ManageDataSection },
+];
