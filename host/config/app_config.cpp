@@ -79,6 +79,8 @@ Grant overlay_grant() {
               // opener and updater
               "opener.open_url",
               "updater.check",
+              // host commands kept to the windows that talk to the sidecar
+              "get_sidecar_token",
           },
       .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"},
   };
@@ -94,7 +96,7 @@ AppConfig build() {
   config.grants.emplace("main", overlay_grant());
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
-  config.grants.emplace("settings", Grant{});
+  config.grants.emplace("settings", Grant{.commands = {"get_sidecar_token"}});
   config.updater = {
       .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},
       .pubkey = env_or("QUENVAR_UPDATE_PUBKEY", kDefaultUpdatePubkey),

@@ -58,7 +58,8 @@ std::vector<Command> page_settings_commands(std::string sidecar_token) {
        .body = [token = std::move(sidecar_token)](const Args&, CommandContext&) -> Result<Json> {
          if (token.empty()) return Json(nullptr);
          return Json(token);
-       }},
+       },
+       .needs_grant = true},
   };
 }
 

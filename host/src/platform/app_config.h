@@ -14,7 +14,8 @@
 namespace quenvar::platform {
 
 // Framework commands a window's page may call, and the address schemes its
-// opener may open. Host commands of the registry are open to every window.
+// opener may open. Host commands of the registry are open to every window,
+// except those marked `needs_grant`, which must be listed here too.
 struct Grant {
   std::set<std::string> commands;
   std::vector<std::string> opener_scope;  // glob patterns such as "https://*"

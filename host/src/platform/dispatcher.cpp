@@ -41,6 +41,10 @@ Dispatcher::Dispatcher(Application& app, const Registry& host_commands,
 void Dispatcher::dispatch(const std::string& caller, std::string_view name, const Json& args,
                           Reply reply) const {
   if (const Command* command = host_commands_.find(name)) {
+    if (command->needs_grant && !is_granted(config_, caller, name)) {
+      reply(fail(not_allowed_error(name, caller)));
+      return;
+    }
     run(*command, caller, args, std::move(reply));
     return;
   }

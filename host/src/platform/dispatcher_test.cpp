@@ -11,8 +11,8 @@ namespace quenvar::platform {
 namespace {
 
 // Grants shaped like the application's: the overlay may query windows, use
-// events and open web and mail addresses; the sign-in window may only use
-// events; the settings window may call no framework command.
+// events, open web and mail addresses and read the secret; the sign-in window
+// may only use events; the settings window may call no framework command.
 AppConfig test_config() {
   AppConfig config;
   config.grants.emplace(
@@ -20,7 +20,8 @@ AppConfig test_config() {
       Grant{.commands = {"app.version", "window.list", "window.title", "window.inner_size",
                          "window.outer_size", "window.outer_position", "window.scale_factor",
                          "window.is_visible", "window.is_focused", "webview.size", "event.listen",
-                         "event.unlisten", "event.emit", "event.emit_to", "opener.open_url"},
+                         "event.unlisten", "event.emit", "event.emit_to", "opener.open_url",
+                         "secret"},
             .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"}});
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
@@ -46,6 +47,12 @@ struct Recorder {
                           ++runs;
                           return args.text("fileId") + "@" + context.caller;
                         }});
+    (void)registry.add({.name = "secret",
+                        .body = [this](const Args&, CommandContext&) -> Result<Json> {
+                          ++runs;
+                          return "s3cret";
+                        },
+                        .needs_grant = true});
     (void)registry.add({.name = "throws", .body = [](const Args&, CommandContext&) -> Result<Json> {
                           throw std::runtime_error("boom");
                         }});
@@ -191,6 +198,15 @@ TEST_F(DispatcherTest, AnExceptionBecomesTheCallsErrorAndIsLogged) {
 TEST_F(DispatcherTest, HostCommandsRunInEveryWindowWithTheCallerSupplied) {
   EXPECT_EQ(call("settings", "toggle", {{"fileId", "a"}})->get<std::string>(), "a@settings");
   EXPECT_EQ(call("auth", "toggle", {{"fileId", "b"}})->get<std::string>(), "b@auth");
+}
+
+TEST_F(DispatcherTest, AHostCommandThatNeedsAGrantRunsOnlyWhereGranted) {
+  EXPECT_EQ(*call("main", "secret", Json::object()), "s3cret");
+  for (const char* window : {"auth", "settings", "unknown"}) {
+    EXPECT_EQ(call(window, "secret", Json::object()).error(),
+              std::string("secret not allowed on window \"") + window + "\"");
+  }
+  EXPECT_EQ(host.runs, 1);
 }
 
 TEST_F(DispatcherTest, EventsReachOnlyListeningWindows) {

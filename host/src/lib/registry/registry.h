@@ -80,6 +80,10 @@ struct Command {
   std::vector<ArgSpec> args;
   RunMode mode = RunMode::kImmediate;
   CommandBody body;
+  // Most host commands serve every app page. One that hands out a secret or
+  // reaches outside the app (the sidecar's token, a screen capture) is
+  // answered only for the windows whose grant lists it by name.
+  bool needs_grant = false;
 };
 
 class Registry {
