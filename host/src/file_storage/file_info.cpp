@@ -91,6 +91,10 @@ Result<std::string> serialize_index(const std::vector<FileInfo>& entries) {
 }
 
 Result<std::vector<FileInfo>> parse_index(std::string_view text) {
+  // The JSON reader takes a NUL byte for the end of the text and would drop
+  // whatever follows without a word; JSON text never holds one, so such an
+  // index is damaged and must not be read (and later written back) as whole.
+  if (text.find('\0') != std::string_view::npos) return fail("the index holds a NUL byte");
   Json list;
   try {
     list = Json::parse(text);

@@ -6,6 +6,8 @@
 namespace quenvar::file_storage {
 namespace {
 
+using namespace std::string_view_literals;
+
 FileInfo sample(std::string id, std::optional<std::string> conversation = std::nullopt) {
   return FileInfo{.id = std::move(id),
                   .name = "a \"b\".txt",
@@ -64,8 +66,9 @@ TEST(IndexFormat, ReadingIsTolerantWhereAllowed) {
 }
 
 TEST(IndexFormat, RejectsWhatIsRequired) {
-  const char* bad[] = {
+  const std::string_view bad[] = {
       "",
+      "[]\0[{\"id\": \"after a NUL\"}]"sv,  // not the end of the text
       "{}",
       "[1]",
       R"([{"name": "n", "file_type": "md", "size": 3, "upload_date": "d", "content": "c",
@@ -77,7 +80,7 @@ TEST(IndexFormat, RejectsWhatIsRequired) {
       R"([{"id": "i", "name": "n", "file_type": "md", "size": 3, "upload_date": "d",
           "content": "c", "is_context_enabled": true, "conversation_id": 5}])",  // not text
   };
-  for (const char* text : bad) EXPECT_FALSE(parse_index(text)) << text;
+  for (std::string_view text : bad) EXPECT_FALSE(parse_index(text)) << text;
 }
 
 TEST(IndexFormat, QuotedPaths) {
