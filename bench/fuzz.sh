@@ -8,8 +8,9 @@
 #   bench/fuzz.sh [SECONDS] [TARGET...]     default: every target
 #
 # QUENVAR_FUZZ_JOBS   targets run at once (default: the number of CPUs)
-# QUENVAR_FUZZ_WORK   where the grown corpora go (default: build-fuzz/fuzz-work);
-#                     the committed seeds are only read
+# QUENVAR_FUZZ_WORK   where the grown corpora (<target>/) and the runs' output
+#                     (<target>.log) go (default: build-fuzz/fuzz-work); the
+#                     committed seeds are only read
 # A crashing input is kept in build-fuzz/fuzz-artifacts/; once fixed, add it
 # to the target's seeds so the smoke run replays it.
 set -euo pipefail
@@ -35,14 +36,14 @@ CC=clang-16 CXX=clang++-16 cmake -S "$ROOT/host" -B "$FUZZ_BUILD" -DQUENVAR_FUZZ
   -DQUENVAR_BUILD_APP=OFF -DQUENVAR_BUILD_TESTS=OFF -DQUENVAR_PCH=OFF $(compiler_launcher) >/dev/null
 cmake --build "$FUZZ_BUILD" --target quenvar_fuzz -j"$(nproc)"
 
-# run_target NAME: one libFuzzer run, its output in fuzz-logs/NAME.log.
+# run_target NAME: one libFuzzer run, its output in NAME.log.
 run_target() {
   local name="$1" dict=()
-  mkdir -p "$WORK/$name" "$ARTIFACTS" "$FUZZ_BUILD/fuzz-logs"
+  mkdir -p "$WORK/$name" "$ARTIFACTS"
   [ -f "$SEEDS/$name.dict" ] && dict=(-dict="$SEEDS/$name.dict")
   "$FUZZ_BUILD/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$name-" "${dict[@]}" \
-    "$WORK/$name" "$SEEDS/$name" >"$FUZZ_BUILD/fuzz-logs/$name.log" 2>&1
+    "$WORK/$name" "$SEEDS/$name" >"$WORK/$name.log" 2>&1
 }
 export -f run_target
 export SECONDS_EACH WORK ARTIFACTS FUZZ_BUILD SEEDS
@@ -55,15 +56,16 @@ printf '%s\n' "${TARGETS[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_target {} || 
 status=0
 printf '%-16s %14s %8s %18s  %s\n' target executions cov corpus result
 for name in "${TARGETS[@]}"; do
-  logfile="$FUZZ_BUILD/fuzz-logs/$name.log"
+  logfile="$WORK/$name.log"
   execs="$(sed -n 's/^stat::number_of_executed_units: //p' "$logfile" | tail -n1)"
   last="$(grep -E '^#[0-9]+.*cov: ' "$logfile" | tail -n1 || true)"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
   corpus="$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[bKM]*b*\).*/\1/p' <<<"$last")"
   artifact="$(sed -n 's/.*Test unit written to \(.*\)/\1/p' "$logfile" | tail -n1)"
   if grep -qE '^==[0-9]+==|deadly signal|property failed|ERROR: libFuzzer' "$logfile"; then
-    result="CRASH ${artifact:-see $logfile}"
+    result="CRASH ${artifact:-(no input kept)}"
     status=1
+    { printf '\n%s: the end of its run\n' "$name"; grep -v '^#' "$logfile" | tail -n 40; } >&2
   else
     result="ok"
   fi
