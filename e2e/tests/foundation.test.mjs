@@ -3,6 +3,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   OVERLAY_TITLE,
+  SIDECAR_PORT,
   SETTINGS_TITLE,
   closeWindow,
   launchApp,
@@ -90,6 +91,28 @@ describe('overlay at scale 1', () => {
     assert.equal(uploaded.ok, true, uploaded.error);
     assert.equal(uploaded.value.content, 'typed array bytes');
     assert.equal(uploaded.value.size, 17);
+  });
+
+  test('pages load no remote image and connect only to the sidecar and the configured APIs', async () => {
+    const seen = await app.evaluate(`
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (event) =>
+        violations.push(event.effectiveDirective + ' ' + event.blockedURI));
+      const image = new Image();
+      image.src = 'http://127.0.0.1:9/leak.png?secret=1';
+      document.body.append(image);
+      // The stub sidecar drops connections; what matters is which the policy refuses.
+      const reach = (address) => fetch(address).catch(() => {});
+      await reach('http://127.0.0.1:${SIDECAR_PORT}/health');
+      await reach('http://127.0.0.1:9/leak');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      image.remove();
+      return violations.sort();`);
+    assert.equal(seen.ok, true, seen.error);
+    assert.deepEqual(seen.value, [
+      'connect-src http://127.0.0.1:9/leak',
+      'img-src http://127.0.0.1:9/leak.png?secret=1',
+    ]);
   });
 
   test('window queries take a label, and calls that cannot be sent settle at once', async () => {

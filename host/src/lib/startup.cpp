@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "config/app_config.h"
+#include "config/content_policy.h"
 #include "lib/cli.h"
 #include "lib/command_table.h"
 #include "lib/overlay_close.h"
@@ -46,7 +47,9 @@ int run_desktop(int argc, char** argv) {
                                           {.config = config,
                                            .data_dir = config::app_data_dir(),
                                            .dev_server = dev_server(),
-                                           .automation = has_flag(argc, argv, "--automation")});
+                                           .automation = has_flag(argc, argv, "--automation"),
+                                           .content_security_policy = config::content_security_policy(
+                                               config::configured_connect_origins(), kSidecarPort)});
   if (!app) {
     log_error("error while running quenvar application: " + app.error());
     return 1;

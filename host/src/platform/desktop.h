@@ -23,6 +23,9 @@ struct DesktopOptions {
   std::string dev_server;
   // Launched by a WebDriver: let it control the webviews.
   bool automation = false;
+  // Sent as the Content-Security-Policy of every file of the embedded bundle;
+  // empty sends none.
+  std::string content_security_policy;
 };
 
 struct DesktopHooks {

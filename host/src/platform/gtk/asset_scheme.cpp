@@ -24,7 +24,8 @@ void fail_request(WebKitURISchemeRequest* request, const char* message) {
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
+void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto& policy = *static_cast<const std::string*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::string asset = resolve_asset(path != nullptr ? path : "/", bundle_has);
   std::string resource = kBundlePrefix + asset;
@@ -45,14 +46,18 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  if (!policy.empty()) {
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
 
-void register_asset_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kAppScheme, serve, nullptr, nullptr);
+void register_asset_scheme(WebKitWebContext* context, const std::string& policy) {
+  webkit_web_context_register_uri_scheme(context, kAppScheme, serve,
+                                         const_cast<std::string*>(&policy), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);

@@ -5,11 +5,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace quenvar::platform::gtk {
 
 inline constexpr const char* kAppScheme = "quenvar";
 inline constexpr const char* kAppOrigin = "quenvar://localhost";
 
-void register_asset_scheme(WebKitWebContext* context);
+// `policy` (the Content-Security-Policy header, empty for none) must outlive
+// the context.
+void register_asset_scheme(WebKitWebContext* context, const std::string& policy);
 
 }  // namespace quenvar::platform::gtk

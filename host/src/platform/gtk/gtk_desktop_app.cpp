@@ -134,7 +134,7 @@ GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(option
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-  register_asset_scheme(context_.get());
+  register_asset_scheme(context_.get(), options_.content_security_policy);
   GList* icons = nullptr;
   for (const char* name : {"32x32.png", "128x128.png", "128x128@2x.png"}) {
     std::string path = std::string("/com/orvadel/quenvar/icons/") + name;

@@ -1,0 +1,91 @@
+#include "config/content_policy.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace quenvar::config {
+
+namespace {
+
+struct ApiBase {
+  const char* variable;
+  const char* published;
+};
+
+// The providers' published addresses, used when a variable is unset; the
+// pages fall back to the same ones.
+constexpr std::array<ApiBase, 4> kApiBases{{
+    {"QUENVAR_OPENAI_API_BASE", "https://api.openai.com"},
+    {"QUENVAR_ANTHROPIC_API_BASE", "https://api.anthropic.com"},
+    {"QUENVAR_XAI_API_BASE", "https://api.x.ai"},
+    {"QUENVAR_GEMINI_API_BASE", "https://generativelanguage.googleapis.com"},
+}};
+
+std::string_view env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool is_host_char(unsigned char c) {
+  return std::isalnum(c) != 0 || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+}
+
+}  // namespace
+
+std::string origin_of(std::string_view address) {
+  std::string text(address);
+  std::ranges::transform(text, text.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string_view rest(text);
+  std::string_view scheme;
+  for (std::string_view known : {"https://", "http://"}) {
+    if (rest.starts_with(known)) scheme = known;
+  }
+  if (scheme.empty()) return {};
+  rest.remove_prefix(scheme.size());
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  // Credentials in an address have no place in a policy.
+  if (authority.empty() || authority.find('@') != std::string_view::npos) return {};
+  if (!std::ranges::all_of(authority, is_host_char)) return {};
+  return std::string(scheme) + std::string(authority);
+}
+
+std::string content_security_policy(const std::vector<std::string>& connect_origins,
+                                    int sidecar_port) {
+  // 'self' and the scheme name both, since engines differ on whether 'self'
+  // covers a custom scheme. WebAssembly (the voice detector) needs
+  // 'wasm-unsafe-eval'; inline styles come from the app's own components
+  // (style attributes and the styles some UI primitives insert).
+  std::string self = "'self' quenvar:";
+  std::ostringstream connect;
+  connect << self << " http://127.0.0.1:" << sidecar_port << " http://localhost:" << sidecar_port;
+  std::vector<std::string> seen;
+  for (const std::string& origin : connect_origins) {
+    if (origin.empty() || std::ranges::find(seen, origin) != seen.end()) continue;
+    seen.push_back(origin);
+    connect << ' ' << origin;
+  }
+  return "default-src " + self + "; script-src " + self + " 'wasm-unsafe-eval'; style-src " + self +
+         " 'unsafe-inline'; img-src " + self + " data: blob:; media-src " + self +
+         " data: blob:; font-src " + self + " data:; worker-src " + self +
+         " blob:; connect-src " + connect.str() +
+         "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+}
+
+std::vector<std::string> configured_connect_origins() {
+  std::vector<std::string> origins;
+  for (const ApiBase& base : kApiBases) {
+    std::string_view value = env(base.variable);
+    origins.push_back(origin_of(value.empty() ? base.published : value));
+  }
+  origins.push_back(origin_of(env("QUENVAR_ACCOUNTS_URL")));
+  std::istringstream extra{std::string(env("QUENVAR_EXTRA_CONNECT_SOURCES"))};
+  for (std::string word; extra >> word;) origins.push_back(origin_of(word));
+  std::erase(origins, std::string());
+  return origins;
+}
+
+}  // namespace quenvar::config
