@@ -71,14 +71,18 @@ describe('the stored list', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(Date, 'now').mockReturnValue(1741064767089);
     const good = sampleConversation('good');
+    const tooLarge = { ...good.messages[1], timestamp: 'too large' };
     const raw = JSON.stringify([
       null,
       'text',
       { title: 'no id' },
       { id: 'bare', title: 7 },
-      { ...sampleConversation('holes'), messages: [null, good.messages[0], { role: 'user' }] },
+      {
+        ...sampleConversation('holes'),
+        messages: [null, good.messages[0], { role: 'user' }, tooLarge],
+      },
       good,
-    ]);
+    ]).replace('"too large"', '1e400');
     localStorage.setItem('chat_history', raw);
     expect(loadChatHistory()).toEqual([
       { id: 'bare', title: '', messages: [], createdAt: 0, updatedAt: 0 },

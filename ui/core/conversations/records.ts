@@ -18,7 +18,10 @@ function isMessage(value: unknown): value is ChatMessage {
     typeof value.id === 'string' &&
     (value.role === 'user' || value.role === 'assistant') &&
     typeof value.content === 'string' &&
-    typeof value.timestamp === 'number'
+    // JSON text can spell a number too large for a double ("1e400"), which
+    // would be written back as null and the message lost at the next read.
+    typeof value.timestamp === 'number' &&
+    Number.isFinite(value.timestamp)
   );
 }
 
