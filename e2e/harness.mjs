@@ -272,20 +272,22 @@ export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
   };
 }
 
+/** One event of an OpenAI chat completion stream, as a fake provider writes it. */
+export const chunk = (delta, finish = null, model = 'gpt-4o-mini') =>
+  `data: ${JSON.stringify({
+    id: 'chatcmpl-e2e',
+    object: 'chat.completion.chunk',
+    created: 1700000000,
+    model,
+    choices: [{ index: 0, delta, finish_reason: finish }],
+  })}\n\n`;
+
 /**
  * An OpenAI-compatible chat provider on 127.0.0.1 that streams a plain text
  * answer: `answer(question)` says what, for the last user message.
  */
 export async function startTextProvider(answer = (question) => `You asked: ${question}`) {
   const { createServer } = await import('node:http');
-  const chunk = (delta, finish = null) =>
-    `data: ${JSON.stringify({
-      id: 'chatcmpl-e2e',
-      object: 'chat.completion.chunk',
-      created: 1700000000,
-      model: 'gpt-4o-mini',
-      choices: [{ index: 0, delta, finish_reason: finish }],
-    })}\n\n`;
   const requests = [];
   const server = createServer(async (req, res) => {
     let text = '';
@@ -311,52 +313,6 @@ export async function startTextProvider(answer = (question) => `You asked: ${que
         server.closeAllConnections();
         server.close(resolve);
       }),
-  };
-}
-
-/**
- * The built agent sidecar on its fixed port, talking to `providerUrl`. It
- * runs under a small keeper that stops it as soon as this test process goes
- * away, however that ends (the keeper's stdin is our pipe).
- */
-export async function startAgentSidecar(providerUrl) {
-  const sidecarDir = path.resolve(here, '../sidecar');
-  const { existsSync } = await import('node:fs');
-  if (!existsSync(path.join(sidecarDir, 'dist/server.js'))) {
-    throw new Error(
-      'build the sidecar first: npm --prefix sidecar ci && npm --prefix sidecar run build',
-    );
-  }
-  if (await portOpen(SIDECAR_PORT)) throw new Error(`port ${SIDECAR_PORT} is already in use`);
-  const keeper = `
-    const { spawn } = require('node:child_process');
-    const server = spawn(process.execPath, ['dist/server.js'], { stdio: 'inherit' });
-    const stop = () => server.kill();
-    process.stdin.on('close', stop).on('end', stop).resume();
-    process.on('SIGTERM', stop);
-    server.on('exit', (code) => process.exit(code ?? 0));
-  `;
-  const child = spawn(process.execPath, ['-e', keeper], {
-    cwd: sidecarDir,
-    env: { ...process.env, AGENT_PORT: String(SIDECAR_PORT), OPENAI_BASE_URL: providerUrl },
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  try {
-    await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
-  } catch (error) {
-    child.kill();
-    await exited;
-    throw error;
-  }
-  return {
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) child.kill();
-      await exited;
-      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), {
-        what: 'the sidecar to stop',
-      });
-    },
   };
 }
 
@@ -390,7 +346,13 @@ export async function startRealSidecar(env = {}) {
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
-  await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
+  try {
+    await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
+  } catch (error) {
+    child.kill();
+    await exited;
+    throw error;
+  }
   return {
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill();

@@ -6,7 +6,7 @@ import { By, Key } from 'selenium-webdriver';
 import {
   OVERLAY_TITLE,
   launchApp,
-  startAgentSidecar,
+  startRealSidecar,
   startTextProvider,
   waitFor,
   waitUntil,
@@ -68,7 +68,7 @@ describe('conversation history browser', { timeout: 180_000 }, () => {
 
   before(async () => {
     provider = await startTextProvider((question) => `Here is help with: ${question}`);
-    sidecar = await startAgentSidecar(provider.url);
+    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({ sidecar: 'external' });
     session = app.session;
     await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });

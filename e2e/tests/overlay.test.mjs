@@ -1,20 +1,17 @@
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { readFile, readdir } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
 import {
   OVERLAY_TITLE,
-  SIDECAR_PORT,
+  chunk,
   launchApp,
-  portOpen,
   sleep,
+  startRealSidecar,
   waitFor,
   waitUntil,
   windowGeometry,
@@ -22,8 +19,6 @@ import {
 
 // The overlay end to end: the real app and the real agent sidecar, with an
 // OpenAI-compatible provider faked on loopback.
-
-const SIDECAR_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../sidecar');
 
 const ANSWER = [
   '## Paris time\n\n',
@@ -37,15 +32,6 @@ const ANSWER = [
   '| --- | --- |\n',
   '| Paris | CET |\n',
 ];
-
-const chunk = (delta, finish = null) =>
-  `data: ${JSON.stringify({
-    id: 'chatcmpl-e2e',
-    object: 'chat.completion.chunk',
-    created: 1700000000,
-    model: 'gpt-4o-mini',
-    choices: [{ index: 0, delta, finish_reason: finish }],
-  })}\n\n`;
 
 /**
  * OpenAI chat completions on 127.0.0.1: a question about the time first gets a
@@ -104,51 +90,6 @@ async function startProvider() {
   };
 }
 
-// Runs the sidecar under a small keeper that stops it as soon as this test
-// process goes away, however it ends (the keeper's stdin is our pipe).
-const KEEPER = `
-  const { spawn } = require('node:child_process');
-  const server = spawn(process.execPath, ['dist/server.js'], { stdio: 'inherit' });
-  const stop = () => server.kill();
-  process.stdin.on('close', stop).on('end', stop).resume();
-  process.on('SIGTERM', stop);
-  server.on('exit', (code) => process.exit(code ?? 0));
-`;
-
-/** The agent sidecar as the host would run it, talking to the fake provider. */
-async function startSidecar(providerUrl) {
-  assert.ok(
-    existsSync(path.join(SIDECAR_DIR, 'dist/server.js')),
-    'build the sidecar first: npm --prefix sidecar ci && npm --prefix sidecar run build',
-  );
-  assert.equal(await portOpen(SIDECAR_PORT), false, `port ${SIDECAR_PORT} is already in use`);
-  const child = spawn(process.execPath, ['-e', KEEPER], {
-    cwd: SIDECAR_DIR,
-    env: {
-      ...process.env,
-      AGENT_PORT: String(SIDECAR_PORT),
-      OPENAI_BASE_URL: providerUrl,
-    },
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  await waitFor(() => portOpen(SIDECAR_PORT), { what: 'the sidecar' });
-  return {
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) child.kill();
-      await exited;
-      await waitFor(async () => !(await portOpen(SIDECAR_PORT)), {
-        what: 'the sidecar to stop',
-      });
-    },
-  };
-}
-
-/**
- * `waitFor` for checks that read the page: the answer re-renders as it
- * streams, so an element found a moment ago may be gone; that check is
- * simply tried again.
- */
 describe('overlay main view', { timeout: 120_000 }, () => {
   let provider;
   let sidecar;
@@ -195,7 +136,7 @@ describe('overlay main view', { timeout: 120_000 }, () => {
 
   before(async () => {
     provider = await startProvider();
-    sidecar = await startSidecar(provider.url);
+    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({ sidecar: 'external' });
     session = app.session;
     await waitUntil(async () => (await findAll('textarea')).length === 1, {

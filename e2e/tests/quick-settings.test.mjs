@@ -9,7 +9,16 @@ import { promisify } from 'node:util';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { launchApp, sleep, startRealSidecar, waitFor } from '../harness.mjs';
+import {
+  SETTINGS_TITLE,
+  chunk,
+  closeWindow,
+  launchApp,
+  sleep,
+  startRealSidecar,
+  waitFor,
+  waitUntil,
+} from '../harness.mjs';
 
 // A first run end to end: from an empty data folder, the quick settings panel
 // configures OpenAI against a fake provider on loopback (its model listing and
@@ -24,15 +33,6 @@ const run = promisify(execFile);
 
 const LISTED = ['gpt-5', 'Zeta-model', 'gpt-4o-mini', 'a-model', 'gpt-4o'];
 const ANSWER = ['Hello ', 'from the ', '**fake** provider.'];
-
-const chunk = (delta, finish = null) =>
-  `data: ${JSON.stringify({
-    id: 'chatcmpl-e2e',
-    object: 'chat.completion.chunk',
-    created: 1700000000,
-    model: 'm',
-    choices: [{ index: 0, delta, finish_reason: finish }],
-  })}\n\n`;
 
 /** OpenAI's model listing and streamed chat completions, with the CORS a page needs. */
 async function startProvider(port) {
@@ -112,15 +112,6 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     assert.ok(result.ok, result.error);
     return result.value;
   };
-  const stale = (check) => async () => {
-    try {
-      return await check();
-    } catch (error) {
-      if (error.name === 'StaleElementReferenceError') return false;
-      throw error;
-    }
-  };
-  const waitUntil = (check, options) => waitFor(stale(check), options);
   // A control below the bar can be clicked once the window has grown to make
   // room for its panel.
   const click = (element) =>
@@ -252,11 +243,11 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
       { what: `the row of ${name}` },
     );
   /**
-   * Confirms a deletion: the host's native warning dialog "Confirm Delete"
-   * (answered with its default button), or the page's own prompt where the
-   * host has no such dialog.
+   * Answers a deletion's confirmation: the host's native warning dialog
+   * "Confirm Delete" (Return takes its default button, Escape closes it), or
+   * the page's own prompt where the host has no such dialog.
    */
-  const acceptDeleteConfirmation = async (message) => {
+  const answerDeleteConfirmation = async (message, accept) => {
     const dialog = await waitFor(
       async () => {
         try {
@@ -274,10 +265,16 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     );
     if (dialog.alert) {
       assert.equal(await dialog.alert.getText(), message);
-      await dialog.alert.accept();
-    } else {
-      await run('xdotool', ['windowactivate', '--sync', dialog.window, 'key', 'Return']);
+      await (accept ? dialog.alert.accept() : dialog.alert.dismiss());
+      return;
     }
+    const key = accept ? 'Return' : 'Escape';
+    await run('xdotool', ['windowactivate', '--sync', dialog.window, 'key', key]);
+    await waitFor(
+      async () =>
+        (await run('xdotool', ['search', '--name', '^Confirm Delete$']).catch(() => null)) === null,
+      { what: 'the confirmation to close' },
+    );
   };
   const stored = async () => JSON.parse(await page(`return localStorage.getItem('settings')`));
 
@@ -412,7 +409,7 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     await dismissAnswer();
   });
 
-  test('a PDF is uploaded with its text, and a file is deleted after the native confirmation', async () => {
+  test('a PDF is uploaded with its text; its deletion waits for the native confirmation', async () => {
     // Needs the host's "show_confirm_dialog"; without it the page's own prompt stands in.
     const pdf = path.join(folder, 'brief.pdf');
     await writeFile(pdf, minimalPdf('The project flower is ZINNIA'));
@@ -431,8 +428,18 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     const [trigger] = await findAll('.file-list__trigger[data-state="closed"]');
     if (trigger) await click(trigger);
     const count = (await findAll('.file-row')).length;
-    await click(await (await fileRow('brief.pdf')).findElement(By.css('[title="Delete file"]')));
-    await acceptDeleteConfirmation('Delete "brief.pdf" permanently from this device?');
+    const deleteButton = async () =>
+      (await fileRow('brief.pdf')).findElement(By.css('[title="Delete file"]'));
+    const message = 'Delete "brief.pdf" permanently from this device?';
+    await click(await deleteButton());
+    await answerDeleteConfirmation(message, false);
+    await sleep(500);
+    assert.equal((await findAll('.file-row')).length, count, 'a declined deletion keeps the row');
+    const kept = await app.invoke('list_uploaded_files');
+    assert.ok(kept.value.some((file) => file.name === 'brief.pdf'), 'and the file');
+
+    await click(await deleteButton());
+    await answerDeleteConfirmation(message, true);
     await waitUntil(async () => (await findAll('.file-row')).length === count - 1, {
       what: 'the row to go',
     });
@@ -466,5 +473,52 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     assert.equal(await page(`return localStorage.getItem('theme')`), 'light');
     await closePanel();
     assert.equal((await stored()).selectedProvider, 'openai');
+  });
+
+  test('a theme change in the overlay reaches an open settings window within 1.2 s without the sidecar', async () => {
+    // The sidecar's design stream is one of the paths; the others must do alone.
+    await sidecar.stop();
+    const overlay = await session.getWindowHandle();
+    assert.equal((await app.invoke('open_settings_window')).ok, true);
+    const handles = await waitFor(
+      async () => {
+        const all = await session.getAllWindowHandles();
+        return all.length === 2 && all;
+      },
+      { what: 'the settings window' },
+    );
+    const settings = handles.find((handle) => handle !== overlay);
+    try {
+      await session.switchTo().window(settings);
+      await waitFor(async () => (await app.invoke('get_app_version')).ok, {
+        what: 'the settings page',
+      });
+      const before = await page(`
+        window.turnedDarkAt = null;
+        new MutationObserver(() => {
+          if (window.turnedDarkAt === null && document.documentElement.classList.contains('dark'))
+            window.turnedDarkAt = Date.now();
+        }).observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
+        return document.documentElement.className;`);
+      assert.equal(before, 'light');
+
+      await session.switchTo().window(overlay);
+      await openPanel();
+      const toggle = await one('button.theme-toggle');
+      assert.match(await toggle.getAttribute('title'), /light mode/);
+      const clickedAt = await page('return Date.now()');
+      await click(toggle);
+      assert.equal(await page('return document.documentElement.className'), 'dark');
+
+      await session.switchTo().window(settings);
+      const turnedDarkAt = await waitFor(() => page('return window.turnedDarkAt'), {
+        what: 'the settings window to turn dark',
+        timeout: 5000,
+      });
+      assert.ok(turnedDarkAt - clickedAt <= 1200, `took ${turnedDarkAt - clickedAt} ms`);
+    } finally {
+      await session.switchTo().window(overlay);
+      await closeWindow(SETTINGS_TITLE);
+    }
   });
 });
