@@ -1,0 +1,433 @@
+import assert from 'node:assert/strict';
+import { mkdir, writeFile } from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { By, Key } from 'selenium-webdriver';
+
+import { launchApp, startRealSidecar, waitFor, waitUntil } from '../harness.mjs';
+
+// The settings window end to end, opened from the overlay's quick settings:
+// its sections, personas edited here while the overlay changes the provider,
+// the design reaching the overlay with and without the sidecar's relay, the
+// chat history and the Google card. The real sidecar talks to a fake OpenAI
+// provider on loopback.
+
+const PIRATE_PROMPT = 'You are a pirate. Answer every question like a pirate would.';
+const DESIGN_DEADLINE_MS = 1200;
+
+const chunk = (delta, finish = null) =>
+  `data: ${JSON.stringify({
+    id: 'chatcmpl-e2e',
+    object: 'chat.completion.chunk',
+    created: 1700000000,
+    model: 'gpt-4o-mini',
+    choices: [{ index: 0, delta, finish_reason: finish }],
+  })}\n\n`;
+
+/** OpenAI's model listing (for the quick settings) and a streamed answer, recording each chat. */
+async function startProvider() {
+  const chats = [];
+  const server = http.createServer(async (req, res) => {
+    res.setHeader('access-control-allow-origin', '*');
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        'access-control-allow-headers': 'authorization, content-type',
+        'access-control-allow-methods': 'GET, POST',
+      });
+      res.end();
+      return;
+    }
+    let text = '';
+    for await (const piece of req) text += piece;
+    if (req.method === 'GET' && req.url === '/v1/models') {
+      res.writeHead(200, { 'content-type': 'application/json' });
+      res.end(JSON.stringify({ object: 'list', data: [{ id: 'gpt-4o-mini' }] }));
+      return;
+    }
+    chats.push(JSON.parse(text || '{}'));
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.write(chunk({ role: 'assistant', content: '' }));
+    res.write(chunk({ content: 'Arr, the answer be here.' }));
+    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return {
+    base,
+    chats,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      }),
+  };
+}
+
+describe('settings window', { timeout: 180_000 }, () => {
+  let provider;
+  let sidecar;
+  let app;
+  let session;
+  let overlay;
+  let settings;
+
+  const findAll = (css) => session.findElements(By.css(css));
+  const textOf = (element) => element.getAttribute('textContent');
+  const one = (css, what = css) =>
+    waitUntil(async () => (await findAll(css))[0], { what, timeout: 15000 });
+  const page = async (body, ...args) => {
+    const result = await app.evaluate(body, ...args);
+    assert.ok(result.ok, result.error);
+    return result.value;
+  };
+  const stored = async () => JSON.parse(await page(`return localStorage.getItem('settings')`));
+  const toOverlay = () => session.switchTo().window(overlay);
+  const toSettings = () => session.switchTo().window(settings);
+  // Panels fade in and re-render: a click that lands too early is tried again.
+  const click = (element) =>
+    waitFor(
+      () =>
+        element.click().then(
+          () => true,
+          (error) => {
+            if (['ElementNotInteractableError', 'StaleElementReferenceError'].includes(error.name))
+              return false;
+            throw error;
+          },
+        ),
+      { what: 'a clickable control', timeout: 5000 },
+    );
+  /** The first element matching `css` whose text is `text`. */
+  const withText = (css, text) =>
+    waitUntil(
+      async () => {
+        for (const element of await findAll(css))
+          if ((await textOf(element)).trim() === text) return element;
+        return false;
+      },
+      { what: `"${text}"`, timeout: 15000 },
+    );
+  const button = (text) => withText('button', text);
+
+  // The overlay's quick settings.
+  const quickSettings = '[role="dialog"][aria-label="AI Configuration"]';
+  const openQuickSettings = async () => {
+    if ((await findAll(quickSettings)).length === 0)
+      await click(await one('[aria-label="Open Settings"]'));
+    await waitUntil(async () => (await (await one(quickSettings)).getText()) !== '', {
+      what: 'the quick settings panel',
+    });
+  };
+  const closeQuickSettings = async () => {
+    await session.actions().sendKeys(Key.ESCAPE).perform();
+    await waitUntil(async () => (await findAll(quickSettings)).length === 0, {
+      what: 'the quick settings to close',
+    });
+  };
+  const chooseProvider = async (name) => {
+    await click(await one('[role="combobox"][aria-label="AI Provider"]'));
+    await waitUntil(
+      async () => {
+        for (const item of await findAll('[role="option"]'))
+          if ((await textOf(item)) === name) return item.click().then(() => true);
+        return false;
+      },
+      { what: `the option "${name}"` },
+    );
+  };
+
+  // The settings window's sections.
+  const section = (label) => one(`section[aria-label="${label}"]`, `the ${label} section`);
+  const openSection = async (key, label) => {
+    await click(await one(`[data-section="${key}"]`));
+    return section(label);
+  };
+  const personaCard = (name) =>
+    waitUntil(
+      async () => {
+        for (const card of await findAll('li.persona-card'))
+          if (
+            (await textOf(await card.findElement(By.css('.persona-card__name')))).startsWith(name)
+          )
+            return card;
+        return false;
+      },
+      { what: `the persona ${name}` },
+    );
+
+  /**
+   * Makes a design choice in the settings window and answers how long the
+   * overlay took to show it, from the click to the overlay's root changing
+   * (both windows read the same clock).
+   */
+  const designDelay = async (choose, attribute, value) => {
+    await toOverlay();
+    await page(
+      `const [attribute, value] = arguments;
+       window.__designSeen = null;
+       const root = document.documentElement;
+       new MutationObserver((_, observer) => {
+         if (root.getAttribute(attribute) === value || root.classList.contains(value)) {
+           window.__designSeen = Date.now();
+           observer.disconnect();
+         }
+       }).observe(root, { attributes: true });`,
+      attribute,
+      value,
+    );
+    await toSettings();
+    const clickedAt = await page('return Date.now()');
+    await choose();
+    await toOverlay();
+    const seenAt = await waitFor(() => page('return window.__designSeen'), {
+      what: `the overlay's ${attribute} to become ${value}`,
+      timeout: 5000,
+    });
+    await toSettings();
+    return seenAt - clickedAt;
+  };
+
+  before(async () => {
+    provider = await startProvider();
+    sidecar = await startRealSidecar({ OPENAI_BASE_URL: `${provider.base}/v1` });
+    app = await launchApp({
+      sidecar: 'external',
+      env: { QUENVAR_OPENAI_API_BASE: provider.base },
+    });
+    session = app.session;
+    overlay = await session.getWindowHandle();
+    await page(
+      `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
+    );
+    // The quick settings read the record when the overlay starts.
+    await session.navigate().refresh();
+    await one('textarea[placeholder="Ask me anything..."]', 'the bar');
+  });
+
+  after(async () => {
+    // Each step runs even when one before it fails: a sidecar left running
+    // holds port 8765 for the next test file.
+    try {
+      await app?.quit();
+    } finally {
+      try {
+        await sidecar?.stop();
+      } finally {
+        await provider?.close();
+      }
+    }
+  });
+
+  test('opens once from the quick settings, on Profile; collapsed it shows first letters', async () => {
+    await openQuickSettings();
+    await click(await button('Advanced Settings'));
+    const handles = await waitFor(
+      async () => {
+        const all = await session.getAllWindowHandles();
+        return all.length === 2 && all;
+      },
+      { what: 'the settings window' },
+    );
+    settings = handles.find((handle) => handle !== overlay);
+    await waitUntil(async () => (await findAll(quickSettings)).length === 0, {
+      what: 'the quick settings to close',
+    });
+
+    // "View Data" brings the same window forward instead of a second one.
+    await openQuickSettings();
+    await click(await button('View Data'));
+    await app.waitForOutput('[Settings] Window already open, bringing to front');
+    assert.equal((await session.getAllWindowHandles()).length, 2);
+
+    await toSettings();
+    assert.match(await session.getCurrentUrl(), /\/settings$/);
+    assert.equal(await textOf(await one('h1')), 'advanced settings');
+    assert.equal(
+      await (await one('[data-section="profile"]')).getAttribute('aria-current'),
+      'page',
+    );
+    assert.match(await textOf(await section('Profile')), /Please sign in to view your profile\./);
+
+    await click(await one('button[aria-label="Collapse"]'));
+    const letters = await Promise.all((await findAll('.settings-sidebar__item')).map(textOf));
+    assert.deepEqual(letters, ['P', 'Q', 'N', 'A', 'D', 'I', 'M']);
+    await click(await one('button[aria-label="Expand"]'));
+    await withText('.settings-sidebar__item', 'Manage Data');
+
+    for (const [key, label] of [
+      ['notifications', 'Notifications'],
+      ['actions', 'Actions'],
+    ]) {
+      const shown = await openSection(key, label);
+      assert.equal((await shown.findElements(By.css('li'))).length, 3);
+    }
+  });
+
+  test("a persona made here and the overlay's provider change keep each other; the question uses it", async () => {
+    await toSettings();
+    await openSection('quen-profiles', 'Quen Profiles');
+
+    // The overlay changes the provider after this section has read the record.
+    await toOverlay();
+    await openQuickSettings();
+    await chooseProvider('Claude (Anthropic)');
+    await waitFor(async () => (await stored()).selectedProvider === 'claude', {
+      what: 'the provider change to be stored',
+    });
+    await closeQuickSettings();
+
+    await toSettings();
+    await click(await button('Create Persona'));
+    await (await one('input[placeholder="e.g., Creative Writer"]')).sendKeys('Pirate');
+    await (await one('textarea')).sendKeys(PIRATE_PROMPT);
+    await click(await button('Create'));
+    await click(
+      await (await personaCard('Pirate')).findElement(By.xpath(".//button[.='Activate']")),
+    );
+    let record = await stored();
+    const pirate = record.personas.find((persona) => persona.name === 'Pirate');
+    assert.equal(record.currentPersonaId, pirate.id);
+    assert.equal(record.selectedProvider, 'claude', "the overlay's change is kept");
+
+    // Back to OpenAI in the overlay, whose copy predates the persona.
+    await toOverlay();
+    await openQuickSettings();
+    await chooseProvider('OpenAI');
+    const key = await one('input[aria-label="API Key"]');
+    await key.sendKeys('sk-e2e', Key.ENTER);
+    await one('[role="combobox"][aria-label="AI Model"]', 'the model list');
+    await closeQuickSettings();
+    record = await stored();
+    assert.equal(record.selectedProvider, 'openai');
+    assert.equal(record.currentPersonaId, pirate.id, 'the persona change is kept');
+    assert.ok(record.personas.some((persona) => persona.id === pirate.id));
+
+    await (await one('textarea[placeholder="Ask me anything..."]')).sendKeys('Hello?', Key.ENTER);
+    await waitUntil(
+      async () => {
+        const [answer] = await findAll('[role="dialog"][aria-label="AI Response"] .answer-text');
+        return (
+          answer &&
+          (await textOf(answer)).includes('Arr') &&
+          (await findAll('.generating')).length === 0
+        );
+      },
+      { what: 'the answer', timeout: 20000 },
+    );
+    const system = provider.chats.at(-1).messages.find((message) => message.role === 'system');
+    assert.ok(system, 'a system message');
+    const systemText =
+      typeof system.content === 'string' ? system.content : JSON.stringify(system.content);
+    assert.ok(systemText.includes(PIRATE_PROMPT), `system prompt: ${systemText.slice(0, 200)}`);
+    await session.actions().sendKeys(Key.ESCAPE).perform();
+
+    // Deleting the active persona activates the first one left.
+    await toSettings();
+    await click(await one(`button[aria-label="Delete Pirate"]`));
+    await waitUntil(
+      async () => (await findAll('button[aria-label="Delete Pirate"]')).length === 0,
+      {
+        what: 'the persona to go',
+      },
+    );
+    record = await stored();
+    assert.equal(record.currentPersonaId, record.personas[0].id);
+    assert.ok(!record.personas.some((persona) => persona.id === pirate.id));
+    assert.match(await textOf(await personaCard('Legacy Custom')), /Active/);
+  });
+
+  test('design reaches the overlay within 1.2 s through the relay and without it; the theme too', async (t) => {
+    await toSettings();
+    await openSection('design', 'Design');
+    await withText('[role="status"]', 'Connected to app');
+
+    const relayed = await designDelay(
+      async () => click(await withText('[role="radio"]', 'Rainbow')),
+      'data-accent',
+      'rainbow',
+    );
+    assert.ok(relayed <= DESIGN_DEADLINE_MS, `relay path took ${relayed} ms`);
+    assert.equal(
+      await (await withText('[role="radio"]', 'Rainbow')).getAttribute('aria-checked'),
+      'true',
+    );
+
+    const reset = await designDelay(
+      async () => click(await button('Reset to defaults')),
+      'data-accent',
+      'bw',
+    );
+    assert.ok(reset <= DESIGN_DEADLINE_MS, `reset took ${reset} ms`);
+
+    await sidecar.stop();
+    sidecar = null;
+    await withText('[role="status"]', 'Not connected');
+    const polled = await designDelay(
+      async () => click(await withText('[role="radio"]', 'Rainbow')),
+      'data-accent',
+      'rainbow',
+    );
+    assert.ok(polled <= DESIGN_DEADLINE_MS, `without the relay it took ${polled} ms`);
+
+    t.diagnostic(`relay ${relayed} ms, reset ${reset} ms, without the relay ${polled} ms`);
+    const dark = await designDelay(
+      async () => click(await withText('[role="radio"]', 'dark')),
+      'class',
+      'dark',
+    );
+    assert.ok(dark <= DESIGN_DEADLINE_MS, `the theme took ${dark} ms`);
+    await toOverlay();
+    assert.equal(await page(`return localStorage.getItem('theme')`), 'dark');
+    assert.equal(
+      await page(`return document.documentElement.getAttribute('data-gradient')`),
+      'rainbow',
+    );
+  });
+
+  test("clearing the chat history empties the overlay's recent list", async () => {
+    await toSettings();
+    const data = await openSection('manage-data', 'Manage Data');
+    assert.match(await textOf(data), /Conversations stored locally: 1/);
+    await click(await button('Clear chat history'));
+    await waitUntil(
+      async () =>
+        /Conversations stored locally: 0/.test(await textOf(await section('Manage Data'))),
+      {
+        what: 'the count to read 0',
+      },
+    );
+
+    await toOverlay();
+    await click(await one('[aria-label="View All Chat History"]'));
+    const recent = await one('[role="dialog"][aria-label="Recent Conversations"]');
+    await waitUntil(async () => /No conversations yet/.test(await textOf(recent)), {
+      what: 'the empty recent list',
+    });
+    await session.actions().sendKeys(Key.ESCAPE).perform();
+  });
+
+  test('with a token file present, Google Suite offers Disconnect', async () => {
+    await toSettings();
+    assert.deepEqual(await app.invoke('is_google_connected'), { ok: true, value: false });
+    const tokens = app.output().match(/\[OAuth\]\[Status\] Tokens path: "([^"]+)"/)[1];
+    await mkdir(path.dirname(tokens), { recursive: true });
+    await writeFile(
+      tokens,
+      JSON.stringify({ access_token: 'ya29.e2e', refresh_token: 'r', expires_in: 3600 }),
+      { mode: 0o600 },
+    );
+    // The list is built each time the section is shown.
+    await openSection('profile', 'Profile');
+    const integrations = await openSection('integrations', 'Integrations');
+    const google = await waitUntil(
+      async () => (await integrations.findElements(By.css('[data-integration="google-suite"]')))[0],
+      { what: 'the Google Suite card' },
+    );
+    await waitUntil(async () => /Disconnect$/.test((await textOf(google)).trim()), {
+      what: 'the Disconnect button',
+    });
+    assert.equal((await integrations.findElements(By.css('li'))).length, 12);
+  });
+});
