@@ -14,6 +14,6 @@ const here = dirname(fileURLToPath(import.meta.url));
 const ALL = ['chatStream.ts', 'answerStream.tsx', 'historyBrowser.tsx'];
 const chosen = process.argv.slice(2);
 for (const file of chosen.length > 0 ? chosen : ALL) {
-  const { module } = await runnerImport(join(here, file), { configFile: false, logLevel: 'error' });
-  await module.main();
+  process.env.QUENVAR_BENCH_MODULE = file;
+  await runnerImport(join(here, 'runInRunner.ts'), { configFile: false, logLevel: 'error' });
 }

@@ -59,11 +59,23 @@ export interface RuntimeSettings {
   sourceUrl: string | null;
 }
 
+/** A PNG of the screen under the overlay, taken with the overlay hidden. */
+export interface ScreenCapture {
+  type: 'image/png';
+  base64: string;
+  /** Pixels, at most 2048 on the long side. */
+  width: number;
+  height: number;
+}
+
 // ---- Commands of the application ----
 
 export const greet = (name: string) => invoke<string>('greet', { name });
 
 export const getAppVersion = () => invoke<string>('get_app_version');
+
+/** Answered to the overlay window only; rejects with a readable text where the screen cannot be read. */
+export const captureScreen = () => invoke<ScreenCapture>('capture_screen');
 
 /** Resizes the calling window; the host knows which window called. */
 export const setWindowHeight = (height: number) => invoke<void>('set_window_height', { height });

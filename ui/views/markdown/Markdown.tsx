@@ -3,16 +3,30 @@ import ReactMarkdown from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 
 import { MarkdownBlockSplitter } from './blocks';
-import { markdownComponents } from './markdownComponents';
+import { StreamingBlock } from './CodeBlock';
+import { endsInOpenFence } from './fences';
+import { markdownComponents, urlTransform } from './markdownComponents';
 
 const remarkPlugins = [remarkGfm];
 
 /** One top-level block; re-rendered only when its own text changes. */
-const MarkdownBlockView = memo(function MarkdownBlockView({ text }: { text: string }) {
+const MarkdownBlockView = memo(function MarkdownBlockView({
+  text,
+  streaming,
+}: {
+  text: string;
+  streaming: boolean;
+}) {
   return (
-    <ReactMarkdown remarkPlugins={remarkPlugins} components={markdownComponents}>
-      {text}
-    </ReactMarkdown>
+    <StreamingBlock value={streaming}>
+      <ReactMarkdown
+        remarkPlugins={remarkPlugins}
+        components={markdownComponents}
+        urlTransform={urlTransform}
+      >
+        {text}
+      </ReactMarkdown>
+    </StreamingBlock>
   );
 });
 
@@ -24,11 +38,17 @@ const MarkdownBlockView = memo(function MarkdownBlockView({ text }: { text: stri
 export function Markdown({ text, className }: { text: string; className?: string }) {
   const [splitter] = useState(() => new MarkdownBlockSplitter());
   const blocks = useMemo(() => splitter.split(text), [splitter, text]);
+  const last = blocks.at(-1);
+  const openFence = last !== undefined && endsInOpenFence(last.text);
   return (
     <div className={className ? `markdown ${className}` : 'markdown'}>
       {blocks.map((block, index) => (
         // Blocks only grow or split at the end, so a position keeps its block.
-        <MarkdownBlockView key={index} text={block.text} />
+        <MarkdownBlockView
+          key={index}
+          text={block.text}
+          streaming={openFence && index === blocks.length - 1}
+        />
       ))}
     </div>
   );

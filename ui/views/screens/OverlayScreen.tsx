@@ -9,6 +9,7 @@ import { useWindowFocus } from '../hooks/useWindowFocus';
 import { useLatestPerFrame } from '../markdown/useLatestPerFrame';
 import { AnswerPanel, isAnswerPanelOpen } from '../overlay/AnswerPanel';
 import { AttachButton } from '../overlay/AttachButton';
+import { CaptureButton } from '../overlay/CaptureButton';
 import { CurrentConversation } from '../overlay/CurrentConversation';
 import { FullChatHistory } from '../history/FullChatHistory';
 import { Integrations } from '../integrations/Integrations';
@@ -36,7 +37,7 @@ export function OverlayScreen() {
   const [historyOpen, setHistoryOpen] = useState(false);
   const [integrationsOpen, setIntegrationsOpen] = useState(false);
 
-  const { setMicOpen, setMessageHistoryOpen, submit } = chat;
+  const { setMicOpen, setMessageHistoryOpen, setState, submit } = chat;
   // Tokens can arrive faster than frames; the answer panel renders once per frame.
   const shownResponse = useLatestPerFrame(chat.response);
   const ask = useCallback(() => void submit(), [submit]);
@@ -44,6 +45,7 @@ export function OverlayScreen() {
   const closeHistory = useCallback(() => setHistoryOpen(false), []);
   const openIntegrations = useCallback(() => setIntegrationsOpen(true), []);
   const closeIntegrations = useCallback(() => setIntegrationsOpen(false), []);
+  const showError = useCallback((error: string) => setState({ error }), [setState]);
   const keyAvailable = chat.isOpenAIKeyAvailable();
   const hasConversation = chat.conversationHistory.length > 0;
   const open = {
@@ -103,6 +105,7 @@ export function OverlayScreen() {
           disabled={chat.isLoading}
           onFile={chat.addFile}
         />
+        <CaptureButton disabled={chat.isLoading} onCapture={chat.addFile} onError={showError} />
         <RecentConversations
           anchor={bar}
           open={recentOpen}

@@ -1,0 +1,67 @@
+import { Check, Copy } from 'lucide-react';
+import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
+
+import { IconButton } from '../ui/IconButton';
+import { copyText } from '../ui/copyText';
+import { cachedHighlight, highlightCode } from './codeHighlight';
+
+/**
+ * True inside the block still being streamed while its code fence is open:
+ * its code is shown plain until the fence closes, rather than highlighted
+ * again for every token.
+ */
+export const StreamingBlock = createContext(false);
+
+function useHighlighted(code: string, language: string | null, streaming: boolean) {
+  const [shown, setShown] = useState<{ code: string; nodes: ReactNode } | null>(null);
+  const ready = language === null || streaming ? undefined : cachedHighlight(code, language);
+  useEffect(() => {
+    if (language === null || streaming || ready !== undefined) return;
+    let current = true;
+    highlightCode(code, language).then(
+      (nodes) => current && setShown({ code, nodes }),
+      (error: unknown) => console.warn('[ui] Code highlighting unavailable:', error),
+    );
+    return () => {
+      current = false;
+    };
+  }, [code, language, streaming, ready]);
+  if (ready !== undefined) return ready;
+  return shown?.code === code ? shown.nodes : null;
+}
+
+function CopyCodeButton({ code }: { code: string }) {
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const done = setTimeout(() => setCopied(false), 1500);
+    return () => clearTimeout(done);
+  }, [copied]);
+  return (
+    <IconButton
+      variant="ghost"
+      className="md-code-copy"
+      label={copied ? 'Copied' : 'Copy code'}
+      onClick={() => void copyText(code).then(setCopied)}
+    >
+      {copied ? <Check size={14} /> : <Copy size={14} />}
+    </IconButton>
+  );
+}
+
+/** A fenced or indented code block: highlighted when its language is known, with a copy button. */
+export function CodeBlock({ code, language }: { code: string; language: string | null }) {
+  const streaming = useContext(StreamingBlock);
+  const highlighted = useHighlighted(code, language, streaming);
+  const className = ['md-code', highlighted ? 'hljs' : null, language && `language-${language}`]
+    .filter(Boolean)
+    .join(' ');
+  return (
+    <div className="md-code-frame">
+      <pre className="md-code-block">
+        <code className={className}>{highlighted ?? code}</code>
+      </pre>
+      <CopyCodeButton code={code.replace(/\n$/, '')} />
+    </div>
+  );
+}

@@ -1,0 +1,44 @@
+import type { Element, ElementContent, Root } from 'hast';
+import type { ReactNode } from 'react';
+
+// Highlighted code blocks, kept by language and text: a finished block is
+// highlighted once however often the answer around it renders again, and a
+// conversation reopened shortly after reuses its blocks.
+
+type Highlight = (code: string, language: string) => Root | null;
+
+const CACHE_LIMIT = 200;
+const cache = new Map<string, ReactNode>();
+let loading: Promise<Highlight> | null = null;
+
+const keyOf = (code: string, language: string) => `${language}\u0000${code}`;
+
+function toReact(node: ElementContent, key: number): ReactNode {
+  if (node.type === 'text') return node.value;
+  if (node.type !== 'element') return null;
+  return <Token key={key} node={node} />;
+}
+
+function Token({ node }: { node: Element }) {
+  const names = node.properties.className;
+  const className = Array.isArray(names) ? names.join(' ') : undefined;
+  return <span className={className}>{node.children.map(toReact)}</span>;
+}
+
+/** The highlighted form already made for this code, if any (null: the language is unknown). */
+export function cachedHighlight(code: string, language: string): ReactNode | undefined {
+  return cache.get(keyOf(code, language));
+}
+
+/** Highlights the code once the highlighter has loaded; null when its language is unknown. */
+export async function highlightCode(code: string, language: string): Promise<ReactNode> {
+  const key = keyOf(code, language);
+  if (cache.has(key)) return cache.get(key);
+  loading ??= import('./highlighter').then((module) => module.highlight);
+  const highlight = await loading;
+  const tree = highlight(code, language);
+  const rendered = tree ? tree.children.map((node, i) => toReact(node as ElementContent, i)) : null;
+  if (cache.size >= CACHE_LIMIT) cache.delete(cache.keys().next().value as string);
+  cache.set(key, rendered);
+  return rendered;
+}
