@@ -7,6 +7,7 @@
 #
 #   bench/fuzz.sh [SECONDS] [TARGET...]     default: every target
 #
+# QUENVAR_FUZZ_BUILD  the build folder (default: build-fuzz)
 # QUENVAR_FUZZ_JOBS   targets run at once (default: the number of CPUs)
 # QUENVAR_FUZZ_WORK   where the grown corpora (<target>/) and the runs' output
 #                     (<target>.log) go (default: build-fuzz/fuzz-work); the
@@ -22,7 +23,7 @@ SECONDS_EACH="${1:-300}"
 shift || true
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(oauth_redirect registry_args utf8_text summary index_reader pdf_text)
-FUZZ_BUILD="$ROOT/build-fuzz"
+FUZZ_BUILD="${QUENVAR_FUZZ_BUILD:-$ROOT/build-fuzz}"
 SEEDS="$ROOT/bench/fuzz-corpus"
 WORK="${QUENVAR_FUZZ_WORK:-$FUZZ_BUILD/fuzz-work}"
 ARTIFACTS="$FUZZ_BUILD/fuzz-artifacts"
@@ -53,7 +54,7 @@ printf '%s\n' "${TARGETS[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_target {} || 
 
 # The summary, from each run's log: libFuzzer's final statistics and its last
 # status line (cov: edges covered, corp: inputs/bytes).
-status=0
+failed=()
 printf '%-16s %14s %8s %18s  %s\n' target executions cov corpus result
 for name in "${TARGETS[@]}"; do
   logfile="$WORK/$name.log"
@@ -64,11 +65,16 @@ for name in "${TARGETS[@]}"; do
   artifact="$(sed -n 's/.*Test unit written to \(.*\)/\1/p' "$logfile" | tail -n1)"
   if grep -qE '^==[0-9]+==|deadly signal|property failed|ERROR: libFuzzer' "$logfile"; then
     result="CRASH ${artifact:-(no input kept)}"
-    status=1
-    { printf '\n%s: the end of its run\n' "$name"; grep -v '^#' "$logfile" | tail -n 40; } >&2
+  elif [ -z "$execs" ]; then
+    result="FAILED to run"
   else
     result="ok"
   fi
+  [ "$result" = ok ] || failed+=("$name")
   printf '%-16s %14s %8s %18s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${corpus:-?}" "$result"
 done
-exit $status
+for name in "${failed[@]}"; do
+  printf '\n%s: the end of its run (%s)\n' "$name" "$WORK/$name.log" >&2
+  grep -v '^#' "$WORK/$name.log" | tail -n 40 >&2
+done
+[ ${#failed[@]} -eq 0 ]
