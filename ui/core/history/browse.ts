@@ -16,21 +16,25 @@ export interface HistoryEntry {
   searchable: string[];
 }
 
-/** Newest update first, each with its summary. */
-export function buildHistory(conversations: Conversation[]): HistoryEntry[] {
-  return [...conversations]
-    .sort((a, b) => b.updatedAt - a.updatedAt)
-    .map((conversation) => {
-      const messages = conversation.messages.map((message) => message.content.toLowerCase());
-      const summary = summarizeChat(conversation, messages);
-      const searchable = [
-        conversation.title.toLowerCase(),
-        summary.oneSentenceSummary.toLowerCase(),
-        ...messages,
-      ];
-      return { conversation, summary, searchable };
-    });
+/** Newest update first. */
+export const sortedNewestFirst = (conversations: Conversation[]) =>
+  [...conversations].sort((a, b) => b.updatedAt - a.updatedAt);
+
+/** A conversation with its summary and its lower-cased texts for the search. */
+export function historyEntry(conversation: Conversation): HistoryEntry {
+  const messages = conversation.messages.map((message) => message.content.toLowerCase());
+  const summary = summarizeChat(conversation, messages);
+  const searchable = [
+    conversation.title.toLowerCase(),
+    summary.oneSentenceSummary.toLowerCase(),
+    ...messages,
+  ];
+  return { conversation, summary, searchable };
 }
+
+/** Newest update first, each with its summary. */
+export const buildHistory = (conversations: Conversation[]): HistoryEntry[] =>
+  sortedNewestFirst(conversations).map(historyEntry);
 
 /**
  * The entries whose title, summary or any message contains the search text

@@ -17,4 +17,4 @@ export {
   type HistoryEntry,
 } from './browse';
 export { rowTime } from './rowTime';
-export { loadHistory } from './load';
+export { loadHistory, warmHistory } from './load';

@@ -1,6 +1,16 @@
 import { saveChatHistory } from '../conversations';
 import { sampleConversation } from '../conversations/testing';
-import { loadHistory } from './load';
+import { loadHistory, warmHistory } from './load';
+
+/** Runs idle work at once, one item per slice, and counts the slices. */
+function eagerIdle() {
+  const idle = (work: (deadline: { timeRemaining(): number }) => void) => {
+    idle.slices++;
+    work({ timeRemaining: () => 0 });
+  };
+  idle.slices = 0;
+  return idle;
+}
 
 describe('loadHistory', () => {
   beforeEach(() => localStorage.clear());
@@ -15,5 +25,48 @@ describe('loadHistory', () => {
     expect(loadHistory().map((entry) => entry.conversation.id)).toEqual(['a']);
     localStorage.clear();
     expect(loadHistory()).toEqual([]);
+  });
+
+  it('keeps the summary of every conversation that did not change', () => {
+    const a = sampleConversation('a', 1000);
+    const b = sampleConversation('b', 2000);
+    saveChatHistory([a, b]);
+    const before = new Map(loadHistory().map((entry) => [entry.conversation.id, entry.summary]));
+
+    const longer = { ...b, messages: [...b.messages] };
+    longer.messages[1] = { ...longer.messages[1]!, content: 'A longer answer about the budget' };
+    saveChatHistory([a, longer]);
+    const after = new Map(loadHistory().map((entry) => [entry.conversation.id, entry.summary]));
+    expect(after.get('a')).toBe(before.get('a'));
+    expect(after.get('b')).not.toBe(before.get('b'));
+    expect(after.get('b')!.chatOutline).not.toEqual(before.get('b')!.chatOutline);
+  });
+});
+
+describe('warmHistory', () => {
+  beforeEach(() => localStorage.clear());
+
+  it('summarises the store in idle slices so the next opening reads it ready', () => {
+    saveChatHistory(['a', 'b', 'c'].map((id, i) => sampleConversation(`warm-${id}`, 5000 + i)));
+    const idle = eagerIdle();
+    warmHistory(idle);
+    expect(idle.slices).toBe(4); // the reading, then one conversation a slice
+    const warmed = loadHistory();
+    expect(warmed.map((entry) => entry.conversation.id)).toEqual(['warm-c', 'warm-b', 'warm-a']);
+    expect(loadHistory()).toBe(warmed);
+
+    const again = eagerIdle();
+    warmHistory(again);
+    expect(again.slices).toBe(1); // nothing changed: nothing to do
+  });
+
+  it('stops when the store changes under it', () => {
+    saveChatHistory([sampleConversation('x', 1), sampleConversation('y', 2)]);
+    let slices = 0;
+    warmHistory((work) => {
+      if (++slices === 2) saveChatHistory([sampleConversation('z', 3)]);
+      work({ timeRemaining: () => 0 });
+    });
+    expect(loadHistory().map((entry) => entry.conversation.id)).toEqual(['z']);
   });
 });

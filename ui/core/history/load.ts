@@ -1,23 +1,100 @@
 import { loadChatHistory } from '../conversations/history';
+import type { Conversation } from '../conversations/types';
 import { STORAGE_KEYS } from '../settings/keys';
-import { buildHistory, type HistoryEntry } from './browse';
+import { historyEntry, sortedNewestFirst, type HistoryEntry } from './browse';
 
 // Parsing a full store and summarising every conversation is most of the
-// cost of opening the history browser. When the stored text is the one the
-// last opening read, its entries are still right: the summaries depend on
-// nothing else.
+// cost of opening the history browser. Two caches keep that off the opening:
+// the entries of the stored text last read (nothing else changes them), and
+// each conversation's entry, so that a store where one conversation changed
+// summarises that one alone. `warmHistory` fills both while the page is idle.
+
 let last: { stored: string; entries: HistoryEntry[] } | undefined;
+const entries = new Map<string, { version: string; entry: HistoryEntry }>();
+
+// A conversation's summary depends on its title and its messages' texts;
+// any change to them changes one of these (texts are replaced, not edited in
+// place at the same length, together with the update time).
+function versionOf(conversation: Conversation): string {
+  let length = 0;
+  for (const message of conversation.messages) length += message.content.length;
+  return `${conversation.updatedAt}:${conversation.messages.length}:${length}:${conversation.title}`;
+}
+
+function entryOf(conversation: Conversation): HistoryEntry {
+  const version = versionOf(conversation);
+  const known = entries.get(conversation.id);
+  if (known?.version === version) return { ...known.entry, conversation };
+  const entry = historyEntry(conversation);
+  entries.set(conversation.id, { version, entry });
+  return entry;
+}
+
+function readStored(): string | null {
+  try {
+    return localStorage.getItem(STORAGE_KEYS.CHAT_HISTORY);
+  } catch {
+    return null; // loadChatHistory reports the failure.
+  }
+}
+
+function remember(stored: string | null, list: HistoryEntry[]): HistoryEntry[] {
+  last = stored === null ? undefined : { stored, entries: list };
+  const kept = new Set(list.map((entry) => entry.conversation.id));
+  for (const id of entries.keys()) if (!kept.has(id)) entries.delete(id);
+  return list;
+}
 
 /** Every stored conversation with its summary, newest update first. */
 export function loadHistory(): HistoryEntry[] {
-  let stored: string | null = null;
-  try {
-    stored = localStorage.getItem(STORAGE_KEYS.CHAT_HISTORY);
-  } catch {
-    // loadChatHistory below reports the failure.
-  }
+  const stored = readStored();
   if (stored !== null && last?.stored === stored) return last.entries;
-  const entries = buildHistory(loadChatHistory());
-  last = stored === null ? undefined : { stored, entries };
-  return entries;
+  return remember(stored, sortedNewestFirst(loadChatHistory()).map(entryOf));
+}
+
+type Idle = (work: (deadline: { timeRemaining(): number }) => void) => void;
+
+const whenIdle: Idle = (work) => {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(work, { timeout: 1000 });
+  else setTimeout(() => work({ timeRemaining: () => 8 }), 0);
+};
+
+let warming = false;
+
+/**
+ * Reads and summarises the store in idle moments, a few conversations at a
+ * time, so that the next `loadHistory` finds it done. Called when the user
+ * is about to browse (the recent-conversations panel opens).
+ */
+export function warmHistory(idle: Idle = whenIdle): void {
+  if (warming) return;
+  warming = true;
+  idle(() => {
+    const stored = readStored();
+    if (stored === null || last?.stored === stored) {
+      warming = false;
+      return;
+    }
+    const pending = sortedNewestFirst(loadChatHistory());
+    const done: HistoryEntry[] = [];
+    const step = (deadline: { timeRemaining(): number }) => {
+      // Another reading may have finished the work meanwhile, or the store moved on.
+      if (readStored() !== stored) {
+        warming = false;
+        return;
+      }
+      do done.push(entryOf(pending[done.length]!));
+      while (done.length < pending.length && deadline.timeRemaining() > 2);
+      if (done.length < pending.length) {
+        idle(step);
+        return;
+      }
+      remember(stored, done);
+      warming = false;
+    };
+    if (pending.length === 0) {
+      remember(stored, done);
+      warming = false;
+    } else idle(step);
+  });
 }

@@ -4,6 +4,7 @@ import { memo, useEffect, useState, type RefObject } from 'react';
 
 import { announceNewConversation, pickConversation, removeConversation } from '../../core/chat';
 import { loadChatHistory, type Conversation } from '../../core/conversations';
+import { warmHistory } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
@@ -82,7 +83,11 @@ export const RecentConversations = memo(function RecentConversations({
 
   const changeOpen = (next: boolean) => {
     // Read afresh each time the panel opens; deleting a row does not refill the list.
-    if (next) setConversations(recentConversations(loadChatHistory()));
+    if (next) {
+      setConversations(recentConversations(loadChatHistory()));
+      // "View All" is a click away: have its summaries ready.
+      warmHistory();
+    }
     onOpenChange(next);
   };
 
