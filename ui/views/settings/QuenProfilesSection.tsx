@@ -1,7 +1,8 @@
 import { Plus } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 
 import {
+  STORAGE_KEYS,
   activatePersona,
   addPersona,
   editPersona,
@@ -27,6 +28,15 @@ export function QuenProfilesSection() {
   const [editing, setEditing] = useState<Editing>({ kind: 'none' });
   const { isSignedIn } = useSettingsAccount();
   const close = () => setEditing({ kind: 'none' });
+
+  // Another window's save (the overlay's persona choice, say) shows here too.
+  useEffect(() => {
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === STORAGE_KEYS.SETTINGS) setSettings(loadSettingsFromStorage());
+    };
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, []);
 
   const create = (name: string, prompt: string) => {
     const next = addPersona(name, prompt);

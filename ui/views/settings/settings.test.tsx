@@ -209,8 +209,14 @@ describe('Quen Profiles', () => {
       apiKey: 'sk-ant',
       currentPersonaId: 'friend',
     });
-    // ...and the overlay's next change keeps this one, since it merges too.
     expect(view.getByText('Active').closest('li')).toHaveAttribute('data-persona', 'friend');
+
+    // A later save in another window shows here when its storage event arrives.
+    localStorage.setItem('settings', JSON.stringify({ ...stored(), currentPersonaId: 'analyst' }));
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: 'settings' }));
+    });
+    expect(view.getByText('Active').closest('li')).toHaveAttribute('data-persona', 'analyst');
   });
 
   it('signed in, "Save Active to Profile" stores the active persona and reads "Saved!" for 3 s', async () => {
