@@ -81,6 +81,7 @@ Grant overlay_grant() {
               "updater.check",
               // host commands kept to the windows that talk to the sidecar
               "get_sidecar_token",
+              "capture_screen",
           },
       .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"},
   };

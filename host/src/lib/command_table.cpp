@@ -6,6 +6,7 @@
 #include "lib/app_commands.h"
 #include "lib/conversation_export.h"
 #include "lib/page_settings.h"
+#include "lib/screen_capture.h"
 #include "lib/window_commands.h"
 
 namespace quenvar {
@@ -22,6 +23,7 @@ Registry build_registry(const std::string& sidecar_token) {
     add_all(group());
   }
   add_all(page_settings_commands(sidecar_token));
+  add_all(screen_capture_commands());
   return registry;
 }
 

@@ -19,6 +19,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/geometry.h"
+#include "platform/screen_image.h"
 #include "platform/window_options.h"
 
 namespace quenvar::platform {
@@ -89,6 +90,15 @@ class Application {
   // Waits for the answer, so it must not be called on the UI thread.
   virtual Result<bool> confirm(const std::string& parent_label, const std::string& title,
                                const std::string& message) = 0;
+  // Captures the monitor the window `hidden_label` is on (the primary one when
+  // that window is not open), in physical pixels, with that window hidden for
+  // the capture and shown again as it was. Waits for the window system, so it
+  // must not be called on the UI thread. A backend without a readable screen
+  // keeps this answer.
+  virtual Result<ScreenImage> capture_screen(const std::string& hidden_label) {
+    (void)hidden_label;
+    return fail(std::string(kScreenCaptureUnavailable));
+  }
   // Name and version of the toolkit under the windows, e.g. "WebKitGTK 2.50.6".
   virtual std::string framework_version() const = 0;
 };

@@ -140,6 +140,12 @@ Result<bool> FakeApplication::confirm(const std::string&, const std::string& tit
   return confirm_answer;
 }
 
+Result<ScreenImage> FakeApplication::capture_screen(const std::string& hidden_label) {
+  captures.push_back(hidden_label);
+  if (!screen) return fail(std::string(kScreenCaptureUnavailable));
+  return *screen;
+}
+
 FakeWindow& FakeApplication::fake(std::string_view label) {
   return static_cast<FakeWindow&>(*window(label));
 }

@@ -64,6 +64,7 @@ class FakeApplication final : public Application {
   Result<> open_in_default_handler(const std::string& address) override;
   Result<bool> confirm(const std::string& parent_label, const std::string& title,
                        const std::string& message) override;
+  Result<ScreenImage> capture_screen(const std::string& hidden_label) override;
   std::string framework_version() const override { return "fake"; }
 
   FakeWindow& fake(std::string_view label);
@@ -81,6 +82,10 @@ class FakeApplication final : public Application {
   // What confirm() asked ("<title>: <message>") and what it answers.
   std::vector<std::string> questions;
   bool confirm_answer = true;
+  // What capture_screen() answers (none: capture is unavailable) and the
+  // windows it was asked to hide.
+  std::optional<ScreenImage> screen;
+  std::vector<std::string> captures;
 
  private:
   std::vector<std::shared_ptr<FakeWindow>> windows_;

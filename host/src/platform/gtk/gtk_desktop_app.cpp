@@ -14,6 +14,7 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/screen_grab.h"
 #include "platform/gtk/ui_thread.h"
 
 namespace quenvar::platform::gtk {
@@ -84,6 +85,7 @@ class GtkDesktopApp final : public DesktopApp {
   Result<> open_in_default_handler(const std::string& address) override;
   Result<bool> confirm(const std::string& parent_label, const std::string& title,
                        const std::string& message) override;
+  Result<ScreenImage> capture_screen(const std::string& hidden_label) override;
   std::string framework_version() const override;
 
   void set_dispatcher(const Dispatcher* dispatcher) override { dispatcher_ = dispatcher; }
@@ -390,6 +392,10 @@ Result<bool> GtkDesktopApp::confirm(const std::string& parent_label, const std::
     gtk_window_present(GTK_WINDOW(dialog));
   });
   return answer->get_future().get();
+}
+
+Result<ScreenImage> GtkDesktopApp::capture_screen(const std::string& hidden_label) {
+  return grab_screen(std::static_pointer_cast<GtkDesktopWindow>(window(hidden_label)));
 }
 
 void GtkDesktopApp::forget(Binding* binding) {
