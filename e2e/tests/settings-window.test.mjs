@@ -6,7 +6,14 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { SIDECAR_PORT, launchApp, startRealSidecar, waitFor, waitUntil } from '../harness.mjs';
+import {
+  SIDECAR_PORT,
+  chunk,
+  launchApp,
+  startRealSidecar,
+  waitFor,
+  waitUntil,
+} from '../harness.mjs';
 
 // The settings window end to end, opened from the overlay's quick settings:
 // its sections, personas edited here while the overlay changes the provider,
@@ -18,15 +25,6 @@ const PIRATE_PROMPT = 'You are a pirate. Answer every question like a pirate wou
 const DESIGN_DEADLINE_MS = 1200;
 /** Polling reads every 1.2 s: allow for the reading and applying on top. */
 const POLL_SLACK_MS = 300;
-
-const chunk = (delta, finish = null) =>
-  `data: ${JSON.stringify({
-    id: 'chatcmpl-e2e',
-    object: 'chat.completion.chunk',
-    created: 1700000000,
-    model: 'gpt-4o-mini',
-    choices: [{ index: 0, delta, finish_reason: finish }],
-  })}\n\n`;
 
 /** OpenAI's model listing (for the quick settings) and a streamed answer, recording each chat. */
 async function startProvider() {
