@@ -4,14 +4,17 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import {
-  OVERLAY_TITLE,
   launchApp,
   startRealSidecar,
   startTextProvider,
   waitFor,
   waitUntil,
-  windowGeometry,
 } from '../harness.mjs';
+import {
+  OPENAI_TEST_SETTINGS,
+  overlayHeightSettles as heightSettles,
+  pageTools,
+} from '../overlayPage.mjs';
 
 // The conversation history browser end to end: conversations made through
 // the real agent sidecar with a faked provider, then browsed, searched,
@@ -28,33 +31,9 @@ describe('conversation history browser', { timeout: 180_000 }, () => {
   let sidecar;
   let app;
   let session;
-
-  const page = async (body, ...args) => {
-    const result = await app.evaluate(body, ...args);
-    assert.ok(result.ok, result.error);
-    return result.value;
-  };
+  let find, findAll, textOf, page, panel, panelGone;
   const stored = async () =>
     JSON.parse((await page(`return localStorage.getItem('chat_history')`)) ?? '[]');
-  const find = (css) => session.findElement(By.css(css));
-  const findAll = (css) => session.findElements(By.css(css));
-  const textOf = (element) => element.getAttribute('textContent');
-  const heightSettles = (height) =>
-    waitUntil(async () => (await windowGeometry(OVERLAY_TITLE)).height === height, {
-      what: `the overlay at ${height} px high`,
-    });
-  const panel = (name) =>
-    waitUntil(
-      async () => {
-        const [found] = await findAll(`[role="dialog"][aria-label="${name}"]`);
-        return found && (await found.getText()) !== '' && found;
-      },
-      { what: `the "${name}" panel` },
-    );
-  const panelGone = (name) =>
-    waitUntil(async () => (await findAll(`[role="dialog"][aria-label="${name}"]`)).length === 0, {
-      what: `"${name}" to close`,
-    });
   const openBrowser = async () => {
     await (await find('[aria-label="View All Chat History"]')).click();
     const recent = await panel('Recent Conversations');
@@ -71,10 +50,9 @@ describe('conversation history browser', { timeout: 180_000 }, () => {
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({ sidecar: 'external' });
     session = app.session;
+    ({ find, findAll, textOf, page, panel, panelGone } = pageTools(app));
     await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });
-    await page(
-      `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
-    );
+    await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
   after(async () => {

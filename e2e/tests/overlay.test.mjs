@@ -16,6 +16,11 @@ import {
   waitUntil,
   windowGeometry,
 } from '../harness.mjs';
+import {
+  OPENAI_TEST_SETTINGS,
+  overlayHeightSettles as heightSettles,
+  pageTools,
+} from '../overlayPage.mjs';
 
 // The overlay end to end: the real app and the real agent sidecar, with an
 // OpenAI-compatible provider faked on loopback.
@@ -95,40 +100,14 @@ describe('overlay main view', { timeout: 120_000 }, () => {
   let sidecar;
   let app;
   let session;
-
-  const heightSettles = (height) =>
-    waitUntil(async () => (await windowGeometry(OVERLAY_TITLE)).height === height, {
-      what: `the overlay at ${height} px high`,
-    });
-  const page = async (body, ...args) => {
-    const result = await app.evaluate(body, ...args);
-    assert.ok(result.ok, result.error);
-    return result.value;
-  };
+  let find, findAll, textOf, page, panel, panelGone;
   const storedConversations = async () =>
     JSON.parse((await page(`return localStorage.getItem('chat_history')`)) ?? '[]');
   const exportedFiles = async () =>
     (await readdir(path.join(app.dataHome, 'memory')).catch(() => [])).filter((name) =>
       /^conversation_.*\.json$/.test(name),
     );
-  const find = (css) => session.findElement(By.css(css));
-  // The text as in the document (WebDriver's visible text leaves out lines cut with an ellipsis).
-  const textOf = (element) => element.getAttribute('textContent');
-  const findAll = (css) => session.findElements(By.css(css));
   const questionBox = () => find('textarea[placeholder="Ask me anything..."]');
-  // A panel once it has faded in (WebDriver reads no text from an invisible one).
-  const panel = (name) =>
-    waitUntil(
-      async () => {
-        const [found] = await findAll(`[role="dialog"][aria-label="${name}"]`);
-        return found && (await found.getText()) !== '' && found;
-      },
-      { what: `the "${name}" panel` },
-    );
-  const panelGone = (name) =>
-    waitUntil(async () => (await findAll(`[role="dialog"][aria-label="${name}"]`)).length === 0, {
-      what: `"${name}" to close`,
-    });
   const openRecent = async () => {
     await (await find('[aria-label="View All Chat History"]')).click();
     return panel('Recent Conversations');
@@ -139,12 +118,11 @@ describe('overlay main view', { timeout: 120_000 }, () => {
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({ sidecar: 'external' });
     session = app.session;
+    ({ find, findAll, textOf, page, panel, panelGone } = pageTools(app));
     await waitUntil(async () => (await findAll('textarea')).length === 1, {
       what: 'the bar',
     });
-    await page(
-      `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
-    );
+    await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
   after(async () => {

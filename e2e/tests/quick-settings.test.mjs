@@ -1,7 +1,6 @@
 import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { execFile } from 'node:child_process';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -11,7 +10,6 @@ import { By, Key } from 'selenium-webdriver';
 
 import {
   SETTINGS_TITLE,
-  chunk,
   closeWindow,
   launchApp,
   sleep,
@@ -19,6 +17,7 @@ import {
   waitFor,
   waitUntil,
 } from '../harness.mjs';
+import { pageTools, startListingProvider } from '../overlayPage.mjs';
 
 // A first run end to end: from an empty data folder, the quick settings panel
 // configures OpenAI against a fake provider on loopback (its model listing and
@@ -33,47 +32,6 @@ const run = promisify(execFile);
 
 const LISTED = ['gpt-5', 'Zeta-model', 'gpt-4o-mini', 'a-model', 'gpt-4o'];
 const ANSWER = ['Hello ', 'from the ', '**fake** provider.'];
-
-/** OpenAI's model listing and streamed chat completions, with the CORS a page needs. */
-async function startProvider(port) {
-  const chats = [];
-  const listings = [];
-  const server = http.createServer(async (req, res) => {
-    res.setHeader('access-control-allow-origin', '*');
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, {
-        'access-control-allow-headers': 'authorization, content-type, x-api-key, x-goog-api-key',
-        'access-control-allow-methods': 'GET, POST',
-      });
-      res.end();
-      return;
-    }
-    let text = '';
-    for await (const piece of req) text += piece;
-    if (req.method === 'GET' && req.url === '/v1/models') {
-      listings.push(req.headers.authorization);
-      if (req.headers.authorization !== 'Bearer sk-e2e-good') {
-        res.writeHead(401, { 'content-type': 'application/json' });
-        res.end('{"error":{"message":"Incorrect API key provided"}}');
-        return;
-      }
-      res.writeHead(200, { 'content-type': 'application/json' });
-      res.end(JSON.stringify({ object: 'list', data: LISTED.map((id) => ({ id })) }));
-      return;
-    }
-    chats.push({ authorization: req.headers.authorization, body: JSON.parse(text || '{}') });
-    res.writeHead(200, { 'content-type': 'text/event-stream' });
-    res.write(chunk({ role: 'assistant', content: '' }));
-    for (const piece of ANSWER) {
-      res.write(chunk({ content: piece }));
-      await sleep(120);
-    }
-    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
-  });
-  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  return { base, chats, listings, close: () => new Promise((resolve) => server.close(resolve)) };
-}
 
 /** A one-page PDF whose text is `text` (Helvetica, no compression). */
 function minimalPdf(text) {
@@ -105,37 +63,8 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
   let session;
   let folder;
 
-  const findAll = (css) => session.findElements(By.css(css));
-  const textOf = (element) => element.getAttribute('textContent');
-  const page = async (body, ...args) => {
-    const result = await app.evaluate(body, ...args);
-    assert.ok(result.ok, result.error);
-    return result.value;
-  };
-  // A control below the bar can be clicked once the window has grown to make
-  // room for its panel.
-  const click = (element) =>
-    waitFor(
-      () =>
-        element.click().then(
-          () => true,
-          (error) => {
-            if (error.name === 'ElementNotInteractableError') return false;
-            throw error;
-          },
-        ),
-      { what: 'a clickable control', timeout: 5000 },
-    );
-  const one = (css, what = css) =>
-    waitUntil(async () => (await findAll(css))[0], { what, timeout: 15000 });
-  const panel = () =>
-    waitUntil(
-      async () => {
-        const [found] = await findAll('[role="dialog"][aria-label="AI Configuration"]');
-        return found && (await found.getText()) !== '' && found;
-      },
-      { what: 'the quick settings panel' },
-    );
+  let findAll, textOf, page, click, one, panelNamed;
+  const panel = () => panelNamed('AI Configuration');
   const openPanel = async () => {
     if ((await findAll('[role="dialog"][aria-label="AI Configuration"]')).length === 0)
       await (await one('[aria-label="Open Settings"]')).click();
@@ -280,7 +209,13 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
 
   before(async () => {
     folder = await mkdtemp(path.join(os.tmpdir(), 'quenvar-qs-'));
-    provider = await startProvider(Number(process.env.QUENVAR_E2E_PROVIDER_PORT ?? 0));
+    provider = await startListingProvider({
+      port: Number(process.env.QUENVAR_E2E_PROVIDER_PORT ?? 0),
+      models: LISTED,
+      goodKey: 'sk-e2e-good',
+      answer: ANSWER,
+      pieceDelayMs: 120,
+    });
     sidecar = await startRealSidecar({
       OPENAI_BASE_URL: `${provider.base}/v1`,
       ANTHROPIC_BASE_URL: provider.base,
@@ -290,6 +225,7 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
       env: { QUENVAR_OPENAI_API_BASE: provider.base },
     });
     session = app.session;
+    ({ findAll, textOf, page, click, one, panel: panelNamed } = pageTools(app));
     await one('textarea[placeholder="Ask me anything..."]', 'the bar');
   });
 
@@ -394,10 +330,13 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     await click(
       await (await fileRow('drop-notes.txt')).findElement(By.css('[title="Disable for context"]')),
     );
-    await waitUntil(async () => (await textOf(await fileRow('drop-notes.txt'))).includes('Disabled'), {
-      what: 'the badge "Disabled"',
-      timeout: 3000,
-    });
+    await waitUntil(
+      async () => (await textOf(await fileRow('drop-notes.txt'))).includes('Disabled'),
+      {
+        what: 'the badge "Disabled"',
+        timeout: 3000,
+      },
+    );
     await closePanel();
 
     const before = provider.chats.length;
@@ -436,7 +375,10 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     await sleep(500);
     assert.equal((await findAll('.file-row')).length, count, 'a declined deletion keeps the row');
     const kept = await app.invoke('list_uploaded_files');
-    assert.ok(kept.value.some((file) => file.name === 'brief.pdf'), 'and the file');
+    assert.ok(
+      kept.value.some((file) => file.name === 'brief.pdf'),
+      'and the file',
+    );
 
     await click(await deleteButton());
     await answerDeleteConfirmation(message, true);

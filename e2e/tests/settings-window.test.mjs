@@ -6,14 +6,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import {
-  SIDECAR_PORT,
-  chunk,
-  launchApp,
-  startRealSidecar,
-  waitFor,
-  waitUntil,
-} from '../harness.mjs';
+import { SIDECAR_PORT, launchApp, startRealSidecar, waitFor, waitUntil } from '../harness.mjs';
+import { OPENAI_TEST_SETTINGS, pageTools, startListingProvider } from '../overlayPage.mjs';
 
 // The settings window end to end, opened from the overlay's quick settings:
 // its sections, personas edited here while the overlay changes the provider,
@@ -26,45 +20,6 @@ const DESIGN_DEADLINE_MS = 1200;
 /** Polling reads every 1.2 s: allow for the reading and applying on top. */
 const POLL_SLACK_MS = 300;
 
-/** OpenAI's model listing (for the quick settings) and a streamed answer, recording each chat. */
-async function startProvider() {
-  const chats = [];
-  const server = http.createServer(async (req, res) => {
-    res.setHeader('access-control-allow-origin', '*');
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, {
-        'access-control-allow-headers': 'authorization, content-type',
-        'access-control-allow-methods': 'GET, POST',
-      });
-      res.end();
-      return;
-    }
-    let text = '';
-    for await (const piece of req) text += piece;
-    if (req.method === 'GET' && req.url === '/v1/models') {
-      res.writeHead(200, { 'content-type': 'application/json' });
-      res.end(JSON.stringify({ object: 'list', data: [{ id: 'gpt-4o-mini' }] }));
-      return;
-    }
-    chats.push(JSON.parse(text || '{}'));
-    res.writeHead(200, { 'content-type': 'text/event-stream' });
-    res.write(chunk({ role: 'assistant', content: '' }));
-    res.write(chunk({ content: 'Arr, the answer be here.' }));
-    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  return {
-    base,
-    chats,
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(resolve);
-      }),
-  };
-}
-
 describe('settings window', { timeout: 180_000 }, () => {
   let provider;
   let sidecar;
@@ -73,42 +28,10 @@ describe('settings window', { timeout: 180_000 }, () => {
   let overlay;
   let settings;
 
-  const findAll = (css) => session.findElements(By.css(css));
-  const textOf = (element) => element.getAttribute('textContent');
-  const one = (css, what = css) =>
-    waitUntil(async () => (await findAll(css))[0], { what, timeout: 15000 });
-  const page = async (body, ...args) => {
-    const result = await app.evaluate(body, ...args);
-    assert.ok(result.ok, result.error);
-    return result.value;
-  };
+  let findAll, textOf, page, click, one, withText;
   const stored = async () => JSON.parse(await page(`return localStorage.getItem('settings')`));
   const toOverlay = () => session.switchTo().window(overlay);
   const toSettings = () => session.switchTo().window(settings);
-  // Panels fade in and re-render: a click that lands too early is tried again.
-  const click = (element) =>
-    waitFor(
-      () =>
-        element.click().then(
-          () => true,
-          (error) => {
-            if (['ElementNotInteractableError', 'StaleElementReferenceError'].includes(error.name))
-              return false;
-            throw error;
-          },
-        ),
-      { what: 'a clickable control', timeout: 5000 },
-    );
-  /** The first element matching `css` whose text is `text`. */
-  const withText = (css, text) =>
-    waitUntil(
-      async () => {
-        for (const element of await findAll(css))
-          if ((await textOf(element)).trim() === text) return element;
-        return false;
-      },
-      { what: `"${text}"`, timeout: 15000 },
-    );
   const button = (text) => withText('button', text);
 
   // The overlay's quick settings.
@@ -233,17 +156,16 @@ describe('settings window', { timeout: 180_000 }, () => {
   };
 
   before(async () => {
-    provider = await startProvider();
+    provider = await startListingProvider({ answer: ['Arr, the answer be here.'] });
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: `${provider.base}/v1` });
     app = await launchApp({
       sidecar: 'external',
       env: { QUENVAR_OPENAI_API_BASE: provider.base },
     });
     session = app.session;
+    ({ findAll, textOf, page, click, one, withText } = pageTools(app));
     overlay = await session.getWindowHandle();
-    await page(
-      `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
-    );
+    await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
     // The quick settings read the record when the overlay starts.
     await session.navigate().refresh();
     await one('textarea[placeholder="Ask me anything..."]', 'the bar');
@@ -359,7 +281,7 @@ describe('settings window', { timeout: 180_000 }, () => {
       },
       { what: 'the answer', timeout: 20000 },
     );
-    const system = provider.chats.at(-1).messages.find((message) => message.role === 'system');
+    const system = provider.chats.at(-1).body.messages.find((message) => message.role === 'system');
     assert.ok(system, 'a system message');
     const systemText =
       typeof system.content === 'string' ? system.content : JSON.stringify(system.content);

@@ -1,0 +1,139 @@
+// What the suites that drive the app's pages share: reading and clicking a
+// page that re-renders under the driver, and a fake OpenAI provider with a
+// model listing the quick settings can reach.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+
+import { By } from 'selenium-webdriver';
+
+import { OVERLAY_TITLE, chunk, sleep, waitFor, waitUntil, windowGeometry } from './harness.mjs';
+
+/** Page helpers bound to one launched app (see launchApp). */
+export function pageTools(app) {
+  const { session } = app;
+  const findAll = (css) => session.findElements(By.css(css));
+  const find = (css) => session.findElement(By.css(css));
+  // The text as in the document (WebDriver's visible text leaves out lines cut with an ellipsis).
+  const textOf = (element) => element.getAttribute('textContent');
+  /** Runs a script in the current page; answers its value, fails the test on its error. */
+  const page = async (body, ...args) => {
+    const result = await app.evaluate(body, ...args);
+    assert.ok(result.ok, result.error);
+    return result.value;
+  };
+  /** The first element matching `css`, once there is one. */
+  const one = (css, what = css) =>
+    waitUntil(async () => (await findAll(css))[0], { what, timeout: 15000 });
+  // Panels fade in and re-render: a click that lands too early is tried again.
+  const click = (element) =>
+    waitFor(
+      () =>
+        element.click().then(
+          () => true,
+          (error) => {
+            if (['ElementNotInteractableError', 'StaleElementReferenceError'].includes(error.name))
+              return false;
+            throw error;
+          },
+        ),
+      { what: 'a clickable control', timeout: 5000 },
+    );
+  /** The first element matching `css` whose trimmed text is `text`. */
+  const withText = (css, text) =>
+    waitUntil(
+      async () => {
+        for (const element of await findAll(css))
+          if ((await textOf(element)).trim() === text) return element;
+        return false;
+      },
+      { what: `"${text}"`, timeout: 15000 },
+    );
+  // A panel once it has faded in (WebDriver reads no text from an invisible one).
+  const panel = (name) =>
+    waitUntil(
+      async () => {
+        const [found] = await findAll(`[role="dialog"][aria-label="${name}"]`);
+        return found && (await found.getText()) !== '' && found;
+      },
+      { what: `the "${name}" panel` },
+    );
+  const panelGone = (name) =>
+    waitUntil(async () => (await findAll(`[role="dialog"][aria-label="${name}"]`)).length === 0, {
+      what: `"${name}" to close`,
+    });
+  return { findAll, find, textOf, page, one, click, withText, panel, panelGone };
+}
+
+/** Waits for the overlay window to be `height` pixels high. */
+export const overlayHeightSettles = (height) =>
+  waitUntil(async () => (await windowGeometry(OVERLAY_TITLE)).height === height, {
+    what: `the overlay at ${height} px high`,
+  });
+
+/** Settings that send questions to OpenAI with a test key, as a user would have them. */
+export const OPENAI_TEST_SETTINGS = JSON.stringify({
+  selectedProvider: 'openai',
+  apiKey: 'sk-e2e',
+  selectedModel: 'gpt-4o-mini',
+  isApiKeySubmitted: true,
+});
+
+/**
+ * OpenAI's model listing (`models`, for `goodKey` only; other keys get 401)
+ * and streamed chat completions of `answer`'s pieces, with the CORS a page
+ * needs; `port` 0 picks a free one. Records each listing's authorization and
+ * each chat's authorization and body.
+ */
+export async function startListingProvider({
+  port = 0,
+  models = ['gpt-4o-mini'],
+  goodKey = null,
+  answer = ['Hello from the fake provider.'],
+  pieceDelayMs = 0,
+} = {}) {
+  const chats = [];
+  const listings = [];
+  const server = http.createServer(async (req, res) => {
+    res.setHeader('access-control-allow-origin', '*');
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        'access-control-allow-headers': 'authorization, content-type, x-api-key, x-goog-api-key',
+        'access-control-allow-methods': 'GET, POST',
+      });
+      res.end();
+      return;
+    }
+    let text = '';
+    for await (const piece of req) text += piece;
+    if (req.method === 'GET' && req.url === '/v1/models') {
+      listings.push(req.headers.authorization);
+      if (goodKey !== null && req.headers.authorization !== `Bearer ${goodKey}`) {
+        res.writeHead(401, { 'content-type': 'application/json' });
+        res.end('{"error":{"message":"Incorrect API key provided"}}');
+        return;
+      }
+      res.writeHead(200, { 'content-type': 'application/json' });
+      res.end(JSON.stringify({ object: 'list', data: models.map((id) => ({ id })) }));
+      return;
+    }
+    chats.push({ authorization: req.headers.authorization, body: JSON.parse(text || '{}') });
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.write(chunk({ role: 'assistant', content: '' }));
+    for (const piece of answer) {
+      res.write(chunk({ content: piece }));
+      if (pieceDelayMs > 0) await sleep(pieceDelayMs);
+    }
+    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
+  });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  return {
+    base: `http://127.0.0.1:${server.address().port}`,
+    chats,
+    listings,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      }),
+  };
+}
