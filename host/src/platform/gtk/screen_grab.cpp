@@ -2,7 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -132,6 +134,14 @@ Result<ScreenImage> read_root(const GdkRectangle& area) {
   return image;
 }
 
+// A rootless XWayland server has no picture of the screen: its root window
+// reads as black, whatever the Wayland compositor shows. That is no capture.
+bool unreadable_under_wayland(const ScreenImage& image) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland != nullptr && *wayland != '\0' &&
+         std::ranges::all_of(image.rgb, [](std::uint8_t value) { return value == 0; });
+}
+
 }  // namespace
 
 Result<ScreenImage> grab_screen(const std::shared_ptr<GtkDesktopWindow>& window) {
@@ -154,6 +164,9 @@ Result<ScreenImage> grab_screen(const std::shared_ptr<GtkDesktopWindow>& window)
   return run_on_ui_thread([&] {
     Result<ScreenImage> image = read_root(hidden->area);
     restore(window, *hidden, handler);
+    if (image && unreadable_under_wayland(*image)) {
+      return Result<ScreenImage>(fail(std::string(kScreenCaptureUnavailable)));
+    }
     return image;
   });
 }
