@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { By, Key } from 'selenium-webdriver';
+import { Key } from 'selenium-webdriver';
 
 import {
   OVERLAY_TITLE,
@@ -11,6 +11,7 @@ import {
   waitUntil,
   windowGeometry,
 } from '../harness.mjs';
+import { OPENAI_TEST_SETTINGS, pageTools } from '../overlayPage.mjs';
 
 // Follow-ups, attached images and screen captures reaching the model: the
 // real app and the real sidecar, with an OpenAI-compatible provider faked on
@@ -36,15 +37,9 @@ describe('attachments, follow-ups and screen capture', { timeout: 180_000 }, () 
   let provider;
   let sidecar;
   let app;
-  let session;
-
-  const page = async (body, ...args) => {
-    const result = await app.evaluate(body, ...args);
-    assert.ok(result.ok, result.error);
-    return result.value;
-  };
-  const find = (css) => session.findElement(By.css(css));
-  const findAll = (css) => session.findElements(By.css(css));
+  let page;
+  let find;
+  let findAll;
   const questionBox = () => find('textarea[placeholder="Ask me anything..."]');
   const ask = async (question) => {
     const asked = provider.requests.length;
@@ -69,13 +64,9 @@ describe('attachments, follow-ups and screen capture', { timeout: 180_000 }, () 
     provider = await startTextProvider();
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({ sidecar: 'external' });
-    session = app.session;
-    await waitUntil(async () => (await findAll('textarea')).length === 1, {
-      what: 'the bar',
-    });
-    await page(
-      `localStorage.setItem('settings', JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-e2e', selectedModel: 'gpt-4o-mini', isApiKeySubmitted: true }))`,
-    );
+    ({ page, find, findAll } = pageTools(app));
+    await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });
+    await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
   after(async () => {
