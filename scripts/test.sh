@@ -15,6 +15,31 @@ step() {
   if ! "$@"; then failed+=("$name"); fi
 }
 
+# Steps that are CPU-bound and wait on nothing run at the lowest priority
+# beside the others, which leave the processors idle for much of their time
+# (the end-to-end tests mostly wait on the app); `collect` prints each one's
+# output once it has finished.
+background_dir="$(mktemp -d)"
+trap 'rm -rf "$background_dir"' EXIT
+background=()
+background_step() {
+  local name="$1"
+  shift
+  log "$name (started in the background)"
+  background+=("$name")
+  local n=${#background[@]}
+  ( nice -n 19 "$@" >"$background_dir/$n.out" 2>&1; echo $? >"$background_dir/$n.status" ) &
+}
+collect() {
+  wait
+  local i
+  for i in "${!background[@]}"; do
+    log "${background[$i]}"
+    cat "$background_dir/$((i + 1)).out"
+    [ "$(cat "$background_dir/$((i + 1)).status")" = 0 ] || failed+=("${background[$i]}")
+  done
+}
+
 asan_build() {
   # shellcheck disable=SC2046  # the launcher options are separate words
   cmake -S "$ROOT/host" -B "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
@@ -53,17 +78,16 @@ PY
   return $status
 }
 
+background_step "Host clang-tidy" host_clang_tidy
+background_step "Host fuzz targets, a short run each" "$ROOT/scripts/fuzz-smoke.sh"
 step "Host unit tests" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure
 step "Host unit tests under AddressSanitizer + UBSan" asan_build
-# Reported, not yet failing the run: the whole host has not been brought to a
-# clean report under every kept check.
-log "Host clang-tidy (report only)"
-host_clang_tidy || printf 'clang-tidy reported findings (not failing the run yet)\n' >&2
 step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"
 step "UI lint and types" bash -c "cd '$ROOT/ui' && npm run lint --silent && npx tsc --noEmit -p tsconfig.json"
 step "Sidecar tests" bash -c "cd '$ROOT/sidecar' && npm test"
 step "Sidecar lint" bash -c "cd '$ROOT/sidecar' && npm run lint --silent"
 step "End-to-end tests" "$ROOT/e2e/run.sh"
+collect
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf '\nFAILED: %s\n' "${failed[@]}" >&2

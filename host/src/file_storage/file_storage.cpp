@@ -1,5 +1,6 @@
 #include "file_storage/file_storage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <unordered_set>
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool needs_backfill(const std::vector<FileInfo>& entries) {
-  for (const FileInfo& info : entries) {
-    if (is_blank(info.summary)) return true;
-  }
-  return false;
+  return std::ranges::any_of(entries, [](const FileInfo& info) { return is_blank(info.summary); });
 }
 
 // Fills in blank summaries, as an older index lacks them; true if any was.

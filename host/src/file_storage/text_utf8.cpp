@@ -10,7 +10,7 @@ bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Length of the white-space character at `pos`, or 0 if it is not one.
 std::size_t space_at(std::string_view text, std::size_t pos) {
-  unsigned char lead = static_cast<unsigned char>(text[pos]);
+  auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) return is_unicode_space(lead) ? 1 : 0;
   char32_t code_point;
   std::size_t length = decode_utf8(text, pos, code_point);

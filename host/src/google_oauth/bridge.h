@@ -23,6 +23,6 @@ std::filesystem::path mcp_credentials_dir();
 // "credentials.json" and (when a client id is set) "gcp-oauth.keys.json" into
 // ~/.calendar-mcp and ~/.gmail-mcp. Stops at the first failure with its text;
 // files written before it stay.
-Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& client);
+Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& config);
 
 }  // namespace quenvar::google_oauth

@@ -103,7 +103,7 @@ std::optional<std::string> expiry_text(std::uint64_t obtained_at_ms,
   if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::time_t>::max())) {
     return std::nullopt;
   }
-  std::time_t time = static_cast<std::time_t>(seconds);
+  auto time = static_cast<std::time_t>(seconds);
   std::tm parts{};
   if (gmtime_r(&time, &parts) == nullptr || parts.tm_year + 1900 > 9999) return std::nullopt;
   char text[40];

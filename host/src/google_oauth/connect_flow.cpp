@@ -75,11 +75,12 @@ Result<Redirect> receive_redirect(Listening& listening, const std::string& expec
       listening.listener.accept_until(std::chrono::steady_clock::now() + options.redirect_deadline);
   if (!accepted)
     return fail_logged("[OAuth][Connect] Failed to accept redirect: ", accepted.error());
-  if (!*accepted) {
+  std::optional<RedirectConnection>& pending = *accepted;
+  if (!pending) {
     const std::string text = "Timed out waiting for the Google authorization redirect";
     return fail_logged("[OAuth][Connect] ", text);
   }
-  RedirectConnection connection = std::move(**accepted);
+  RedirectConnection connection = std::move(*pending);
 
   connection.set_read_timeout(options.read_timeout);
   auto bytes = connection.read_once(kRedirectReadSize);
@@ -91,8 +92,9 @@ Result<Redirect> receive_redirect(Listening& listening, const std::string& expec
   std::string_view line = first_line(text);
   if (!text.empty()) log_info("[OAuth][Connect] Redirect first line: " + redact_first_line(line));
   auto target = request_target(line);
-  std::optional<std::string> code = target ? query_value(*target, "code") : std::nullopt;
-  if (!code) {
+  std::optional<std::string> code;
+  if (target) code = query_value(*target, "code");
+  if (!target || !code) {
     connection.write_ignoring_errors(kBadRequestResponse);
     return fail_logged("[OAuth][Connect] ", "Authorization code not found in redirect");
   }

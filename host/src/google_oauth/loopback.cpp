@@ -23,10 +23,8 @@ void RedirectConnection::set_read_timeout(std::chrono::milliseconds timeout) {
 
 Result<std::vector<char>> RedirectConnection::read_once(std::size_t capacity) {
   std::vector<char> buffer(capacity, '\0');
-  ssize_t n;
-  do {
-    n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
+  while (n < 0 && errno == EINTR) n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
   if (n < 0) return fail(errno_text(errno));
   buffer.resize(static_cast<std::size_t>(n));
   return buffer;

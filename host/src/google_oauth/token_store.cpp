@@ -38,10 +38,10 @@ void revoke(const std::filesystem::path& path) {
     log_error("[OAuth][Disconnect] Failed to parse tokens.json");
     return;
   }
-  bool use_refresh = tokens->refresh_token.has_value();
-  log_info(std::string("[OAuth][Disconnect] Using ") + (use_refresh ? "refresh" : "access") +
+  const std::optional<std::string>& refresh = tokens->refresh_token;
+  log_info(std::string("[OAuth][Disconnect] Using ") + (refresh ? "refresh" : "access") +
            " token for revoke");
-  const std::string& token = use_refresh ? *tokens->refresh_token : tokens->access_token;
+  const std::string& token = refresh ? *refresh : tokens->access_token;
   auto endpoints = endpoints_from_env();
   if (!endpoints) {
     log_error("[OAuth][Disconnect] Revoke request failed: " + endpoints.error());

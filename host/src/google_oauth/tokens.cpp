@@ -77,8 +77,9 @@ Result<GoogleTokens> parse_stored_tokens(std::string_view text) {
   if (!tokens) return tokens;
   auto obtained = optional_u64(*object, "obtained_at_ms");
   if (!obtained) return fail(obtained.error());
-  if (!*obtained) return fail("missing field `obtained_at_ms`");
-  tokens->obtained_at_ms = **obtained;
+  const std::optional<std::uint64_t>& obtained_at_ms = *obtained;
+  if (!obtained_at_ms) return fail("missing field `obtained_at_ms`");
+  tokens->obtained_at_ms = *obtained_at_ms;
   return tokens;
 }
 

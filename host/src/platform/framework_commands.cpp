@@ -27,11 +27,12 @@ Result<WindowPtr> target_window(const Args& args, CommandContext& context) {
 }
 
 template <typename Query>
-Command window_query(std::string name, Query query) {
-  return {.name = std::move(name),
+Command window_query(const char* name, Query query) {
+  return {.name = name,
           .args = {{"label", ArgType::kText, true}},
           .mode = RunMode::kImmediate,
-          .body = [query](const Args& args, CommandContext& context) -> Result<Json> {
+          .body = [query = std::move(query)](const Args& args,
+                                             CommandContext& context) -> Result<Json> {
             auto window = target_window(args, context);
             if (!window) return fail(window.error());
             return query(**window);
@@ -40,7 +41,9 @@ Command window_query(std::string name, Query query) {
 
 Command constant(std::string name, std::string value) {
   return {.name = std::move(name),
-          .body = [value](const Args&, CommandContext&) -> Result<Json> { return value; }};
+          .body = [value = std::move(value)](const Args&, CommandContext&) -> Result<Json> {
+            return value;
+          }};
 }
 
 Command path_command(std::string name, Json (*op)(const fs::path&)) {

@@ -14,12 +14,13 @@ Result<> position_window_top_center(platform::Application& app, platform::Window
                                     std::int32_t top) {
   auto monitor = app.primary_monitor();
   if (!monitor) return fail(monitor.error());
-  if (!monitor->has_value()) return {};
+  const std::optional<platform::Monitor>& found = *monitor;
+  if (!found) return {};
   auto size = window.outer_size();
   if (!size) return fail(size.error());
   // The primary monitor need not sit at the origin of the screen space (on
   // X11 it may be right of or below another one): place within it.
-  const platform::Monitor& primary = **monitor;
+  const platform::Monitor& primary = *found;
   return window.set_outer_position(
       {primary.position.x + centred_x(primary.size.width, size->width), primary.position.y + top});
 }

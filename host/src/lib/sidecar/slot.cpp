@@ -1,6 +1,6 @@
 #include "lib/sidecar/slot.h"
 
-#include <signal.h>
+#include <csignal>
 
 namespace quenvar {
 

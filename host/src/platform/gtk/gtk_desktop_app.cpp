@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <array>
 #include <future>
 #include <cstdio>
 #include <mutex>
@@ -22,13 +23,11 @@ namespace quenvar::platform::gtk {
 namespace {
 
 bool is_openable_scheme(std::string_view uri) {
-  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (uri.size() >= scheme.size() &&
-        g_ascii_strncasecmp(uri.data(), scheme.data(), scheme.size()) == 0) {
-      return true;
-    }
-  }
-  return false;
+  static constexpr std::array<std::string_view, 4> kSchemes{"http:", "https:", "mailto:", "tel:"};
+  return std::ranges::any_of(kSchemes, [uri](std::string_view scheme) {
+    return uri.size() >= scheme.size() &&
+           g_ascii_strncasecmp(uri.data(), scheme.data(), scheme.size()) == 0;
+  });
 }
 
 // GDK reports monitors in logical pixels; the rest of the host works in
@@ -169,6 +168,7 @@ WindowPtr GtkDesktopApp::window(std::string_view label) {
 std::vector<WindowPtr> GtkDesktopApp::windows() {
   std::lock_guard lock(windows_mutex_);
   std::vector<WindowPtr> all;
+  all.reserve(bindings_.size());
   for (const auto& binding : bindings_) all.push_back(binding->window);
   return all;
 }
@@ -316,6 +316,7 @@ Result<std::vector<Monitor>> GtkDesktopApp::monitors() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return fail("no display");
     std::vector<Monitor> all;
+    all.reserve(static_cast<std::size_t>(gdk_display_get_n_monitors(display)));
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
       all.push_back(physical_monitor(gdk_display_get_monitor(display, i)));
     }
