@@ -28,7 +28,11 @@ background_step() {
   log "$name (started in the background)"
   background+=("$name")
   local n=${#background[@]}
-  ( nice -n 19 "$@" >"$background_dir/$n.out" 2>&1; echo $? >"$background_dir/$n.status" ) &
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null # `nice` cannot run a shell function
+    "$@" >"$background_dir/$n.out" 2>&1
+    echo $? >"$background_dir/$n.status"
+  ) &
 }
 collect() {
   wait
