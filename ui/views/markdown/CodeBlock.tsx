@@ -1,8 +1,6 @@
-import { Check, Copy } from 'lucide-react';
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 
-import { IconButton } from '../ui/IconButton';
-import { copyText } from '../ui/copyText';
+import { CopyButton } from '../ui/CopyButton';
 import { cachedHighlight, highlightCode } from './codeHighlight';
 
 /**
@@ -30,25 +28,6 @@ function useHighlighted(code: string, language: string | null, streaming: boolea
   return shown?.code === code ? shown.nodes : null;
 }
 
-function CopyCodeButton({ code }: { code: string }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const done = setTimeout(() => setCopied(false), 1500);
-    return () => clearTimeout(done);
-  }, [copied]);
-  return (
-    <IconButton
-      variant="ghost"
-      className="md-code-copy"
-      label={copied ? 'Copied' : 'Copy code'}
-      onClick={() => void copyText(code).then(setCopied)}
-    >
-      {copied ? <Check size={14} /> : <Copy size={14} />}
-    </IconButton>
-  );
-}
-
 /** A fenced or indented code block: highlighted when its language is known, with a copy button. */
 export function CodeBlock({ code, language }: { code: string; language: string | null }) {
   const streaming = useContext(StreamingBlock);
@@ -61,7 +40,13 @@ export function CodeBlock({ code, language }: { code: string; language: string |
       <pre className="md-code-block">
         <code className={className}>{highlighted ?? code}</code>
       </pre>
-      <CopyCodeButton code={code.replace(/\n$/, '')} />
+      <CopyButton
+        text={code.replace(/\n$/, '')}
+        label="Copy code"
+        copiedLabel="Copied"
+        iconSize={14}
+        className="md-code-copy"
+      />
     </div>
   );
 }

@@ -1,10 +1,10 @@
 import * as Popover from '@radix-ui/react-popover';
-import { Check, Copy, Sparkles, X } from 'lucide-react';
-import { memo, useEffect, useRef, useState, type RefObject } from 'react';
+import { Sparkles, X } from 'lucide-react';
+import { memo, useEffect, useRef, type RefObject } from 'react';
 
 import type { ToolActivity } from '../../core/chat';
 import { Markdown } from '../markdown/Markdown';
-import { copyText } from '../ui/copyText';
+import { CopyButton } from '../ui/CopyButton';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
@@ -48,25 +48,6 @@ function useFollowEnd(
   }, [viewport, response, activityCount, askingCount]);
 }
 
-function CopyButton({ text, disabled }: { text: string; disabled: boolean }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const done = setTimeout(() => setCopied(false), 1500);
-    return () => clearTimeout(done);
-  }, [copied]);
-  return (
-    <IconButton
-      variant="ghost"
-      label="Copy response to clipboard"
-      disabled={disabled}
-      onClick={() => void copyText(text).then(setCopied)}
-    >
-      {copied ? <Check size={16} /> : <Copy size={16} />}
-    </IconButton>
-  );
-}
-
 /**
  * The streamed answer with its tool activity, below the bar. Give it the
  * answer at most once per frame (`useLatestPerFrame`): only the last blocks
@@ -103,7 +84,12 @@ export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
           title="AI Response"
           actions={
             <>
-              <CopyButton text={response} disabled={isLoading} />
+              <CopyButton
+                text={response}
+                label="Copy response to clipboard"
+                iconSize={16}
+                disabled={isLoading}
+              />
               {isLoading ? (
                 <IconButton variant="ghost" label="Cancel loading" onClick={cancel}>
                   <X size={16} />
