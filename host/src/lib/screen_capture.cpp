@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "base/glib_ptr.h"
 #include "platform/application.h"
@@ -12,7 +14,11 @@ namespace quenvar {
 
 namespace {
 
-constexpr const char* kEncodeFailed = "Failed to encode the screen capture: ";
+// Out of line: GCC 12 takes the inlined concatenation for an out-of-bounds
+// copy (-Warray-bounds).
+[[gnu::noinline]] std::string encode_failed(std::string_view reason) {
+  return std::string("Failed to encode the screen capture: ").append(reason);
+}
 
 std::int32_t scaled_side(std::int32_t side, double factor) {
   return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(side * factor)));
@@ -33,7 +39,7 @@ Result<std::vector<std::uint8_t>> encode_png(const platform::ScreenImage& image,
   const auto [width, height] = image.size;
   if (width <= 0 || height <= 0 ||
       image.rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
-    return fail(std::string(kEncodeFailed) + "the image is empty or incomplete");
+    return fail(encode_failed("the image is empty or incomplete"));
   }
   // Borrowed, not copied: the pixbuf lives only within this call.
   GObjectPtr<GdkPixbuf> source(gdk_pixbuf_new_from_data(
@@ -43,7 +49,7 @@ Result<std::vector<std::uint8_t>> encode_png(const platform::ScreenImage& image,
   if (target != image.size) {
     scaled.reset(
         gdk_pixbuf_scale_simple(source.get(), target.width, target.height, GDK_INTERP_BILINEAR));
-    if (!scaled) return fail(std::string(kEncodeFailed) + "out of memory while scaling");
+    if (!scaled) return fail(encode_failed("out of memory while scaling"));
     output = scaled.get();
   }
   gchar* buffer = nullptr;
@@ -51,7 +57,7 @@ Result<std::vector<std::uint8_t>> encode_png(const platform::ScreenImage& image,
   GError* raw_error = nullptr;
   if (gdk_pixbuf_save_to_buffer(output, &buffer, &size, "png", &raw_error, nullptr) == 0) {
     GErrorPtr error(raw_error);
-    return fail(kEncodeFailed + std::string(error ? error->message : "unknown error"));
+    return fail(encode_failed(error ? error->message : "unknown error"));
   }
   GCharPtr owned(buffer);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(owned.get());
