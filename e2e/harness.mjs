@@ -30,6 +30,23 @@ export async function waitFor(check, { timeout = 10000, interval = 100, what = '
   }
 }
 
+/**
+ * Runs every clean-up step in order, each even when one before it failed (a
+ * sidecar left running holds port 8765 for the next test file), then throws
+ * the first failure. Steps may be absent (what `before` never started).
+ */
+export async function cleanUp(...steps) {
+  let first = null;
+  for (const step of steps) {
+    try {
+      await step?.();
+    } catch (error) {
+      first ??= error;
+    }
+  }
+  if (first) throw first;
+}
+
 /** `waitFor` for checks that read the page, which may re-render under them. */
 export const waitUntil = (check, options) =>
   waitFor(async () => {

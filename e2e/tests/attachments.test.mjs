@@ -4,6 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 
 import {
+  cleanUp,
   OVERLAY_TITLE,
   launchApp,
   startRealSidecar,
@@ -69,17 +70,7 @@ describe('attachments, follow-ups and screen capture', { timeout: 180_000 }, () 
     await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
-  after(async () => {
-    try {
-      await app?.quit();
-    } finally {
-      try {
-        await sidecar?.stop();
-      } finally {
-        await provider?.close();
-      }
-    }
-  });
+  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
 
   test('a follow-up question carries the turn before it', async () => {
     const first = await ask('Name a river in Paris');

@@ -4,6 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import {
+  cleanUp,
   launchApp,
   startRealSidecar,
   startTextProvider,
@@ -55,11 +56,7 @@ describe('conversation history browser', { timeout: 180_000 }, () => {
     await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
-  after(async () => {
-    await app?.quit();
-    await sidecar?.stop();
-    await provider?.close();
-  });
+  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
 
   test('three conversations asked through the agent, two of them re-dated', async () => {
     for (const [index, question] of QUESTIONS.entries()) {

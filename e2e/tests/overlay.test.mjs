@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import {
+  cleanUp,
   OVERLAY_TITLE,
   chunk,
   launchApp,
@@ -125,19 +126,7 @@ describe('overlay main view', { timeout: 120_000 }, () => {
     await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
-  after(async () => {
-    // Each step runs even when one before it fails: a sidecar left running
-    // holds port 8765 for the next test file.
-    try {
-      await app?.quit();
-    } finally {
-      try {
-        await sidecar?.stop();
-      } finally {
-        await provider?.close();
-      }
-    }
-  });
+  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
 
   test('starts collapsed, and a blank question sends nothing', async () => {
     await heightSettles(54);

@@ -9,6 +9,7 @@ import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
 
 import {
+  cleanUp,
   SETTINGS_TITLE,
   closeWindow,
   launchApp,
@@ -229,12 +230,14 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     await one('textarea[placeholder="Ask me anything..."]', 'the bar');
   });
 
-  after(async () => {
-    await app?.quit();
-    await sidecar?.stop();
-    await provider?.close();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  after(() =>
+    cleanUp(
+      app?.quit,
+      sidecar?.stop,
+      provider?.close,
+      folder && (() => rm(folder, { recursive: true, force: true })),
+    ),
+  );
 
   test('OpenAI: a key with Enter lists the models sorted; the picked model and key reach the provider', async () => {
     const settings = await openPanel();

@@ -6,7 +6,14 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { SIDECAR_PORT, launchApp, startRealSidecar, waitFor, waitUntil } from '../harness.mjs';
+import {
+  cleanUp,
+  SIDECAR_PORT,
+  launchApp,
+  startRealSidecar,
+  waitFor,
+  waitUntil,
+} from '../harness.mjs';
 import { OPENAI_TEST_SETTINGS, pageTools, startListingProvider } from '../overlayPage.mjs';
 
 // The settings window end to end, opened from the overlay's quick settings:
@@ -171,19 +178,7 @@ describe('settings window', { timeout: 180_000 }, () => {
     await one('textarea[placeholder="Ask me anything..."]', 'the bar');
   });
 
-  after(async () => {
-    // Each step runs even when one before it fails: a sidecar left running
-    // holds port 8765 for the next test file.
-    try {
-      await app?.quit();
-    } finally {
-      try {
-        await sidecar?.stop();
-      } finally {
-        await provider?.close();
-      }
-    }
-  });
+  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
 
   test('opens once from the quick settings, on Profile; collapsed it shows first letters', async () => {
     await openQuickSettings();

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { chunk, launchApp, sleep, startRealSidecar, waitUntil } from '../harness.mjs';
+import { cleanUp, chunk, launchApp, sleep, startRealSidecar, waitUntil } from '../harness.mjs';
 import { OPENAI_TEST_SETTINGS } from '../overlayPage.mjs';
 
 // A tool that changes something outside waits for the user, end to end: the
@@ -152,16 +152,15 @@ describe('a tool that sends mail waits for the user', { timeout: 120_000 }, () =
     assert.ok(stored.ok, stored.error);
   });
 
-  after(async () => {
-    try {
-      await app?.quit();
-    } finally {
-      await sidecar?.stop();
-      await provider?.close();
-      await google?.close();
-      if (credentials) await rm(credentials, { recursive: true, force: true });
-    }
-  });
+  after(() =>
+    cleanUp(
+      app?.quit,
+      sidecar?.stop,
+      provider?.close,
+      google?.close,
+      credentials && (() => rm(credentials, { recursive: true, force: true })),
+    ),
+  );
 
   test('"Deny" sends nothing and the model hears the user declined', async () => {
     await ask('Send Bob the minutes');
