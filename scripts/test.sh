@@ -30,8 +30,9 @@ background_step() {
   local n=${#background[@]}
   (
     renice -n 19 -p "$BASHPID" >/dev/null # `nice` cannot run a shell function
-    "$@" >"$background_dir/$n.out" 2>&1
-    echo $? >"$background_dir/$n.status"
+    status=0
+    "$@" >"$background_dir/$n.out" 2>&1 || status=$?
+    echo "$status" >"$background_dir/$n.status"
   ) &
 }
 collect() {
@@ -77,7 +78,7 @@ PY
   run-clang-tidy-16 -quiet -j"$(nproc)" -p "$db" \
     -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
     -extra-arg=-Wno-unknown-warning-option >"$db/report.txt" 2>&1 || status=1
-  grep -E "(warning|error):" "$db/report.txt" | sort -u
+  { grep -E "(warning|error):" "$db/report.txt" || true; } | sort -u
   rm -rf "$db"
   return $status
 }
