@@ -290,12 +290,12 @@ export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
 }
 
 /** One event of an OpenAI chat completion stream, as a fake provider writes it. */
-export const chunk = (delta, finish = null, model = 'gpt-4o-mini') =>
+export const chunk = (delta, finish = null) =>
   `data: ${JSON.stringify({
     id: 'chatcmpl-e2e',
     object: 'chat.completion.chunk',
     created: 1700000000,
-    model,
+    model: 'gpt-4o-mini',
     choices: [{ index: 0, delta, finish_reason: finish }],
   })}\n\n`;
 

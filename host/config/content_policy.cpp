@@ -1,28 +1,15 @@
 #include "config/content_policy.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
 
+#include "config/api_bases.h"
+
 namespace quenvar::config {
 
 namespace {
-
-struct ApiBase {
-  const char* variable;
-  const char* published;
-};
-
-// The providers' published addresses, used when a variable is unset; the
-// pages fall back to the same ones.
-constexpr std::array<ApiBase, 4> kApiBases{{
-    {"QUENVAR_OPENAI_API_BASE", "https://api.openai.com"},
-    {"QUENVAR_ANTHROPIC_API_BASE", "https://api.anthropic.com"},
-    {"QUENVAR_XAI_API_BASE", "https://api.x.ai"},
-    {"QUENVAR_GEMINI_API_BASE", "https://generativelanguage.googleapis.com"},
-}};
 
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);

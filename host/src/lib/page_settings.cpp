@@ -9,6 +9,7 @@
 
 #include "base/error_text.h"
 #include "base/json.h"
+#include "config/api_bases.h"
 
 namespace quenvar {
 
@@ -23,11 +24,11 @@ Json env_or_null(const char* name) {
 }  // namespace
 
 Json runtime_settings() {
-  return Json{{"apiBases",
-               {{"openai", env_or_null("QUENVAR_OPENAI_API_BASE")},
-                {"anthropic", env_or_null("QUENVAR_ANTHROPIC_API_BASE")},
-                {"xai", env_or_null("QUENVAR_XAI_API_BASE")},
-                {"gemini", env_or_null("QUENVAR_GEMINI_API_BASE")}}},
+  Json api_bases = Json::object();
+  for (const config::ApiBase& base : config::kApiBases) {
+    api_bases[base.key] = env_or_null(base.variable);
+  }
+  return Json{{"apiBases", std::move(api_bases)},
               {"productSiteUrl", env_or_null("QUENVAR_PRODUCT_SITE_URL")},
               {"sourceUrl", env_or_null("QUENVAR_SOURCE_URL")}};
 }

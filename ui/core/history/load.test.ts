@@ -60,7 +60,7 @@ describe('warmHistory', () => {
     expect(again.slices).toBe(1); // nothing changed: nothing to do
   });
 
-  it('stops when the store changes under it', () => {
+  it('leaves a store that changed while it worked to be read afresh', () => {
     saveChatHistory([sampleConversation('x', 1), sampleConversation('y', 2)]);
     let slices = 0;
     warmHistory((work) => {

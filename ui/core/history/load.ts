@@ -77,24 +77,20 @@ export function warmHistory(idle: Idle = whenIdle): void {
     }
     const pending = sortedNewestFirst(loadChatHistory());
     const done: HistoryEntry[] = [];
-    const step = (deadline: { timeRemaining(): number }) => {
-      // Another reading may have finished the work meanwhile, or the store moved on.
-      if (readStored() !== stored) {
-        warming = false;
-        return;
-      }
-      do done.push(entryOf(pending[done.length]!));
-      while (done.length < pending.length && deadline.timeRemaining() > 2);
-      if (done.length < pending.length) {
-        idle(step);
-        return;
-      }
+    // The list is kept under the text it was read from, so a store that
+    // changes meanwhile is simply read afresh by the next opening (reusing
+    // the per-conversation entries made here).
+    const finish = () => {
       remember(stored, done);
       warming = false;
     };
-    if (pending.length === 0) {
-      remember(stored, done);
-      warming = false;
-    } else idle(step);
+    const step = (deadline: { timeRemaining(): number }) => {
+      do done.push(entryOf(pending[done.length]!));
+      while (done.length < pending.length && deadline.timeRemaining() > 2);
+      if (done.length < pending.length) idle(step);
+      else finish();
+    };
+    if (pending.length === 0) finish();
+    else idle(step);
   });
 }

@@ -6,17 +6,10 @@ import type { Mock } from 'vitest';
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
 import { Integrations } from './Integrations';
 
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-
 let invoke: Mock<InvokeFn>;
 let answers: Record<string, () => unknown>;
 
 beforeEach(() => {
-  vi.stubGlobal('ResizeObserver', NoResizeObserver);
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
   answers = { is_google_connected: () => false };

@@ -10,12 +10,6 @@ import { OverlayScreen } from '../screens/OverlayScreen';
 // The answer panel's permission questions and the current conversation's
 // attachments, in the overlay against a fake host and a fake agent server.
 
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-
 let sidecar: FakeAgentServer;
 const send = (...events: unknown[]) => act(async () => sidecar.send(events));
 
@@ -25,7 +19,6 @@ vi.setConfig({ testTimeout: 20000 });
 beforeEach(() => {
   localStorage.clear();
   forgetSidecarToken();
-  vi.stubGlobal('ResizeObserver', NoResizeObserver);
   sidecar = fakeAgentServer();
   vi.stubGlobal('fetch', sidecar.fetch);
   for (const level of ['log', 'warn'] as const) {

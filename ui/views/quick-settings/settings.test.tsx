@@ -12,12 +12,6 @@ import { Settings } from './Settings';
 // The quick settings panel against a fake host whose run-time settings point
 // the OpenAI base at a fake models server on loopback.
 
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-
 let reply: ModelsReply;
 let server: Awaited<ReturnType<typeof fakeModelsServer>>;
 let invoke: Mock<InvokeFn>;
@@ -37,7 +31,6 @@ beforeEach(() => {
     productSiteUrl: null,
     sourceUrl: null,
   };
-  vi.stubGlobal('ResizeObserver', NoResizeObserver);
   // Radix Select measures and captures the pointer; jsdom has neither.
   Element.prototype.hasPointerCapture ??= () => false;
   Element.prototype.releasePointerCapture ??= () => {};

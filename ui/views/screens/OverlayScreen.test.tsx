@@ -16,12 +16,6 @@ import { OverlayScreen } from './OverlayScreen';
 // The overlay against a fake host bridge and a fake agent server whose
 // replies the tests feed by hand.
 
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-
 // Feeds the fake agent server inside act(), as the screen re-renders.
 const send = (...events: unknown[]) => act(async () => sidecar.send(events));
 const endAnswer = () => act(async () => sidecar.end());
@@ -39,7 +33,6 @@ const settledHeight = async (height: number) =>
 
 beforeEach(() => {
   localStorage.clear();
-  vi.stubGlobal('ResizeObserver', NoResizeObserver);
   sidecar = fakeAgentServer();
   vi.stubGlobal('fetch', sidecar.fetch);
   vi.spyOn(console, 'log').mockImplementation(() => {});

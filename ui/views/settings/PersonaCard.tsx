@@ -2,6 +2,7 @@ import * as Collapsible from '@radix-ui/react-collapsible';
 import { ChevronRight, Pencil, Star, Trash2 } from 'lucide-react';
 
 import type { Persona } from '../../core/settings';
+import { IconButton } from '../ui/IconButton';
 
 interface PersonaCardProps {
   persona: Persona;
@@ -40,25 +41,18 @@ export function PersonaCard({ persona, isActive, onActivate, onEdit, onDelete }:
               Activate
             </button>
           )}
-          <button
-            type="button"
-            className="icon-button icon-button--ghost"
-            aria-label={`Edit ${persona.name}`}
-            title="Edit"
-            onClick={onEdit}
-          >
+          <IconButton variant="ghost" label={`Edit ${persona.name}`} onClick={onEdit}>
             <Pencil size={14} aria-hidden />
-          </button>
+          </IconButton>
           {!persona.isDefault && (
-            <button
-              type="button"
-              className="icon-button icon-button--ghost icon-button--danger"
-              aria-label={`Delete ${persona.name}`}
-              title="Delete"
+            <IconButton
+              variant="ghost"
+              className="icon-button--danger"
+              label={`Delete ${persona.name}`}
               onClick={onDelete}
             >
               <Trash2 size={14} aria-hidden />
-            </button>
+            </IconButton>
           )}
         </div>
       </div>

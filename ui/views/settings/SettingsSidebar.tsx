@@ -1,5 +1,6 @@
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 
+import { IconButton } from '../ui/IconButton';
 import type { SettingsSection } from './sections';
 
 interface SettingsSidebarProps {
@@ -22,16 +23,14 @@ export function SettingsSidebar({
   return (
     <nav className="settings-sidebar" aria-label="Settings sections">
       <div className="settings-sidebar__top">
-        <button
-          type="button"
-          className="icon-button icon-button--ghost"
-          aria-label={collapsed ? 'Expand' : 'Collapse'}
+        <IconButton
+          variant="ghost"
+          label={collapsed ? 'Expand' : 'Collapse'}
           aria-expanded={!collapsed}
-          title={collapsed ? 'Expand' : 'Collapse'}
           onClick={onToggle}
         >
           <Chevron size={16} aria-hidden />
-        </button>
+        </IconButton>
         {!collapsed && <span className="settings-sidebar__title">Advanced</span>}
       </div>
       <ul className="settings-sidebar__list">

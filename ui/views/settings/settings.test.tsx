@@ -17,12 +17,6 @@ class ClosedEventSource {
   onerror = null;
   close() {}
 }
-class NoResizeObserver {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
-
 let invoke: Mock<InvokeFn>;
 let answers: Record<string, () => unknown>;
 let relay: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
@@ -39,7 +33,6 @@ beforeEach(() => {
   root.removeAttribute('data-gradient');
   forgetSidecarToken();
   vi.stubGlobal('EventSource', ClosedEventSource);
-  vi.stubGlobal('ResizeObserver', NoResizeObserver);
   relayUp = false;
   relay = vi.fn(async (url: string) => {
     if (!relayUp) throw new TypeError('Failed to fetch');
