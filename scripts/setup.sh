@@ -8,8 +8,10 @@ NODE_MIN="20.19.0"
 
 APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
-  libgtest-dev libgmock-dev ca-certificates)
-APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr x11-utils xdotool wmctrl clang-tidy-16 ccache clang-16 libclang-rt-16-dev)
+  libgtest-dev libgmock-dev libkeybinder-3.0-dev ca-certificates)
+APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr picom x11-utils xdotool wmctrl imagemagick
+  clang-tidy-16 ccache clang-16 libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
+  espeak-ng sox appstream desktop-file-utils)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 
