@@ -57,6 +57,10 @@ export interface RuntimeSettings {
   };
   productSiteUrl: string | null;
   sourceUrl: string | null;
+  /** The accounts backend: its address and public client key (hosts before accounts lack it). */
+  accounts?: { url: string | null; key: string | null };
+  /** Where the voice detector's model and runtime files are served from (default: the app). */
+  voiceAssetBase?: string | null;
 }
 
 /** A PNG of the screen under the overlay, taken with the overlay hidden. */

@@ -13,6 +13,10 @@ export interface PageSettings {
   apiBases: Record<BuiltInProviderId, string>;
   productSiteUrl: string | null;
   sourceUrl: string | null;
+  /** The accounts backend, or null when either its address or its key is unset. */
+  accounts: { url: string; key: string } | null;
+  /** Base address of the voice detector's files, or null to serve them from the app. */
+  voiceAssetBase: string | null;
 }
 
 /** The host's names for the providers' bases. */
@@ -29,6 +33,13 @@ const httpAddress = (value: unknown): string | null => {
   return /^https?:\/\/\S+$/i.test(text) ? text : null;
 };
 
+const accountsFrom = (value: unknown): PageSettings['accounts'] => {
+  if (!isPlainObject(value)) return null;
+  const url = httpAddress(value.url);
+  const key = typeof value.key === 'string' ? value.key.trim() : '';
+  return url && key ? { url, key } : null;
+};
+
 /** The page's settings from the host's answer (anything unusable counts as unset). */
 export function pageSettingsFrom(answer: unknown): PageSettings {
   const record = isPlainObject(answer) ? answer : {};
@@ -41,6 +52,8 @@ export function pageSettingsFrom(answer: unknown): PageSettings {
     apiBases,
     productSiteUrl: httpAddress(record.productSiteUrl),
     sourceUrl: httpAddress(record.sourceUrl),
+    accounts: accountsFrom(record.accounts),
+    voiceAssetBase: httpAddress(record.voiceAssetBase),
   };
 }
 

@@ -30,7 +30,11 @@ Json runtime_settings() {
   }
   return Json{{"apiBases", std::move(api_bases)},
               {"productSiteUrl", env_or_null("QUENVAR_PRODUCT_SITE_URL")},
-              {"sourceUrl", env_or_null("QUENVAR_SOURCE_URL")}};
+              {"sourceUrl", env_or_null("QUENVAR_SOURCE_URL")},
+              {"accounts",
+               {{"url", env_or_null("QUENVAR_ACCOUNTS_URL")},
+                {"key", env_or_null("QUENVAR_ACCOUNTS_KEY")}}},
+              {"voiceAssetBase", env_or_null("QUENVAR_VOICE_ASSET_BASE")}};
 }
 
 Result<std::string> new_sidecar_token() {

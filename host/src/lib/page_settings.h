@@ -12,8 +12,9 @@
 namespace quenvar {
 
 // {"apiBases": {"openai", "anthropic", "xai", "gemini"}, "productSiteUrl",
-// "sourceUrl"}, each the value of its QUENVAR_* variable or null when it is
-// unset or empty. Read at each call.
+// "sourceUrl", "accounts": {"url", "key"}, "voiceAssetBase"}, each the value of
+// its QUENVAR_* variable or null when it is unset or empty. Read at each call.
+// The accounts key is the backend's public client key, meant for pages.
 Json runtime_settings();
 
 // 32 random bytes as hexadecimal, from the kernel's generator.

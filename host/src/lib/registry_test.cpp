@@ -46,12 +46,17 @@ TEST(PageSettings, RuntimeSettingsComeFromTheEnvironmentAndTheTokenFromStartUp) 
   ::setenv("QUENVAR_OPENAI_API_BASE", "http://127.0.0.1:9999", 1);
   ::setenv("QUENVAR_XAI_API_BASE", "", 1);  // empty counts as unset
   ::unsetenv("QUENVAR_SOURCE_URL");
+  ::setenv("QUENVAR_ACCOUNTS_URL", "https://proj.example", 1);
+  ::unsetenv("QUENVAR_ACCOUNTS_KEY");
   Json settings = runtime_settings();
   ::unsetenv("QUENVAR_OPENAI_API_BASE");
   ::unsetenv("QUENVAR_XAI_API_BASE");
+  ::unsetenv("QUENVAR_ACCOUNTS_URL");
   EXPECT_EQ(settings["apiBases"]["openai"], "http://127.0.0.1:9999");
   EXPECT_TRUE(settings["apiBases"]["xai"].is_null());
   EXPECT_TRUE(settings["sourceUrl"].is_null());
+  EXPECT_EQ(settings["accounts"]["url"], "https://proj.example");
+  EXPECT_TRUE(settings["accounts"]["key"].is_null());
 
   platform::FakeApplication app;
   CommandContext context{app, "main"};
