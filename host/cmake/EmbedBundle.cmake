@@ -1,5 +1,6 @@
 # embed_bundle(<target> UI_DIR <dir> ICON_DIR <dir>)
-# Compiles the UI bundle and the icons into the executable as a GResource:
+# Puts the UI bundle and the icons into the executable as a GResource,
+# registered at start-up:
 # /com/orvadel/quenvar/ui/... and /com/orvadel/quenvar/icons/...
 function(embed_bundle target)
   cmake_parse_arguments(E "" "UI_DIR;ICON_DIR" "" ${ARGN})
@@ -26,13 +27,19 @@ function(embed_bundle target)
   string(APPEND xml "  </gresource>\n</gresources>\n")
   set(xml_file "${CMAKE_CURRENT_BINARY_DIR}/bundle.gresource.xml")
   file(CONFIGURE OUTPUT "${xml_file}" CONTENT "${xml}" @ONLY)
-  set(source "${CMAKE_CURRENT_BINARY_DIR}/bundle_resources.c")
+  # The bundle is compiled into one GResource file, which the assembler
+  # copies into the executable as it stands (.incbin): a compiler given the
+  # same bytes as C string literals spends seconds per megabyte on them, and
+  # the bundle carries megabytes of WebAssembly.
+  set(blob "${CMAKE_CURRENT_BINARY_DIR}/bundle.gresource")
   add_custom_command(
-    OUTPUT "${source}"
-    COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --target=${source} ${xml_file}
+    OUTPUT "${blob}"
+    COMMAND ${GLIB_COMPILE_RESOURCES} --target=${blob} ${xml_file}
     DEPENDS "${xml_file}" ${deps}
     COMMENT "Embedding the UI bundle")
-  # Generated data: one long string literal per file.
-  set_source_files_properties("${source}" PROPERTIES LANGUAGE C COMPILE_OPTIONS "-w")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/bundle_resources.c")
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bundle_resources.c.in" "${source}" @ONLY)
+  set_source_files_properties("${source}" PROPERTIES LANGUAGE C OBJECT_DEPENDS "${blob}")
   target_sources(${target} PRIVATE "${source}")
+  target_link_libraries(${target} PRIVATE PkgConfig::GLIB)
 endfunction()
