@@ -1,4 +1,6 @@
 import { screenFor, type WindowAddress } from '../core/routes';
+import { AccountsBackendProvider, AuthProvider } from './account/AuthProvider';
+import { SettingsAccountBridge } from './account/SettingsAccountBridge';
 import { AdvancedSettingsPage } from './screens/AdvancedSettingsPage';
 import { Auth } from './screens/Auth';
 import { LoginPage } from './screens/LoginPage';
@@ -9,13 +11,19 @@ import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
 
 /**
  * Picks the window's screen by its address, inside the theme every window
- * shares; a screen that fails shows a way to reload.
+ * shares and the window's account state; a screen that fails shows a way to reload.
  */
 export function Root({ address }: { address?: WindowAddress }) {
   return (
     <ThemeProvider>
       <ScreenErrorBoundary>
-        <Screen address={address} />
+        <AccountsBackendProvider>
+          <AuthProvider>
+            <SettingsAccountBridge>
+              <Screen address={address} />
+            </SettingsAccountBridge>
+          </AuthProvider>
+        </AccountsBackendProvider>
       </ScreenErrorBoundary>
     </ThemeProvider>
   );

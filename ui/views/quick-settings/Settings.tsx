@@ -10,7 +10,7 @@ import {
   type RefObject,
 } from 'react';
 
-import { isGoogleConnected, openAuthWindow } from '../../core/commands';
+import { isGoogleConnected } from '../../core/commands';
 import { loadPageSettings, type PageSettings } from '../../core/runtimeSettings';
 import {
   apiKeyRemoved,
@@ -27,6 +27,7 @@ import {
   type AppSettings,
   type SettingsChange,
 } from '../../core/settings';
+import { AccountFooter } from '../account/AccountFooter';
 import { FileUploadControl } from '../documents/FileUploadControl';
 import { FileUploadSettings } from '../documents/FileUploadSettings';
 import { ThemeToggle } from '../theme/ThemeToggle';
@@ -124,8 +125,6 @@ export const Settings = memo(function Settings({
     close();
     void openSettings();
   };
-  const openAuth = () =>
-    openAuthWindow().catch((error: unknown) => console.error('Failed to open auth window:', error));
 
   const provider = getProviderById(settings.selectedProvider);
   const persona = findPersonaById(settings.personas, settings.currentPersonaId);
@@ -281,27 +280,7 @@ export const Settings = memo(function Settings({
           </div>
         </ScrollArea>
         <footer className="settings-footer">
-          <div className="settings-footer__account">
-            <span>
-              Welcome, <span className="medium">Guest</span>
-            </span>
-            <span className="settings-footer__buttons">
-              <button
-                type="button"
-                className="outline-button outline-button--small"
-                onClick={() => void openAuth()}
-              >
-                Sign In
-              </button>
-              <button
-                type="button"
-                className="solid-button solid-button--small"
-                onClick={() => void openAuth()}
-              >
-                Sign Up
-              </button>
-            </span>
-          </div>
+          <AccountFooter />
           <Disclaimer sourceUrl={pageSettings?.sourceUrl ?? null} />
         </footer>
       </Panel>

@@ -1,20 +1,20 @@
 import { createContext, useContext } from 'react';
 
-// What the settings window needs from the user's account. Until accounts
-// exist the window is signed out; the account provider will hand the page
-// a signed-in value through `SettingsAccountContext`.
+import type { ProfileChanges, UserProfile } from '../../core/accounts';
+
+// What the settings window needs from the user's account, kept apart from the
+// account provider so the sections can be shown with any account at all. The
+// window is signed out unless a provider hands it a signed-in value.
 
 /** Profile fields the settings window stores (the profile's own names). */
-export interface ProfileChoices {
-  current_persona_id?: string;
-  design_accent?: string;
-  design_gradient?: string;
-}
+export type ProfileChoices = ProfileChanges;
 
 export interface SettingsAccount {
   isSignedIn: boolean;
   /** The account is loading or saving: profile buttons wait. */
   isBusy: boolean;
+  /** The signed-in user's profile (absent while signed out). */
+  profile?: UserProfile | null;
   /** Stores the choices in the signed-in user's profile; rejects with the failure. */
   saveToProfile(choices: ProfileChoices): Promise<void>;
 }
@@ -22,6 +22,7 @@ export interface SettingsAccount {
 export const SIGNED_OUT: SettingsAccount = {
   isSignedIn: false,
   isBusy: false,
+  profile: null,
   saveToProfile: () => Promise.reject(new Error('Not signed in')),
 };
 

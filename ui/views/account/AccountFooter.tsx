@@ -1,0 +1,47 @@
+import { openAuthWindow } from '../../core/commands';
+import { useAuthIfProvided } from './AuthProvider';
+
+const openAuth = () =>
+  openAuthWindow().catch((error: unknown) => console.error('Failed to open auth window:', error));
+
+/** "Welcome, <name>" with the account's buttons: sign out, or sign in and sign up. */
+export function AccountFooter() {
+  const auth = useAuthIfProvided();
+  const signedIn = auth?.isAuthenticated === true && auth.user !== null;
+  const name = (signedIn && auth.user?.full_name) || 'Guest';
+  return (
+    <div className="settings-footer__account">
+      <span>
+        Welcome, <span className="medium">{name}</span>
+      </span>
+      <span className="settings-footer__buttons">
+        {signedIn ? (
+          <button
+            type="button"
+            className="outline-button outline-button--small"
+            onClick={() => void auth.logout()}
+          >
+            Sign Out
+          </button>
+        ) : (
+          <>
+            <button
+              type="button"
+              className="outline-button outline-button--small"
+              onClick={() => void openAuth()}
+            >
+              Sign In
+            </button>
+            <button
+              type="button"
+              className="solid-button solid-button--small"
+              onClick={() => void openAuth()}
+            >
+              Sign Up
+            </button>
+          </>
+        )}
+      </span>
+    </div>
+  );
+}
