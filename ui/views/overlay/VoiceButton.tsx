@@ -2,21 +2,31 @@ import * as Popover from '@radix-ui/react-popover';
 import { KeyRound, Mic } from 'lucide-react';
 import { memo } from 'react';
 
+import type { CompletionState } from '../../core/chat/types';
 import { IconButton } from '../ui/IconButton';
 import { Panel } from '../ui/Panel';
+import { Speech } from './Speech';
 
 interface VoiceButtonProps {
   enabled: boolean;
   onEnabledChange: (enabled: boolean) => void;
   hintOpen: boolean;
   onHintOpenChange: (open: boolean) => void;
-  /** With an OpenAI key the hint has nothing to say. */
+  /** With an OpenAI key the hint has nothing to say, and switched on, the listening button stands here. */
   keyAvailable: boolean;
+  /** The chat engine's, for the listening button. */
+  submit: (text: string) => unknown;
+  setState: (change: Partial<CompletionState>) => void;
 }
 
 /** Switches voice input on or off; without an OpenAI key it explains what is missing. */
 export const VoiceButton = memo(function VoiceButton(props: VoiceButtonProps) {
   const { enabled, onEnabledChange, hintOpen, onHintOpenChange, keyAvailable } = props;
+  if (enabled && keyAvailable) {
+    return (
+      <Speech submit={props.submit} setState={props.setState} setEnableVAD={onEnabledChange} />
+    );
+  }
   return (
     <Popover.Root open={hintOpen && !keyAvailable} onOpenChange={onHintOpenChange}>
       <Popover.Trigger asChild>

@@ -83,6 +83,8 @@ export function OverlayScreen() {
           hintOpen={chat.micOpen}
           onHintOpenChange={chat.setMicOpen}
           keyAvailable={keyAvailable}
+          submit={submit}
+          setState={setState}
         />
         <QuestionBox
           value={chat.input}
