@@ -1,0 +1,236 @@
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtemp } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { Key } from 'selenium-webdriver';
+
+import {
+  OVERLAY_TITLE,
+  cleanUp,
+  launchApp,
+  removeTestFolder,
+  sleep,
+  waitFor,
+  windowGeometry,
+} from '../harness.mjs';
+import { overlayHeightSettles, pageTools } from '../overlayPage.mjs';
+import { captureRoot, compareRegion, darkening, setBusyWallpaper } from '../rootPixels.mjs';
+
+// The transparent overlay as the screen shows it under real compositors, with
+// a busy wallpaper behind it: each suite runs on a desktop of its own (a
+// private display with openbox and the compositor, from run-display.sh) and
+// compares the root window's pixels with the wallpaper's.
+
+const COMPOSITORS = [
+  { name: 'xcompmgr', command: 'xcompmgr -c' },
+  { name: 'picom', command: 'picom --config /dev/null --backend xrender --shadow' },
+];
+
+const RUN_DISPLAY = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../run-display.sh');
+
+/** A private desktop with `command` as its compositor, stopped by its process group. */
+async function startDesktop(command) {
+  const child = spawn(RUN_DISPLAY, ['sh', '-c', 'echo "display $DISPLAY"; exec sleep 3600'], {
+    env: { ...process.env, QUENVAR_COMPOSITOR: command },
+    stdio: ['ignore', 'pipe', 'ignore'],
+    detached: true,
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  let output = '';
+  child.stdout.on('data', (data) => (output += data));
+  const stop = async () => {
+    try {
+      process.kill(-child.pid, 'SIGTERM');
+    } catch {
+      // Already gone.
+    }
+    await exited;
+    child.stdout.destroy();
+  };
+  try {
+    const display = await waitFor(() => output.match(/display (:\d+)/)?.[1], {
+      what: 'the private display',
+    });
+    return { display, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+// The panel's own shadow reaches this far below it; further down the page is
+// transparent and the wallpaper must show unchanged.
+const PANEL_SHADOW = 48;
+// The compositor's own shadow around the window's box (picom's is 12 px
+// across, offset by 15) darkens this far around the collapsed window.
+const COMPOSITOR_SHADOW = 32;
+// A frame around the window: whatever the compositor draws around it.
+const AROUND = 40;
+
+const describeRegion = ({ examples, ...counts }) =>
+  JSON.stringify({ ...counts, examples: examples.slice(0, 3) });
+
+/** Below the open panel: the wallpaper, no white or black, a shadow fading out softly. */
+function checkOpenPanel(shot, wallpaper, box) {
+  const { window } = box;
+  const bottom = box.y + box.height;
+  const below = compareRegion(shot, wallpaper, {
+    x: window.x,
+    y: bottom + PANEL_SHADOW,
+    width: window.width,
+    height: window.y + window.height - bottom - PANEL_SHADOW,
+  });
+  assert.ok(below.pixels > 100 * window.width, `too little below the panel: ${below.pixels} px`);
+  assert.equal(
+    below.white + below.black,
+    0,
+    `white or black below the panel: ${describeRegion(below)}`,
+  );
+  assert.ok(
+    below.differing <= below.pixels / 1000,
+    `not the wallpaper below the panel: ${describeRegion(below)}`,
+  );
+
+  for (const x of [box.x + box.width / 4, box.x + box.width / 2, box.x + (3 * box.width) / 4]) {
+    const column = Math.round(x);
+    const profile = [];
+    for (let y = bottom; y < bottom + PANEL_SHADOW; y++)
+      profile.push(darkening(shot, wallpaper, column, y));
+    const shown = profile.map((value) => value.toFixed(2)).join(' ');
+    const steps = profile.slice(1).map((value, i) => Math.abs(value - profile[i]));
+    assert.ok(
+      Math.max(...steps) < 0.2,
+      `a hard shadow edge below the panel at x ${column}: ${shown}`,
+    );
+    assert.ok(Math.max(...profile) < 0.6, `a dark band below the panel at x ${column}: ${shown}`);
+    assert.ok(Math.abs(profile.at(-1)) < 0.05, `the shadow has not faded at x ${column}: ${shown}`);
+  }
+}
+
+/**
+ * Where the open window was, once it has shrunk back to the bar: the
+ * wallpaper, except the compositor's shadow of the bar right below it, which
+ * may only darken it (a stale frame of the light panel would lighten it).
+ */
+function checkVacated(shot, wallpaper, window) {
+  const collapsedBottom = window.y + 54;
+  const frame = {
+    x: window.x - AROUND,
+    y: collapsedBottom,
+    width: window.width + 2 * AROUND,
+    height: window.height - 54 + AROUND,
+  };
+  const beyondShadow = compareRegion(shot, wallpaper, {
+    ...frame,
+    y: frame.y + COMPOSITOR_SHADOW,
+    height: frame.height - COMPOSITOR_SHADOW,
+  });
+  assert.equal(
+    beyondShadow.differing,
+    0,
+    `stale pixels where the panel was: ${describeRegion(beyondShadow)}`,
+  );
+  const lighter = [];
+  for (let y = frame.y; y < frame.y + COMPOSITOR_SHADOW; y++) {
+    for (let x = frame.x; x < frame.x + frame.width; x++) {
+      if (darkening(shot, wallpaper, x, y) < -0.05) lighter.push({ x, y });
+    }
+  }
+  assert.deepEqual(lighter.slice(0, 3), [], `${lighter.length} stale light pixels below the bar`);
+}
+
+for (const { name, command } of COMPOSITORS) {
+  describe(`the overlay under ${name}`, { timeout: 150_000 }, () => {
+    let desktop;
+    let app;
+    let folder;
+    let wallpaper;
+    let tools;
+    const outerDisplay = process.env.DISPLAY;
+
+    before(async () => {
+      folder = await mkdtemp(path.join(os.tmpdir(), 'quenvar-compositor-'));
+      desktop = await startDesktop(command);
+      process.env.DISPLAY = desktop.display;
+      wallpaper = await setBusyWallpaper(folder);
+      app = await launchApp();
+      tools = pageTools(app);
+      await overlayHeightSettles(54);
+    });
+
+    after(() =>
+      cleanUp(
+        app?.quit,
+        desktop?.stop,
+        () => {
+          process.env.DISPLAY = outerDisplay;
+        },
+        () => folder && removeTestFolder(folder),
+      ),
+    );
+
+    const openRecent = async () => {
+      await tools.click(await tools.find('[aria-label="View All Chat History"]'));
+      const panel = await tools.panel('Recent Conversations');
+      await overlayHeightSettles(600);
+      return panel;
+    };
+    const closeRecent = async () => {
+      await (await tools.find('textarea')).sendKeys(Key.ESCAPE);
+      await tools.panelGone('Recent Conversations');
+      await overlayHeightSettles(54);
+    };
+    // The panel's box on the screen, once its opening animation has ended.
+    const panelBox = async () => {
+      const window = await windowGeometry(OVERLAY_TITLE);
+      const rect = await tools.page(
+        `const box = document.querySelector('[role="dialog"][aria-label="Recent Conversations"]')
+           .getBoundingClientRect();
+         return { x: box.x, y: box.y, width: box.width, height: box.height };`,
+      );
+      return {
+        window,
+        x: window.x + Math.round(rect.x),
+        y: window.y + Math.round(rect.y),
+        width: Math.round(rect.width),
+        height: Math.round(rect.height),
+      };
+    };
+    // The compositor repaints on its own schedule (and fades); give it time.
+    const settled = () => sleep(1000);
+
+    test('below an open panel the wallpaper shows through, and the panel casts a soft shadow', async () => {
+      await openRecent();
+      await settled();
+      checkOpenPanel(await captureRoot(`${name}-open`), wallpaper, await panelBox());
+      await closeRecent();
+    });
+
+    test('the window shrinks and grows panel after panel without leaving a stale frame', async () => {
+      for (let cycle = 0; cycle < 3; cycle++) {
+        await openRecent();
+        await settled();
+        const box = await panelBox();
+        checkOpenPanel(await captureRoot(), wallpaper, box);
+        await closeRecent();
+        await settled();
+        checkVacated(await captureRoot(`${name}-closed-${cycle}`), wallpaper, box.window);
+      }
+      // Back and forth without waiting for the compositor in between.
+      const window = await windowGeometry(OVERLAY_TITLE);
+      for (let quick = 0; quick < 2; quick++) {
+        await openRecent();
+        await closeRecent();
+      }
+      await settled();
+      checkVacated(await captureRoot(`${name}-closed-quickly`), wallpaper, {
+        ...window,
+        height: 600,
+      });
+    });
+  });
+}
