@@ -55,15 +55,17 @@ asan_build() {
 }
 
 # clang-tidy over the host's own sources (not tests, third-party or generated
-# files), with the checks and their reasons in .clang-tidy. It reads the normal
-# build's compile_commands.json, adjusted for clang: g++'s precompiled headers
+# files), with the checks and their reasons in .clang-tidy. It reads the
+# compile_commands.json of a configuration without unity builds (one entry per
+# source file; configured only, never built), adjusted for clang: g++'s precompiled headers
 # are left out (clang cannot read them), C++23 is spelled c++2b, and
 # libstdc++ 12's <expected> is enabled (it asks for a concepts level that
 # clang 16 implements but does not announce).
 host_clang_tidy() {
   local db status=0
   db="$(mktemp -d)"
-  python3 - "$BUILD_DIR/compile_commands.json" "$db/compile_commands.json" <<'PY' || return 1
+  cmake -S "$ROOT/host" -B "$db/configured" -DQUENVAR_UNITY_BUILD=OFF >/dev/null || return 1
+  python3 - "$db/configured/compile_commands.json" "$db/compile_commands.json" <<'PY' || return 1
 import json, re, sys
 entries = []
 for entry in json.load(open(sys.argv[1])):

@@ -4,7 +4,9 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <climits>
+#include <expected>
 #include <memory>
+#include <string>
 
 #include "file_storage/file_io.h"
 #include "file_storage/text_utf8.h"
@@ -13,21 +15,26 @@ namespace quenvar::file_storage {
 
 namespace {
 
+// Out of line: GCC 12 takes the inlined concatenation for an out-of-bounds
+// copy (-Warray-bounds).
+[[gnu::noinline]] std::unexpected<std::string> extract_failed(std::string_view reason) {
+  return fail(std::string("Failed to extract text from PDF: ").append(reason));
+}
+
 Result<std::string> document_text(std::string_view bytes) {
-  const std::string prefix = "Failed to extract text from PDF: ";
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    return fail(prefix + "the document is too large to load");
+    return extract_failed("the document is too large to load");
   }
   // Poppler reads the caller's buffer in place; `bytes` outlives `document`.
   std::unique_ptr<poppler::document> document(
       poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!document) return fail(prefix + "the document could not be loaded");
-  if (document->is_locked()) return fail(prefix + "the document is encrypted");
+  if (!document) return extract_failed("the document could not be loaded");
+  if (document->is_locked()) return extract_failed("the document is encrypted");
   std::string text;
   const int pages = document->pages();
   for (int i = 0; i < pages; ++i) {
     std::unique_ptr<poppler::page> page(document->create_page(i));
-    if (!page) return fail(prefix + "page " + std::to_string(i + 1) + " could not be read");
+    if (!page) return extract_failed("page " + std::to_string(i + 1) + " could not be read");
     // Reading order, the layout pdftotext uses by default.
     poppler::byte_array utf8 =
         page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
