@@ -16,6 +16,18 @@ std::string_view env(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The distinct non-empty origins of `origins`, each after a space.
+std::string source_list(const std::vector<std::string>& origins) {
+  std::string list;
+  std::vector<std::string> seen;
+  for (const std::string& origin : origins) {
+    if (origin.empty() || std::ranges::find(seen, origin) != seen.end()) continue;
+    seen.push_back(origin);
+    list += ' ' + origin;
+  }
+  return list;
+}
+
 bool is_host_char(unsigned char c) {
   return std::isalnum(c) != 0 || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
 }
@@ -41,24 +53,20 @@ std::string origin_of(std::string_view address) {
 }
 
 std::string content_security_policy(const std::vector<std::string>& connect_origins,
-                                    int sidecar_port) {
+                                    int sidecar_port,
+                                    const std::vector<std::string>& script_origins) {
   // 'self' and the scheme name both, since engines differ on whether 'self'
   // covers a custom scheme. WebAssembly (the voice detector) needs
   // 'wasm-unsafe-eval'; inline styles come from the app's own components
   // (style attributes and the styles some UI primitives insert).
   std::string self = "'self' quenvar:";
   std::ostringstream connect;
-  connect << self << " http://127.0.0.1:" << sidecar_port << " http://localhost:" << sidecar_port;
-  std::vector<std::string> seen;
-  for (const std::string& origin : connect_origins) {
-    if (origin.empty() || std::ranges::find(seen, origin) != seen.end()) continue;
-    seen.push_back(origin);
-    connect << ' ' << origin;
-  }
-  return "default-src " + self + "; script-src " + self + " 'wasm-unsafe-eval'; style-src " + self +
-         " 'unsafe-inline'; img-src " + self + " data: blob:; media-src " + self +
-         " data: blob:; font-src " + self + " data:; worker-src " + self +
-         " blob:; connect-src " + connect.str() +
+  connect << self << " http://127.0.0.1:" << sidecar_port << " http://localhost:" << sidecar_port
+          << source_list(connect_origins);
+  return "default-src " + self + "; script-src " + self + source_list(script_origins) +
+         " 'wasm-unsafe-eval'; style-src " + self + " 'unsafe-inline'; img-src " + self +
+         " data: blob:; media-src " + self + " data: blob:; font-src " + self +
+         " data:; worker-src " + self + " blob:; connect-src " + connect.str() +
          "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
 }
 
@@ -69,8 +77,15 @@ std::vector<std::string> configured_connect_origins() {
     origins.push_back(origin_of(value.empty() ? base.published : value));
   }
   origins.push_back(origin_of(env("QUENVAR_ACCOUNTS_URL")));
+  origins.push_back(origin_of(env("QUENVAR_VOICE_ASSET_BASE")));
   std::istringstream extra{std::string(env("QUENVAR_EXTRA_CONNECT_SOURCES"))};
   for (std::string word; extra >> word;) origins.push_back(origin_of(word));
+  std::erase(origins, std::string());
+  return origins;
+}
+
+std::vector<std::string> configured_script_origins() {
+  std::vector<std::string> origins{origin_of(env("QUENVAR_VOICE_ASSET_BASE"))};
   std::erase(origins, std::string());
   return origins;
 }

@@ -43,13 +43,15 @@ int run_desktop(int argc, char** argv) {
   const std::string sidecar_token = token.value_or("");
   Registry host_commands = build_registry(sidecar_token);
 
-  auto app = platform::DesktopApp::create(argc, argv,
-                                          {.config = config,
-                                           .data_dir = config::app_data_dir(),
-                                           .dev_server = dev_server(),
-                                           .automation = has_flag(argc, argv, "--automation"),
-                                           .content_security_policy = config::content_security_policy(
-                                               config::configured_connect_origins(), kSidecarPort)});
+  auto app =
+      platform::DesktopApp::create(argc, argv,
+                                   {.config = config,
+                                    .data_dir = config::app_data_dir(),
+                                    .dev_server = dev_server(),
+                                    .automation = has_flag(argc, argv, "--automation"),
+                                    .content_security_policy = config::content_security_policy(
+                                        config::configured_connect_origins(), kSidecarPort,
+                                        config::configured_script_origins())});
   if (!app) {
     log_error("error while running quenvar application: " + app.error());
     return 1;

@@ -15,6 +15,7 @@ TEST(MimeType, ByExtensionCaseInsensitively) {
   for (auto [file, mime] :
        {Case{"index.html", "text/html; charset=utf-8"},
         Case{"assets/app-1a2b.js", "text/javascript; charset=utf-8"},
+        Case{"vad/ort-wasm-simd-threaded.mjs", "text/javascript; charset=utf-8"},
         Case{"assets/STYLE.CSS", "text/css; charset=utf-8"},
         Case{"ort-wasm-simd.wasm", "application/wasm"}, Case{"icon.svg", "image/svg+xml"},
         Case{"font.woff2", "font/woff2"}, Case{"silero_vad.onnx", "application/octet-stream"},
