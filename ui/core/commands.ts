@@ -59,6 +59,8 @@ export interface RuntimeSettings {
   sourceUrl: string | null;
   /** The accounts backend: its address and public client key (hosts before accounts lack it). */
   accounts?: { url: string | null; key: string | null };
+  /** Where speech is sent to be transcribed (default: the OpenAI base). */
+  transcriptionApiBase?: string | null;
   /** Where the voice detector's model and runtime files are served from (default: the app). */
   voiceAssetBase?: string | null;
 }

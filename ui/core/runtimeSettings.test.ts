@@ -17,6 +17,15 @@ describe('pageSettingsFrom', () => {
     expect(pageSettingsFrom({ accounts }).accounts).toEqual(expected);
   });
 
+  it('sends speech to its own base, else to the OpenAI base', () => {
+    const openai = { apiBases: { openai: 'http://127.0.0.1:9' } };
+    expect(pageSettingsFrom(openai).transcriptionApiBase).toBe('http://127.0.0.1:9');
+    expect(
+      pageSettingsFrom({ ...openai, transcriptionApiBase: 'http://127.0.0.1:7/' })
+        .transcriptionApiBase,
+    ).toBe('http://127.0.0.1:7');
+  });
+
   it('keeps the voice asset base only when it is an address', () => {
     expect(pageSettingsFrom({ voiceAssetBase: 'http://127.0.0.1:9/vad/' }).voiceAssetBase).toBe(
       'http://127.0.0.1:9/vad',

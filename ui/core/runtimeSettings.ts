@@ -15,6 +15,8 @@ export interface PageSettings {
   sourceUrl: string | null;
   /** The accounts backend, or null when either its address or its key is unset. */
   accounts: { url: string; key: string } | null;
+  /** Base of the transcription API (OpenAI's form): its own setting, else the OpenAI base. */
+  transcriptionApiBase: string;
   /** Base address of the voice detector's files, or null to serve them from the app. */
   voiceAssetBase: string | null;
 }
@@ -53,6 +55,7 @@ export function pageSettingsFrom(answer: unknown): PageSettings {
     productSiteUrl: httpAddress(record.productSiteUrl),
     sourceUrl: httpAddress(record.sourceUrl),
     accounts: accountsFrom(record.accounts),
+    transcriptionApiBase: httpAddress(record.transcriptionApiBase) ?? apiBases.openai,
     voiceAssetBase: httpAddress(record.voiceAssetBase),
   };
 }

@@ -12,7 +12,8 @@
 namespace quenvar {
 
 // {"apiBases": {"openai", "anthropic", "xai", "gemini"}, "productSiteUrl",
-// "sourceUrl", "accounts": {"url", "key"}, "voiceAssetBase"}, each the value of
+// "sourceUrl", "accounts": {"url", "key"}, "transcriptionApiBase",
+// "voiceAssetBase"}, each the value of
 // its QUENVAR_* variable or null when it is unset or empty. Read at each call.
 // The accounts key is the backend's public client key, meant for pages.
 Json runtime_settings();
