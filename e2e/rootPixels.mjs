@@ -16,17 +16,19 @@ export async function screenSize() {
   return { width: field('Width'), height: field('Height') };
 }
 
-/** Raw 8-bit RGB pixels of an image, row by row. */
+/** Raw 8-bit RGB pixels of an area of the screen, row by row; read by screen coordinates. */
 class Pixels {
-  constructor(width, height, data) {
-    this.width = width;
-    this.height = height;
-    this.data = data;
+  constructor({ x = 0, y = 0, width, height }, data) {
+    Object.assign(this, { x, y, width, height, data });
   }
 
   at(x, y) {
-    const i = (y * this.width + x) * 3;
+    const i = ((y - this.y) * this.width + (x - this.x)) * 3;
     return [this.data[i], this.data[i + 1], this.data[i + 2]];
+  }
+
+  contains(x, y) {
+    return x >= this.x && y >= this.y && x < this.x + this.width && y < this.y + this.height;
   }
 }
 
@@ -39,27 +41,28 @@ async function readRgb(source, { width, height }) {
   if (stdout.length !== width * height * 3) {
     throw new Error(`${source}: ${stdout.length} bytes, not a ${width}x${height} RGB image`);
   }
-  return new Pixels(width, height, stdout);
+  return new Pixels({ width, height }, stdout);
 }
 
 /**
- * Makes a busy, photo-like wallpaper the size of the screen (clouds with a
- * fine grid over them, the same for every run) and sets it as the root
- * window's background. hsetroot also publishes the pixmap in _XROOTPMAP_ID,
- * where compositors read the background they paint behind windows: a root
- * background set without that property (ImageMagick's `display -window
- * root`, xsetroot) is not what a compositor shows. Answers the wallpaper's
- * pixels for comparisons.
+ * Makes a busy, photo-like wallpaper of `size` in `folder` (grainy clouds
+ * under a fine grid, the same for every run): its file and its pixels.
  */
-export async function setBusyWallpaper(folder) {
-  const size = await screenSize();
+export async function makeBusyWallpaper(folder, size) {
   const file = path.join(folder, 'wallpaper.png');
+  // Clouds drawn small and enlarged: drawn at full size they take seconds.
   await run('/usr/bin/convert', [
     '-size',
-    `${size.width}x${size.height}`,
+    `${Math.ceil(size.width / 4)}x${Math.ceil(size.height / 4)}`,
     '-seed',
     '19',
     'plasma:fractal',
+    '-resize',
+    `${size.width}x${size.height}!`,
+    '-attenuate',
+    '0.5',
+    '+noise',
+    'Gaussian',
     '-fill',
     'none',
     '-stroke',
@@ -70,8 +73,19 @@ export async function setBusyWallpaper(folder) {
     '8',
     `png24:${file}`,
   ]);
+  return { file, pixels: await readRgb(file, size) };
+}
+
+/**
+ * Sets an image as the root window's background. hsetroot also publishes the
+ * pixmap in _XROOTPMAP_ID, where compositors read the background they paint
+ * behind windows: a root background set without it (ImageMagick's `display
+ * -window root`, xsetroot) is not what a compositor shows. The X server drops
+ * the background when its last client leaves, so set it while the window
+ * manager runs.
+ */
+export async function setWallpaper(file) {
   await run('hsetroot', ['-full', file]);
-  return readRgb(file, size);
 }
 
 function gridLines({ width, height }, step) {
@@ -82,40 +96,32 @@ function gridLines({ width, height }, step) {
 }
 
 /**
- * Captures the whole root window as the compositor has painted it. With
+ * Captures an area of the root window as the compositor has painted it. With
  * `keepAs`, also keeps the capture as a PNG under QUENVAR_SHOTS_DIR (when
  * set), to look at.
  */
-export async function captureRoot(keepAs) {
-  const size = await screenSize();
-  const { stdout } = await run('import', ['-window', 'root', '-depth', '8', 'rgb:-'], {
-    encoding: 'buffer',
-    maxBuffer: MAX_BUFFER,
-  });
-  if (stdout.length !== size.width * size.height * 3) {
-    throw new Error(
-      `root capture of ${stdout.length} bytes for a ${size.width}x${size.height} screen`,
-    );
+export async function captureRoot(area, keepAs) {
+  const geometry = `${area.width}x${area.height}+${area.x}+${area.y}`;
+  const { stdout } = await run(
+    'import',
+    ['-window', 'root', '-crop', geometry, '-depth', '8', 'rgb:-'],
+    { encoding: 'buffer', maxBuffer: MAX_BUFFER },
+  );
+  if (stdout.length !== area.width * area.height * 3) {
+    throw new Error(`root capture of ${stdout.length} bytes for an area of ${geometry}`);
   }
-  const shot = new Pixels(size.width, size.height, stdout);
   const folder = process.env.QUENVAR_SHOTS_DIR;
   if (keepAs && folder) {
     await mkdir(folder, { recursive: true });
     await new Promise((resolve) => {
-      const child = spawn('/usr/bin/convert', [
-        '-size',
-        `${size.width}x${size.height}`,
-        '-depth',
-        '8',
-        'rgb:-',
-        path.join(folder, `${keepAs}.png`),
-      ]);
+      const args = ['-size', `${area.width}x${area.height}`, '-depth', '8', 'rgb:-'];
+      const child = spawn('/usr/bin/convert', [...args, path.join(folder, `${keepAs}.png`)]);
       child.on('exit', resolve);
       child.on('error', resolve);
       child.stdin.end(stdout);
     });
   }
-  return shot;
+  return new Pixels(area, stdout);
 }
 
 const TOLERANCE = 12;
@@ -130,8 +136,9 @@ function differs(a, b, tolerance = TOLERANCE) {
  */
 export function compareRegion(shot, wallpaper, { x, y, width, height }) {
   const result = { pixels: 0, differing: 0, white: 0, black: 0, examples: [] };
-  for (let row = Math.max(0, y); row < Math.min(shot.height, y + height); row++) {
-    for (let col = Math.max(0, x); col < Math.min(shot.width, x + width); col++) {
+  for (let row = y; row < y + height; row++) {
+    for (let col = x; col < x + width; col++) {
+      if (!shot.contains(col, row)) continue;
       result.pixels++;
       const seen = shot.at(col, row);
       const expected = wallpaper.at(col, row);

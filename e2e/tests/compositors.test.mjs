@@ -18,7 +18,14 @@ import {
   windowGeometry,
 } from '../harness.mjs';
 import { overlayHeightSettles, pageTools } from '../overlayPage.mjs';
-import { captureRoot, compareRegion, darkening, setBusyWallpaper } from '../rootPixels.mjs';
+import {
+  captureRoot,
+  compareRegion,
+  darkening,
+  makeBusyWallpaper,
+  screenSize,
+  setWallpaper,
+} from '../rootPixels.mjs';
 
 // The transparent overlay as the screen shows it under real compositors, with
 // a busy wallpaper behind it: each suite runs on a desktop of its own (a
@@ -143,34 +150,36 @@ function checkVacated(shot, wallpaper, window) {
   assert.deepEqual(lighter.slice(0, 3), [], `${lighter.length} stale light pixels below the bar`);
 }
 
+// One wallpaper for every desktop of the file: its file and its pixels.
+let folder;
+let background;
+before(async () => {
+  folder = await mkdtemp(path.join(os.tmpdir(), 'quenvar-compositor-'));
+});
+after(() => folder && removeTestFolder(folder));
+
 for (const { name, command } of COMPOSITORS) {
   describe(`the overlay under ${name}`, { timeout: 150_000 }, () => {
     let desktop;
     let app;
-    let folder;
-    let wallpaper;
     let tools;
     const outerDisplay = process.env.DISPLAY;
 
     before(async () => {
-      folder = await mkdtemp(path.join(os.tmpdir(), 'quenvar-compositor-'));
       desktop = await startDesktop(command);
       process.env.DISPLAY = desktop.display;
-      wallpaper = await setBusyWallpaper(folder);
+      background ??= await makeBusyWallpaper(folder, await screenSize());
+      await setWallpaper(background.file);
       app = await launchApp();
       tools = pageTools(app);
       await overlayHeightSettles(54);
+      overlayPlace = await windowGeometry(OVERLAY_TITLE);
     });
 
     after(() =>
-      cleanUp(
-        app?.quit,
-        desktop?.stop,
-        () => {
-          process.env.DISPLAY = outerDisplay;
-        },
-        () => folder && removeTestFolder(folder),
-      ),
+      cleanUp(app?.quit, desktop?.stop, () => {
+        process.env.DISPLAY = outerDisplay;
+      }),
     );
 
     const openRecent = async () => {
@@ -200,13 +209,26 @@ for (const { name, command } of COMPOSITORS) {
         height: Math.round(rect.height),
       };
     };
+    // The screen around the overlay's place, wide enough for its open size and what
+    // the compositor draws around it (a whole screen takes long to read).
+    let overlayPlace;
+    const area = () => ({
+      x: overlayPlace.x - 2 * AROUND,
+      y: 0,
+      width: overlayPlace.width + 4 * AROUND,
+      height: overlayPlace.y + 600 + 2 * AROUND,
+    });
     // The compositor repaints on its own schedule (and fades); give it time.
     const settled = () => sleep(1000);
 
     test('below an open panel the wallpaper shows through, and the panel casts a soft shadow', async () => {
       await openRecent();
       await settled();
-      checkOpenPanel(await captureRoot(`${name}-open`), wallpaper, await panelBox());
+      checkOpenPanel(
+        await captureRoot(area(), `${name}-open`),
+        background.pixels,
+        await panelBox(),
+      );
       await closeRecent();
     });
 
@@ -215,10 +237,14 @@ for (const { name, command } of COMPOSITORS) {
         await openRecent();
         await settled();
         const box = await panelBox();
-        checkOpenPanel(await captureRoot(), wallpaper, box);
+        checkOpenPanel(await captureRoot(area()), background.pixels, box);
         await closeRecent();
         await settled();
-        checkVacated(await captureRoot(`${name}-closed-${cycle}`), wallpaper, box.window);
+        checkVacated(
+          await captureRoot(area(), `${name}-closed-${cycle}`),
+          background.pixels,
+          box.window,
+        );
       }
       // Back and forth without waiting for the compositor in between.
       const window = await windowGeometry(OVERLAY_TITLE);
@@ -227,7 +253,7 @@ for (const { name, command } of COMPOSITORS) {
         await closeRecent();
       }
       await settled();
-      checkVacated(await captureRoot(`${name}-closed-quickly`), wallpaper, {
+      checkVacated(await captureRoot(area(), `${name}-closed-quickly`), background.pixels, {
         ...window,
         height: 600,
       });
