@@ -157,4 +157,18 @@ std::filesystem::path host_source_dir() {
   return env_or("QUENVAR_HOST_SOURCE_DIR", QUENVAR_BUILD_HOST_SOURCE_DIR);
 }
 
+bool host_source_dir_from_environment() {
+  const char* value = std::getenv("QUENVAR_HOST_SOURCE_DIR");
+  return value != nullptr && *value != '\0';
+}
+
+std::optional<std::filesystem::path> installed_sidecar_dir() {
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  std::filesystem::path dir = exe.parent_path().parent_path() / "lib" / kPackageName / "sidecar";
+  if (!std::filesystem::is_regular_file(dir / "dist" / "server.js", error)) return std::nullopt;
+  return dir;
+}
+
 }  // namespace quenvar::config

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/app_config.h"
 
@@ -26,7 +27,14 @@ platform::WindowOptions settings_window_options();
 std::filesystem::path app_data_dir();
 
 // The folder that held the host's CMakeLists.txt when this executable was
-// built; QUENVAR_HOST_SOURCE_DIR overrides it for an installed copy.
+// built; QUENVAR_HOST_SOURCE_DIR overrides it.
 std::filesystem::path host_source_dir();
+
+// True when QUENVAR_HOST_SOURCE_DIR names the host source folder.
+bool host_source_dir_from_environment();
+
+// For an installed copy (<prefix>/bin/quenvar): <prefix>/lib/quenvar/sidecar
+// when it holds a built sidecar; otherwise nothing.
+std::optional<std::filesystem::path> installed_sidecar_dir();
 
 }  // namespace quenvar::config

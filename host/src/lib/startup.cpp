@@ -28,6 +28,15 @@ bool has_flag(int argc, char** argv, const char* flag) {
   return false;
 }
 
+// The sidecar named by QUENVAR_HOST_SOURCE_DIR, else the one installed beside
+// this executable, else the one of the source tree this was built from.
+SidecarLocation sidecar_location() {
+  if (!config::host_source_dir_from_environment()) {
+    if (auto installed = config::installed_sidecar_dir()) return {*installed, /*prebuilt=*/true};
+  }
+  return {sidecar_dir(config::host_source_dir())};
+}
+
 std::string dev_server() {
   const char* dev = std::getenv("QUENVAR_DEV");
   if (dev == nullptr || *dev == '\0' || std::strcmp(dev, "0") == 0) return "";
@@ -67,7 +76,7 @@ int run_desktop(int argc, char** argv) {
         if (auto placed = window::setup_main_window(desktop); !placed) {
           return fail("Failed to setup main window: " + placed.error());
         }
-        return start_sidecar(config::host_source_dir(), sidecar, kSidecarPort, sidecar_token);
+        return start_sidecar(sidecar_location(), sidecar, kSidecarPort, sidecar_token);
       },
       .close_requested =
           [&](std::string_view label) { return handle_close_request(label, sidecar); },
@@ -86,7 +95,9 @@ int run(int argc, char** argv) {
     return run_cli_call_on_process_streams(std::vector<std::string>(argv + 2, argv + argc));
   }
   if (argc >= 2 && std::strcmp(argv[1], "build-sidecar") == 0) {
-    auto built = ensure_sidecar_built(sidecar_dir(config::host_source_dir()));
+    SidecarLocation location = sidecar_location();
+    if (location.prebuilt) return 0;  // installed built; never rebuilt
+    auto built = ensure_sidecar_built(location.dir);
     if (!built) log_error(built.error());
     return built ? 0 : 1;
   }

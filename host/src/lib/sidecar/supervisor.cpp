@@ -76,17 +76,19 @@ Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
   return build_sidecar(sidecar_dir);
 }
 
-Result<> start_sidecar(const fs::path& host_source_dir, SidecarSlot& slot, int port,
+Result<> start_sidecar(const SidecarLocation& location, SidecarSlot& slot, int port,
                        const std::string& token) {
-  fs::path dir = sidecar_dir(host_source_dir);
-  fs::path script = host_source_dir / "../sidecar/dist/server.js";
+  const fs::path& dir = location.dir;
+  fs::path script = dir / "dist/server.js";
   log_info("[sidecar] Preparing sidecar. cwd: " + debug_quoted(dir.native()) +
            " script: " + debug_quoted(script.native()));
   if (port_in_use(port)) {
     log_info("[sidecar] Port " + std::to_string(port) + " already in use; skipping sidecar spawn.");
     return {};
   }
-  if (auto built = ensure_sidecar_built(dir); !built) return built;
+  if (!location.prebuilt) {
+    if (auto built = ensure_sidecar_built(dir); !built) return built;
+  }
   log_info("[sidecar] Build completed.");
   log_info("[sidecar] Spawning Node...");
   auto spawned = spawn_process({.argv = {"node", script.string()},

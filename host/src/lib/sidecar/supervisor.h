@@ -20,6 +20,14 @@ Result<> build_sidecar(const std::filesystem::path& sidecar_dir);
 // The sidecar folder: the host source folder joined with "../sidecar".
 std::filesystem::path sidecar_dir(const std::filesystem::path& host_source_dir);
 
+// Where the sidecar is. An installed copy is prebuilt (its dist/ and
+// production node_modules were installed with it): it is started as it is and
+// npm never runs.
+struct SidecarLocation {
+  std::filesystem::path dir;
+  bool prebuilt = false;
+};
+
 // Skips the install and the build when the build stamp matches; otherwise
 // runs build_sidecar.
 Result<> ensure_sidecar_built(const std::filesystem::path& sidecar_dir);
@@ -28,7 +36,7 @@ Result<> ensure_sidecar_built(const std::filesystem::path& sidecar_dir);
 // `port` is fixed at 8765 in the app; tests pass a free one.
 // A non-empty `token` goes to the child as QUENVAR_SIDECAR_TOKEN: the sidecar
 // then answers only requests that carry it (the app's own pages).
-Result<> start_sidecar(const std::filesystem::path& host_source_dir, SidecarSlot& slot,
-                       int port = kSidecarPort, const std::string& token = {});
+Result<> start_sidecar(const SidecarLocation& location, SidecarSlot& slot, int port = kSidecarPort,
+                       const std::string& token = {});
 
 }  // namespace quenvar

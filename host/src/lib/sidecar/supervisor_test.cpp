@@ -56,10 +56,11 @@ exit 0)SH");
     fs::permissions(path, fs::perms::owner_all);
   }
 
-  Result<> start(SidecarSlot& slot, int port) {
+  Result<> start(SidecarSlot& slot, int port, bool prebuilt = false) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    auto result = start_sidecar(root_ / "host", slot, port);
+    auto result =
+        start_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = prebuilt}, slot, port);
     stdout_ = testing::internal::GetCapturedStdout();
     stderr_ = testing::internal::GetCapturedStderr();
     if (auto child = slot.take()) {
@@ -136,6 +137,16 @@ TEST_F(SupervisorTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
   fs::remove(root_ / "log");
   ASSERT_TRUE(start(slot, port));
   EXPECT_TRUE(log().starts_with("npm ci --silent\nnpm install --silent\nnpm run build")) << log();
+}
+
+TEST_F(SupervisorTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
+  fs::create_directories(root_ / "sidecar/dist");
+  std::ofstream(root_ / "sidecar/dist/server.js") << "";  // no build stamp
+  SidecarSlot slot;
+  int port = free_port();
+  ASSERT_TRUE(start(slot, port, /*prebuilt=*/true)) << stderr_;
+  EXPECT_TRUE(log().starts_with("node ")) << log();
+  EXPECT_TRUE(slot.take());
 }
 
 TEST_F(SupervisorTest, EachFailureHasItsText) {
