@@ -8,7 +8,7 @@ NODE_MIN="20.19.0"
 
 APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
-  libgtest-dev libgmock-dev libkeybinder-3.0-dev ca-certificates)
+  libgtest-dev libgmock-dev libkeybinder-3.0-dev dpkg-dev ca-certificates)
 APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr picom x11-utils xdotool wmctrl imagemagick
   clang-tidy-16 ccache clang-16 libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
   espeak-ng sox appstream desktop-file-utils)
@@ -98,6 +98,15 @@ build_host() {
 build_sidecar() {
   [ -f "$ROOT/sidecar/package.json" ] || return 0
   "$BUILD_DIR/quenvar" build-sidecar
+}
+
+# The Debian package (CPack), into build/package/; installing builds the
+# sidecar with its production dependencies. Prints the package's path.
+build_package() {
+  log "Building the Debian package" >&2
+  rm -rf "$BUILD_DIR/package"
+  (cd "$BUILD_DIR" && cpack -G DEB -B "$BUILD_DIR/package" >/dev/null)
+  ls "$BUILD_DIR"/package/quenvar_*.deb
 }
 
 setup_all() {

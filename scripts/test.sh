@@ -85,6 +85,27 @@ PY
   return $status
 }
 
+# The Debian package, unpacked into a scratch folder: its declared
+# dependencies, desktop entry and AppStream data, a command from the installed
+# path, and the installed app started under the end-to-end harness (with the
+# sidecar installed beside it).
+installed_package() {
+  local deb root status=0
+  deb="$(build_package)" || return 1
+  root="$(mktemp -d)"
+  {
+    dpkg-deb -x "$deb" "$root" &&
+      dpkg-deb -f "$deb" Depends | grep -q 'nodejs (>= 20)' &&
+      appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml &&
+      desktop-file-validate "$root"/usr/share/applications/*.desktop &&
+      "$root/usr/bin/quenvar" call get_app_version &&
+      QUENVAR_BINARY="$root/usr/bin/quenvar" "$ROOT/e2e/run.sh" tests/installed.test.mjs \
+        tests/foundation.test.mjs
+  } || status=1
+  rm -rf "$root"
+  return $status
+}
+
 background_step "Host clang-tidy" host_clang_tidy
 background_step "Host fuzz targets, a short run each" "$ROOT/scripts/fuzz-smoke.sh"
 step "Host unit tests" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure
@@ -94,6 +115,7 @@ step "UI lint and types" bash -c "cd '$ROOT/ui' && npm run lint --silent && npx 
 step "Sidecar tests" bash -c "cd '$ROOT/sidecar' && npm test"
 step "Sidecar lint" bash -c "cd '$ROOT/sidecar' && npm run lint --silent"
 step "End-to-end tests" "$ROOT/e2e/run.sh"
+step "Installed package" installed_package
 collect
 
 if [ ${#failed[@]} -gt 0 ]; then
