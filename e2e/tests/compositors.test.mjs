@@ -15,6 +15,7 @@ import {
   removeTestFolder,
   sleep,
   waitFor,
+  waitUntil,
   windowGeometry,
 } from '../harness.mjs';
 import { overlayHeightSettles, pageTools } from '../overlayPage.mjs';
@@ -35,6 +36,8 @@ import {
 const COMPOSITORS = [
   { name: 'xcompmgr', command: 'xcompmgr -c' },
   { name: 'picom', command: 'picom --config /dev/null --backend xrender --shadow' },
+  // A 2x monitor: the window's sizes in physical pixels are twice the page's.
+  { name: 'xcompmgr on a 2x monitor', command: 'xcompmgr -c', scale: 2 },
 ];
 
 const RUN_DISPLAY = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../run-display.sh');
@@ -82,14 +85,15 @@ const describeRegion = ({ examples, ...counts }) =>
   JSON.stringify({ ...counts, examples: examples.slice(0, 3) });
 
 /** Below the open panel: the wallpaper, no white or black, a shadow fading out softly. */
-function checkOpenPanel(shot, wallpaper, box) {
+function checkOpenPanel(shot, wallpaper, box, scale) {
   const { window } = box;
   const bottom = box.y + box.height;
+  const reach = PANEL_SHADOW * scale;
   const below = compareRegion(shot, wallpaper, {
     x: window.x,
-    y: bottom + PANEL_SHADOW,
+    y: bottom + reach,
     width: window.width,
-    height: window.y + window.height - bottom - PANEL_SHADOW,
+    height: window.y + window.height - bottom - reach,
   });
   assert.ok(below.pixels > 100 * window.width, `too little below the panel: ${below.pixels} px`);
   assert.equal(
@@ -105,7 +109,7 @@ function checkOpenPanel(shot, wallpaper, box) {
   for (const x of [box.x + box.width / 4, box.x + box.width / 2, box.x + (3 * box.width) / 4]) {
     const column = Math.round(x);
     const profile = [];
-    for (let y = bottom; y < bottom + PANEL_SHADOW; y++)
+    for (let y = bottom; y < bottom + reach; y++)
       profile.push(darkening(shot, wallpaper, column, y));
     const shown = profile.map((value) => value.toFixed(2)).join(' ');
     const steps = profile.slice(1).map((value, i) => Math.abs(value - profile[i]));
@@ -123,13 +127,13 @@ function checkOpenPanel(shot, wallpaper, box) {
  * wallpaper, except the compositor's shadow of the bar right below it, which
  * may only darken it (a stale frame of the light panel would lighten it).
  */
-function checkVacated(shot, wallpaper, window) {
-  const collapsedBottom = window.y + 54;
+function checkVacated(shot, wallpaper, window, scale) {
+  const collapsedBottom = window.y + 54 * scale;
   const frame = {
     x: window.x - AROUND,
     y: collapsedBottom,
     width: window.width + 2 * AROUND,
-    height: window.height - 54 + AROUND,
+    height: window.height - 54 * scale + AROUND,
   };
   const beyondShadow = compareRegion(shot, wallpaper, {
     ...frame,
@@ -158,7 +162,7 @@ before(async () => {
 });
 after(() => folder && removeTestFolder(folder));
 
-for (const { name, command } of COMPOSITORS) {
+for (const { name, command, scale = 1 } of COMPOSITORS) {
   describe(`the overlay under ${name}`, { timeout: 150_000 }, () => {
     let desktop;
     let app;
@@ -170,9 +174,9 @@ for (const { name, command } of COMPOSITORS) {
       process.env.DISPLAY = desktop.display;
       background ??= await makeBusyWallpaper(folder, await screenSize());
       await setWallpaper(background.file);
-      app = await launchApp();
+      app = await launchApp({ env: scale === 1 ? {} : { GDK_SCALE: String(scale) } });
       tools = pageTools(app);
-      await overlayHeightSettles(54);
+      await heightSettles(54);
       overlayPlace = await windowGeometry(OVERLAY_TITLE);
     });
 
@@ -182,16 +186,20 @@ for (const { name, command } of COMPOSITORS) {
       }),
     );
 
+    const heightSettles = (height) =>
+      waitUntil(async () => (await windowGeometry(OVERLAY_TITLE)).height === height * scale, {
+        what: `the overlay at ${height} px high`,
+      });
     const openRecent = async () => {
       await tools.click(await tools.find('[aria-label="View All Chat History"]'));
       const panel = await tools.panel('Recent Conversations');
-      await overlayHeightSettles(600);
+      await heightSettles(600);
       return panel;
     };
     const closeRecent = async () => {
       await (await tools.find('textarea')).sendKeys(Key.ESCAPE);
       await tools.panelGone('Recent Conversations');
-      await overlayHeightSettles(54);
+      await heightSettles(54);
     };
     // The panel's box on the screen, once its opening animation has ended.
     const panelBox = async () => {
@@ -203,10 +211,10 @@ for (const { name, command } of COMPOSITORS) {
       );
       return {
         window,
-        x: window.x + Math.round(rect.x),
-        y: window.y + Math.round(rect.y),
-        width: Math.round(rect.width),
-        height: Math.round(rect.height),
+        x: window.x + Math.round(rect.x * scale),
+        y: window.y + Math.round(rect.y * scale),
+        width: Math.round(rect.width * scale),
+        height: Math.round(rect.height * scale),
       };
     };
     // The screen around the overlay's place, wide enough for its open size and what
@@ -216,7 +224,7 @@ for (const { name, command } of COMPOSITORS) {
       x: overlayPlace.x - 2 * AROUND,
       y: 0,
       width: overlayPlace.width + 4 * AROUND,
-      height: overlayPlace.y + 600 + 2 * AROUND,
+      height: overlayPlace.y + 600 * scale + 2 * AROUND,
     });
     // The compositor repaints on its own schedule (and fades); give it time.
     const settled = () => sleep(1000);
@@ -228,6 +236,7 @@ for (const { name, command } of COMPOSITORS) {
         await captureRoot(area(), `${name}-open`),
         background.pixels,
         await panelBox(),
+        scale,
       );
       await closeRecent();
     });
@@ -237,13 +246,14 @@ for (const { name, command } of COMPOSITORS) {
         await openRecent();
         await settled();
         const box = await panelBox();
-        checkOpenPanel(await captureRoot(area()), background.pixels, box);
+        checkOpenPanel(await captureRoot(area()), background.pixels, box, scale);
         await closeRecent();
         await settled();
         checkVacated(
           await captureRoot(area(), `${name}-closed-${cycle}`),
           background.pixels,
           box.window,
+          scale,
         );
       }
       // Back and forth without waiting for the compositor in between.
@@ -253,10 +263,8 @@ for (const { name, command } of COMPOSITORS) {
         await closeRecent();
       }
       await settled();
-      checkVacated(await captureRoot(area(), `${name}-closed-quickly`), background.pixels, {
-        ...window,
-        height: 600,
-      });
+      const shot = await captureRoot(area(), `${name}-closed-quickly`);
+      checkVacated(shot, background.pixels, { ...window, height: 600 * scale }, scale);
     });
   });
 }
