@@ -9,6 +9,8 @@ import { AccountFooter } from './AccountFooter';
 import { AuthForm, SIGNED_IN_CLOSE_DELAY_MS } from './AuthForm';
 import { AccountsBackendProvider, AuthProvider, useAuth } from './AuthProvider';
 import { profilePageInitials, profileSectionInitials } from './initials';
+import { SettingsAccountBridge } from './SettingsAccountBridge';
+import { QuenProfilesSection } from '../settings/QuenProfilesSection';
 
 // The account provider over a fake backend, the sign-in form and the
 // footer, with a fake host that records emitted events.
@@ -279,6 +281,27 @@ describe('AccountFooter', () => {
     await waitFor(() =>
       expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(buttons),
     );
+  });
+});
+
+describe('SettingsAccountBridge', () => {
+  it('"Save Active to Profile" stores the active persona through the signed-in account', async () => {
+    const fake = fakeAccountsBackend();
+    fake.backend.getCurrentUser.mockResolvedValue(fake.user);
+    render(
+      <SettingsAccountBridge>
+        <QuenProfilesSection />
+      </SettingsAccountBridge>,
+      { wrapper: withBackend(fake.backend) },
+    );
+    const save = await screen.findByRole('button', { name: 'Save Active to Profile' });
+    await waitFor(() => expect(save).toBeEnabled());
+    await userEvent.setup({ delay: null }).click(save);
+    const { currentPersonaId } = storedSettings();
+    expect(fake.backend.updateProfile).toHaveBeenCalledWith('user-1', {
+      current_persona_id: currentPersonaId,
+    });
+    expect(await screen.findByText('Saved!')).toBeInTheDocument();
   });
 });
 
