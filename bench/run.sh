@@ -9,6 +9,8 @@ npm_ci "$ROOT/e2e"
 
 log "App: start-up, memory, IPC"
 "$ROOT/e2e/run-display.sh" node "$ROOT/bench/app.mjs"
+log "Voice input: detector CPU, end of speech to transcription request"
+"$ROOT/e2e/run-display.sh" node "$ROOT/bench/voice.mjs"
 if [ -x "$ROOT/bench/file_storage/run.sh" ]; then
   log "Context files"
   "$ROOT/bench/file_storage/run.sh"

@@ -63,8 +63,12 @@ export async function startPulseAudio({
     pid: daemon.pid,
     log: () => log,
     pactl,
-    /** Plays a sound file into `sink` and resolves when it has been played. */
-    play: (file, sink = sinks[0]) => run('paplay', ['-s', server, '-d', sink, file], { env }),
+    /**
+     * Plays a sound file into `sink` and resolves when it has been played,
+     * with a short buffer so that the sound arrives when the call says.
+     */
+    play: (file, sink = sinks[0]) =>
+      run('paplay', ['-s', server, '-d', sink, '--latency-msec=20', file], { env }),
     async stop() {
       if (daemon.exitCode === null && daemon.signalCode === null) daemon.kill('SIGTERM');
       const timer = setTimeout(() => daemon.kill('SIGKILL'), 5000);
