@@ -85,7 +85,10 @@ export async function makeBusyWallpaper(folder, size) {
  * manager runs.
  */
 export async function setWallpaper(file) {
-  await run('hsetroot', ['-full', file]);
+  await run('hsetroot', ['-full', file]).catch((error) => {
+    if (error.code === 'ENOENT') throw new Error('hsetroot is missing (Debian package hsetroot)');
+    throw error;
+  });
 }
 
 function gridLines({ width, height }, step) {

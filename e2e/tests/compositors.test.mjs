@@ -42,22 +42,21 @@ const COMPOSITORS = [
 
 const RUN_DISPLAY = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../run-display.sh');
 
-/** A private desktop with `command` as its compositor, stopped by its process group. */
+/**
+ * A private desktop with `command` as its compositor. Its shell lives until
+ * its input closes, so the desktop goes down with this process however the
+ * test ends; run-display.sh then stops what it started.
+ */
 async function startDesktop(command) {
-  const child = spawn(RUN_DISPLAY, ['sh', '-c', 'echo "display $DISPLAY"; exec sleep 3600'], {
+  const child = spawn(RUN_DISPLAY, ['sh', '-c', 'echo "display $DISPLAY"; exec cat >/dev/null'], {
     env: { ...process.env, QUENVAR_COMPOSITOR: command },
-    stdio: ['ignore', 'pipe', 'ignore'],
-    detached: true,
+    stdio: ['pipe', 'pipe', 'ignore'],
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   let output = '';
   child.stdout.on('data', (data) => (output += data));
   const stop = async () => {
-    try {
-      process.kill(-child.pid, 'SIGTERM');
-    } catch {
-      // Already gone.
-    }
+    child.stdin.end();
     await exited;
     child.stdout.destroy();
   };
