@@ -39,7 +39,9 @@ function(embed_bundle target)
     COMMENT "Embedding the UI bundle")
   set(source "${CMAKE_CURRENT_BINARY_DIR}/bundle_resources.c")
   configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bundle_resources.c.in" "${source}" @ONLY)
-  set_source_files_properties("${source}" PROPERTIES LANGUAGE C OBJECT_DEPENDS "${blob}")
+  # Its own object (not part of a unity batch), so that a new bundle rebuilds it.
+  set_source_files_properties("${source}" PROPERTIES LANGUAGE C OBJECT_DEPENDS "${blob}"
+                              SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE "${source}")
   target_link_libraries(${target} PRIVATE PkgConfig::GLIB)
 endfunction()
