@@ -86,6 +86,16 @@ export const captureScreen = () => invoke<ScreenCapture>('capture_screen');
 /** Resizes the calling window; the host knows which window called. */
 export const setWindowHeight = (height: number) => invoke<void>('set_window_height', { height });
 
+/** Hides the calling window (the overlay, put away by the global shortcut). */
+export const hideWindow = () => invoke<void>('hide_window');
+
+/** Sent to the overlay when the global shortcut or a second start brings it forward. */
+export const OVERLAY_SUMMONED_EVENT = 'overlay-summoned';
+export interface OverlaySummoned {
+  /** The shortcut was pressed while the overlay was the active window. */
+  toggle: boolean;
+}
+
 export const writeConversationToFile = (conversationData: string, filename: string) =>
   invoke<void>('write_conversation_to_file', { conversationData, filename });
 

@@ -34,6 +34,18 @@ std::vector<Command> app_commands() {
          if (!resized) return fail(resized.error());
          return Json();
        }},
+      // The global shortcut pressed again from the question box puts the
+      // overlay away; the page asks for its own window only.
+      {.name = "hide_window",
+       .mode = RunMode::kImmediate,
+       .body = [](const Args&, CommandContext& context) -> Result<Json> {
+         auto window = context.app.window(context.caller);
+         if (!window) return fail("Failed to hide window: no calling window");
+         if (auto hidden = window->hide(); !hidden) {
+           return fail("Failed to hide window: " + hidden.error());
+         }
+         return Json();
+       }},
   };
 }
 

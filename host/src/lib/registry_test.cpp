@@ -30,6 +30,7 @@ TEST(CommandTable, DeclaresTheWindowAndAppCommands) {
        {Row{"greet", {"name"}, RunMode::kImmediate},
         Row{"get_app_version", {}, RunMode::kImmediate},
         Row{"set_window_height", {"height"}, RunMode::kImmediate},
+        Row{"hide_window", {}, RunMode::kImmediate},
         Row{"open_auth_window", {}, RunMode::kTask}, Row{"close_auth_window", {}, RunMode::kTask},
         Row{"open_settings_window", {}, RunMode::kTask},
         Row{"close_settings_window", {}, RunMode::kTask}}) {

@@ -8,11 +8,14 @@
 #include "base/log.h"
 #include "config/app_config.h"
 #include "config/content_policy.h"
+#include "config/user_config.h"
 #include "lib/cli.h"
 #include "lib/command_table.h"
 #include "lib/overlay_close.h"
+#include "lib/overlay_summon.h"
 #include "lib/page_settings.h"
 #include "lib/sidecar/supervisor.h"
+#include "lib/single_instance.h"
 #include "platform/desktop.h"
 #include "platform/framework_commands.h"
 #include "window/placement.h"
@@ -43,7 +46,33 @@ std::string dev_server() {
   return std::strcmp(dev, "1") == 0 ? "http://127.0.0.1:1420" : dev;
 }
 
+std::string global_shortcut() {
+  const char* configured = std::getenv("QUENVAR_GLOBAL_SHORTCUT");
+  return configured != nullptr && *configured != '\0' ? configured : kDefaultGlobalShortcut;
+}
+
+void bind_global_shortcut(platform::DesktopApp& desktop) {
+  const std::string accelerator = global_shortcut();
+  auto bound = desktop.bind_global_shortcut(
+      accelerator, [&desktop] { summon_overlay(desktop, /*from_shortcut=*/true); });
+  if (bound) {
+    log_info("[shortcut] " + accelerator + " brings the overlay forward");
+  } else {
+    log_error("[shortcut] No global shortcut: " + bound.error() +
+              ". Choose another with \"globalShortcut\" in " + config::user_config_path().string() +
+              " or QUENVAR_GLOBAL_SHORTCUT.");
+  }
+}
+
 int run_desktop(int argc, char** argv) {
+  // A second start brings the running overlay forward and ends here.
+  auto instance = claim_single_instance(instance_socket_name());
+  if (!instance) {
+    log_error("[instance] " + instance.error() + "; starting anyway");
+  } else if (std::holds_alternative<AlreadyRunning>(*instance)) {
+    log_info("[instance] Quenvar is already running; brought its overlay forward.");
+    return 0;
+  }
   const platform::AppConfig& config = config::app_config();
   // Only requests carrying this reach the sidecar we start: our own pages get
   // it from a command, any other local process does not have it.
@@ -71,11 +100,18 @@ int run_desktop(int argc, char** argv) {
 
   SidecarSlot sidecar;
   platform::DesktopApp& desktop = **app;
+  // Declared after the app, so it stops serving before the app goes.
+  std::unique_ptr<InstanceListener> listener;
+  if (instance) {
+    listener = std::move(std::get<std::unique_ptr<InstanceListener>>(*instance));
+    listener->serve([&desktop] { summon_overlay(desktop, /*from_shortcut=*/false); });
+  }
   auto ran = desktop.run({
       .setup = [&]() -> Result<> {
         if (auto placed = window::setup_main_window(desktop); !placed) {
           return fail("Failed to setup main window: " + placed.error());
         }
+        bind_global_shortcut(desktop);
         return start_sidecar(sidecar_location(), sidecar, kSidecarPort, sidecar_token);
       },
       .close_requested =

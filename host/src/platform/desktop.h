@@ -38,13 +38,21 @@ struct DesktopHooks {
 
 class DesktopApp : public Application {
  public:
-  // Initialises the toolkit; fails when no display can be opened.
+  // Initialises the toolkit; fails when no display can be opened. Under a
+  // Wayland session it selects the X11 backend (XWayland): placing the
+  // overlay and grabbing a global shortcut need it.
   static Result<std::unique_ptr<DesktopApp>> create(int& argc, char**& argv,
                                                     DesktopOptions options);
 
   // Calls from pages go here; set before run().
   virtual void set_dispatcher(const Dispatcher* dispatcher) = 0;
   virtual EventHub& events() = 0;
+  // Calls `pressed` on the UI thread whenever the key combination (GTK's
+  // accelerator syntax, e.g. "<Ctrl><Alt>space") is pressed anywhere on the
+  // desktop, for as long as the application lives. Fails when it is not a
+  // valid combination or another program holds it.
+  virtual Result<> bind_global_shortcut(const std::string& accelerator,
+                                        std::function<void()> pressed) = 0;
   // Creates the configured windows, runs `setup`, then the event loop. Returns
   // when the loop ends, or the setup error.
   virtual Result<> run(DesktopHooks hooks) = 0;

@@ -1,6 +1,7 @@
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 
 import { Spinner } from '../ui/Spinner';
+import { useOverlaySummon } from './useOverlaySummon';
 
 interface QuestionBoxProps {
   value: string;
@@ -14,6 +15,7 @@ interface QuestionBoxProps {
 /** The question box: Enter asks, Shift+Enter does not; disabled while an answer comes in. */
 export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: QuestionBoxProps) {
   const box = useRef<HTMLTextAreaElement>(null);
+  useOverlaySummon(box);
 
   // The box is disabled while an answer comes in; give it the focus back after.
   const wasLoading = useRef(isLoading);

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 
 #include "base/glib_ptr.h"
@@ -13,6 +14,7 @@
 #include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/global_shortcut.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/screen_grab.h"
@@ -89,6 +91,8 @@ class GtkDesktopApp final : public DesktopApp {
 
   void set_dispatcher(const Dispatcher* dispatcher) override { dispatcher_ = dispatcher; }
   EventHub& events() override { return events_; }
+  Result<> bind_global_shortcut(const std::string& accelerator,
+                                std::function<void()> pressed) override;
   Result<> run(DesktopHooks hooks) override;
 
  private:
@@ -127,6 +131,7 @@ class GtkDesktopApp final : public DesktopApp {
   std::mutex windows_mutex_;
   std::vector<std::unique_ptr<Binding>> bindings_;  // guarded by windows_mutex_
   Result<> setup_result_;
+  std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
 };
 
 GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(options)) {
@@ -207,7 +212,9 @@ WebKitWebView* GtkDesktopApp::new_web_view(WebKitUserContentManager* content, bo
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, g_getenv("QUENVAR_DEVTOOLS") != nullptr);
+  const bool devtools = g_getenv("QUENVAR_DEVTOOLS") != nullptr;
+  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
   if (g_getenv("QUENVAR_MOCK_CAPTURE") != nullptr) {
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   }
@@ -412,6 +419,16 @@ void GtkDesktopApp::forget(Binding* binding) {
   }
 }
 
+Result<> GtkDesktopApp::bind_global_shortcut(const std::string& accelerator,
+                                             std::function<void()> pressed) {
+  return run_on_ui_thread([&]() -> Result<> {
+    auto shortcut = GlobalShortcut::bind(accelerator, std::move(pressed));
+    if (!shortcut) return fail(shortcut.error());
+    shortcuts_.push_back(std::move(*shortcut));
+    return {};
+  });
+}
+
 Result<> GtkDesktopApp::run(DesktopHooks hooks) {
   hooks_ = std::move(hooks);
   post_to_ui_thread([this] {
@@ -563,6 +580,13 @@ namespace quenvar::platform {
 
 Result<std::unique_ptr<DesktopApp>> DesktopApp::create(int& argc, char**& argv,
                                                        DesktopOptions options) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* backend = std::getenv("GDK_BACKEND");
+  if (wayland != nullptr && *wayland != '\0' && (backend == nullptr || *backend == '\0')) {
+    ::setenv("GDK_BACKEND", "x11", 1);
+    log_info("[platform] Wayland session: using the X11 backend (XWayland), which placing the "
+             "overlay and the global shortcut need.");
+  }
   if (gtk_init_check(&argc, &argv) == 0) return fail("cannot open the display");
   return std::unique_ptr<DesktopApp>(std::make_unique<gtk::GtkDesktopApp>(std::move(options)));
 }

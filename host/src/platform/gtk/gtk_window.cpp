@@ -97,7 +97,19 @@ Result<bool> GtkDesktopWindow::is_visible() {
 }
 
 Result<bool> GtkDesktopWindow::is_focused() {
-  return on_ui([&]() -> Result<bool> { return gtk_window_is_active(window_) != 0; });
+  return on_ui([&]() -> Result<bool> {
+    if (gtk_window_is_active(window_) != 0) return true;
+    // While a key grab is active (the global shortcut's, for one) the toolkit
+    // counts the window as unfocused; the window manager still names it the
+    // active window.
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_));
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GdkWindow* active = gdk_screen_get_active_window(gtk_window_get_screen(window_));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const bool is_ours = active != nullptr && active == own;
+    if (active != nullptr) g_object_unref(active);
+    return is_ours;
+  });
 }
 
 Result<> GtkDesktopWindow::set_inner_size(LogicalSize size) {
