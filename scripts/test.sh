@@ -114,6 +114,7 @@ step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"
 step "UI lint and types" bash -c "cd '$ROOT/ui' && npm run lint --silent && npx tsc --noEmit -p tsconfig.json"
 step "Sidecar tests" bash -c "cd '$ROOT/sidecar' && npm test"
 step "Sidecar lint" bash -c "cd '$ROOT/sidecar' && npm run lint --silent"
+step "Accounts backend schema on PostgreSQL" "$ROOT/backend/test.sh"
 step "End-to-end tests" "$ROOT/e2e/run.sh"
 step "Installed package" installed_package
 collect
