@@ -126,7 +126,7 @@ describe('voice input through a real microphone path', () => {
   before(async () => {
     dir = await mkdtemp(path.join(os.tmpdir(), 'quenvar-voice-'));
     audio = await startPulseAudio();
-    transcriber = await startTranscriptionServer({ text: () => ` ${FIRST}\n` });
+    transcriber = await startTranscriptionServer({ text: (n) => ` ${[FIRST, SECOND][n]}\n` });
     provider = await startTextProvider();
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({
@@ -144,7 +144,7 @@ describe('voice input through a real microphone path', () => {
     ),
   );
 
-  test('spoken words become the question and its answer streams', async () => {
+  test('spoken words become the question, its answer streams, and speaking again asks again', async () => {
     const { one, click, find, page } = tools;
     // Keeps what the page opens, to see later that it was all released.
     await page(`
@@ -201,8 +201,22 @@ describe('voice input through a real microphone path', () => {
       },
     );
     assert.equal(provider.requests.length, 1);
-    // Still listening: the answer did not stop the detector.
+    // Still listening: the answer did not stop the detector, and speaking
+    // again asks a new question.
     assert.ok(await one('[data-face="listening"]', 'listening after the answer'));
+    const next = path.join(dir, 'next.wav');
+    await writeFile(
+      next,
+      wavBytes(joinAudio([await wavSamples(await speechFile(SECOND, next)), 1])),
+    );
+    await audio.play(next);
+    await waitUntil(
+      async () =>
+        (await tools.textOf(await tools.panel('AI Response'))).includes(`You asked: ${SECOND}`),
+      { what: 'the second answer', timeout: 20000 },
+    );
+    assert.equal(transcriber.requests.length, 2);
+    assert.equal(provider.requests.length, 2);
   });
 
   test('switching voice input off stops the microphone and closes the audio context', async () => {
