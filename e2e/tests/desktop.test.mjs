@@ -1,9 +1,15 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { chmod, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { cleanUp, launchApp, spawnApp, waitFor } from '../harness.mjs';
+import { Key } from 'selenium-webdriver';
+
+import { cleanUp, launchApp, spawnApp, waitFor, waitUntil } from '../harness.mjs';
+import { pageTools } from '../overlayPage.mjs';
 
 const run = promisify(execFile);
 
@@ -54,5 +60,44 @@ describe('the overlay on the desktop', () => {
     } finally {
       await second.stop();
     }
+  });
+});
+
+describe('without a recent enough Node.js', () => {
+  let app;
+  let bin;
+  before(async () => {
+    // A "node" that is too old, first on the app's PATH.
+    bin = await mkdtemp(path.join(os.tmpdir(), 'quenvar-old-node-'));
+    await writeFile(path.join(bin, 'node'), '#!/bin/sh\necho v18.19.0\n');
+    await chmod(path.join(bin, 'node'), 0o755);
+    app = await launchApp({ sidecar: 'own', env: { PATH: `${bin}:${process.env.PATH}` } });
+  });
+  after(() =>
+    cleanUp(
+      () => app?.quit(),
+      () => rm(bin, { recursive: true, force: true }),
+    ),
+  );
+
+  test('the app starts, and a question shows what is missing and how to install it', async () => {
+    const { find, findAll, textOf } = pageTools(app);
+    const box = await waitUntil(
+      async () =>
+        (
+          await findAll(
+            'textarea[placeholder="The assistant cannot start. Ask anything to see why."]',
+          )
+        )[0],
+      { what: 'the question box to say the assistant cannot start' },
+    );
+    await box.sendKeys('Are you there?', Key.ENTER);
+    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
+      what: 'the error box',
+    });
+    const message = await textOf(alert);
+    assert.match(message, /The assistant needs Node\.js 20 or newer; this system has v18\.19\.0\./);
+    assert.match(message, /Install Node\.js 20 or newer/);
+    assert.ok(await find('.question-box__input'));
   });
 });

@@ -14,7 +14,9 @@
 #include "lib/overlay_close.h"
 #include "lib/overlay_summon.h"
 #include "lib/page_settings.h"
+#include "lib/sidecar/status.h"
 #include "lib/sidecar/supervisor.h"
+#include "lib/sidecar_preparation.h"
 #include "lib/single_instance.h"
 #include "platform/desktop.h"
 #include "platform/framework_commands.h"
@@ -94,12 +96,18 @@ int run_desktop(int argc, char** argv) {
     log_error("error while running quenvar application: " + app.error());
     return 1;
   }
+  platform::DesktopApp& desktop = **app;
+  SidecarStatusBoard sidecar_status([&desktop](const SidecarStatus& status) {
+    desktop.deliver_event("main", "sidecar-status", status_json(status));
+  });
+  if (auto added = host_commands.add(sidecar_status_command(sidecar_status)); !added) {
+    log_error(added.error());
+  }
   Registry framework = platform::framework_commands((*app)->events(), config);
   platform::Dispatcher dispatcher(**app, host_commands, framework, config);
   (*app)->set_dispatcher(&dispatcher);
 
   SidecarSlot sidecar;
-  platform::DesktopApp& desktop = **app;
   // Declared after the app, so it stops serving before the app goes.
   std::unique_ptr<InstanceListener> listener;
   if (instance) {
@@ -112,7 +120,8 @@ int run_desktop(int argc, char** argv) {
           return fail("Failed to setup main window: " + placed.error());
         }
         bind_global_shortcut(desktop);
-        return start_sidecar(sidecar_location(), sidecar, kSidecarPort, sidecar_token);
+        prepare_sidecar(desktop, sidecar_location(), sidecar, sidecar_token, sidecar_status);
+        return {};
       },
       .close_requested =
           [&](std::string_view label) { return handle_close_request(label, sidecar); },

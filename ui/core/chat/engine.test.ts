@@ -95,6 +95,7 @@ describe('submit', () => {
     expect(commands()).toEqual([
       'get_optimized_file_context',
       'get_sidecar_token',
+      'get_sidecar_status',
       'write_conversation_to_file',
       'link_enabled_files_to_conversation',
     ]);

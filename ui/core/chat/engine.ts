@@ -4,6 +4,7 @@ import { saveConversation } from '../conversations/history';
 import type { Conversation } from '../conversations/types';
 import { formatFileSize } from '../files/files';
 import { loadSidecarToken, refusalText, withSidecarToken } from '../sidecar';
+import { sidecarReady } from '../sidecarStatus';
 import { getSettings } from '../settings/store';
 import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
@@ -163,6 +164,9 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
 
     let answer = '';
     try {
+      // While the host still prepares the sidecar the question waits for it.
+      await sidecarReady(signal);
+      if (signal.aborted) return;
       const url = serverUrl + CHAT_STREAM_PATH;
       console.log('[ui] Connecting to sidecar:', url);
       const body = buildChatRequest(question, getSettings(), fileContext, {

@@ -2,6 +2,7 @@ import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 
 import { Spinner } from '../ui/Spinner';
 import { useOverlaySummon } from './useOverlaySummon';
+import { useSidecarStatus } from './useSidecarStatus';
 
 interface QuestionBoxProps {
   value: string;
@@ -16,6 +17,15 @@ interface QuestionBoxProps {
 export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: QuestionBoxProps) {
   const box = useRef<HTMLTextAreaElement>(null);
   useOverlaySummon(box);
+  const sidecar = useSidecarStatus();
+  // The box stays usable: a question asked now waits for the assistant, or
+  // shows why it cannot start.
+  const placeholder =
+    sidecar.state === 'preparing'
+      ? `Preparing the assistant… ${sidecar.step}`.trim()
+      : sidecar.state === 'unavailable'
+        ? 'The assistant cannot start. Ask anything to see why.'
+        : 'Ask me anything...';
 
   // The box is disabled while an answer comes in; give it the focus back after.
   const wasLoading = useRef(isLoading);
@@ -35,7 +45,7 @@ export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: 
       <textarea
         ref={box}
         className="question-box__input"
-        placeholder="Ask me anything..."
+        placeholder={placeholder}
         aria-label="Ask me anything..."
         rows={1}
         value={value}

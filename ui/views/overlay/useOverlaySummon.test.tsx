@@ -27,13 +27,13 @@ describe('the global shortcut in the overlay', () => {
   afterEach(removeFakeHost);
 
   it('focuses the question box, and hides the overlay when pressed again from there', async () => {
-    const invoke = vi.fn(async () => null);
+    const invoke = vi.fn(async (_command: string) => null);
     const summon = installHostWithEvents(invoke);
     render(<QuestionBox value="" onChange={() => {}} onSubmit={() => {}} isLoading={false} />);
     const box = screen.getByRole('textbox', { name: 'Ask me anything...' });
     await vi.waitFor(() => expect(summon({ toggle: false })).toBeUndefined());
     await vi.waitFor(() => expect(document.activeElement).toBe(box));
-    expect(invoke).not.toHaveBeenCalled();
+    expect(invoke).not.toHaveBeenCalledWith('hide_window', undefined);
 
     summon({ toggle: true });
     expect(invoke).toHaveBeenCalledWith('hide_window', undefined);
@@ -41,6 +41,6 @@ describe('the global shortcut in the overlay', () => {
     box.blur();
     summon({ toggle: true }); // active overlay, focus elsewhere: the box gets it
     expect(document.activeElement).toBe(box);
-    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(invoke.mock.calls.filter(([command]) => command === 'hide_window')).toHaveLength(1);
   });
 });

@@ -126,4 +126,28 @@ Result<bool> run_and_wait(const SpawnOptions& options) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+Result<std::string> run_and_read(SpawnOptions options) {
+  options.pipe_output = true;
+  auto spawned = spawn_process(options);
+  if (!spawned) return fail(spawned.error());
+  UniqueFd out(spawned->stdout_fd);
+  UniqueFd err(spawned->stderr_fd);
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    ssize_t n = ::read(out.get(), buffer, sizeof buffer);
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+  err.reset();
+  int status = 0;
+  while (::waitpid(spawned->pid, &status, 0) < 0) {
+    if (errno != EINTR) return fail(errno_text(errno));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return fail(options.argv.front() + " ended with status " + std::to_string(status));
+  }
+  return text;
+}
+
 }  // namespace quenvar

@@ -33,4 +33,8 @@ Result<SpawnedProcess> spawn_process(const SpawnOptions& options);
 // true when it exited with status 0.
 Result<bool> run_and_wait(const SpawnOptions& options);
 
+// Runs a program to its end and answers what it wrote to standard output.
+// Fails when it cannot start or ends with a non-zero status.
+Result<std::string> run_and_read(SpawnOptions options);
+
 }  // namespace quenvar

@@ -23,8 +23,13 @@ std::vector<std::pair<std::string, std::string>> sidecar_env(int port, const std
 
 namespace fs = std::filesystem;
 
-// True when something accepts connections on 127.0.0.1:port.
-bool port_in_use(int port) {
+void report(const StepReporter& on_step, std::string_view step) {
+  if (on_step) on_step(step);
+}
+
+}  // namespace
+
+bool sidecar_port_in_use(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in address{};
@@ -36,6 +41,8 @@ bool port_in_use(int port) {
   return connected;
 }
 
+namespace {
+
 SpawnOptions npm(const fs::path& cwd, std::initializer_list<const char*> args) {
   SpawnOptions options{.argv = {"npm"}, .cwd = cwd};
   for (const char* arg : args) options.argv.emplace_back(arg);
@@ -44,8 +51,9 @@ SpawnOptions npm(const fs::path& cwd, std::initializer_list<const char*> args) {
 
 }  // namespace
 
-Result<> build_sidecar(const fs::path& sidecar_dir) {
+Result<> build_sidecar(const fs::path& sidecar_dir, const StepReporter& on_step) {
   log_info("[sidecar] Running npm run build...");
+  report(on_step, "Installing the assistant's packages");
   auto installed = run_and_wait(npm(sidecar_dir, {"ci", "--silent"}));
   if (!installed) return fail("Failed to run sidecar install: " + installed.error());
   if (!*installed) {
@@ -54,6 +62,7 @@ Result<> build_sidecar(const fs::path& sidecar_dir) {
     if (!fallback) return fail("Failed to run sidecar install fallback: " + fallback.error());
     if (!*fallback) return fail("Sidecar dependency installation failed.");
   }
+  report(on_step, "Building the assistant");
   auto built = run_and_wait(npm(sidecar_dir, {"run", "build", "--silent"}));
   if (!built) return fail("Failed to run sidecar build: " + built.error());
   if (!*built) {
@@ -66,31 +75,32 @@ Result<> build_sidecar(const fs::path& sidecar_dir) {
 
 fs::path sidecar_dir(const fs::path& host_source_dir) { return host_source_dir / "../sidecar"; }
 
-Result<> ensure_sidecar_built(const fs::path& sidecar_dir) {
+Result<> ensure_sidecar_built(const fs::path& sidecar_dir, const StepReporter& on_step) {
   auto matches = build_stamp_matches(sidecar_dir);
   if (!matches) return fail(matches.error());
   if (*matches) {
     log_info("[sidecar] Build is up to date; skipping install and build.");
     return {};
   }
-  return build_sidecar(sidecar_dir);
+  return build_sidecar(sidecar_dir, on_step);
 }
 
 Result<> start_sidecar(const SidecarLocation& location, SidecarSlot& slot, int port,
-                       const std::string& token) {
+                       const std::string& token, const StepReporter& on_step) {
   const fs::path& dir = location.dir;
   fs::path script = dir / "dist/server.js";
   log_info("[sidecar] Preparing sidecar. cwd: " + debug_quoted(dir.native()) +
            " script: " + debug_quoted(script.native()));
-  if (port_in_use(port)) {
+  if (sidecar_port_in_use(port)) {
     log_info("[sidecar] Port " + std::to_string(port) + " already in use; skipping sidecar spawn.");
     return {};
   }
   if (!location.prebuilt) {
-    if (auto built = ensure_sidecar_built(dir); !built) return built;
+    if (auto built = ensure_sidecar_built(dir, on_step); !built) return built;
   }
   log_info("[sidecar] Build completed.");
   log_info("[sidecar] Spawning Node...");
+  report(on_step, "Starting the assistant");
   auto spawned = spawn_process({.argv = {"node", script.string()},
                                 .cwd = dir,
                                 .env = sidecar_env(port, token),
