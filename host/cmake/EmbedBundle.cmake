@@ -37,11 +37,17 @@ function(embed_bundle target)
     COMMAND ${GLIB_COMPILE_RESOURCES} --target=${blob} ${xml_file}
     DEPENDS "${xml_file}" ${deps}
     COMMENT "Embedding the UI bundle")
+  # The source that pulls the file in is written after it, with the file's
+  # digest inside: compiler caches see only the source, so a new bundle must
+  # change it. Its own object, not part of a unity batch, for the same reason.
   set(source "${CMAKE_CURRENT_BINARY_DIR}/bundle_resources.c")
-  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bundle_resources.c.in" "${source}" @ONLY)
-  # Its own object (not part of a unity batch), so that a new bundle rebuilds it.
-  set_source_files_properties("${source}" PROPERTIES LANGUAGE C OBJECT_DEPENDS "${blob}"
-                              SKIP_UNITY_BUILD_INCLUSION ON)
+  add_custom_command(
+    OUTPUT "${source}"
+    COMMAND ${CMAKE_COMMAND} -DBLOB=${blob} -DTEMPLATE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bundle_resources.c.in
+            -DOUTPUT=${source} -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WriteBundleSource.cmake"
+    DEPENDS "${blob}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bundle_resources.c.in"
+            "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WriteBundleSource.cmake")
+  set_source_files_properties("${source}" PROPERTIES LANGUAGE C SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE "${source}")
   target_link_libraries(${target} PRIVATE PkgConfig::GLIB)
 endfunction()
