@@ -76,6 +76,7 @@ std::vector<std::string> configured_connect_origins() {
     std::string_view value = env(base.variable);
     origins.push_back(origin_of(value.empty() ? base.published : value));
   }
+  origins.push_back(origin_of(env("QUENVAR_TRANSCRIPTION_API_BASE")));
   origins.push_back(origin_of(env("QUENVAR_ACCOUNTS_URL")));
   origins.push_back(origin_of(env("QUENVAR_VOICE_ASSET_BASE")));
   std::istringstream extra{std::string(env("QUENVAR_EXTRA_CONNECT_SOURCES"))};

@@ -22,7 +22,8 @@ std::string content_security_policy(const std::vector<std::string>& connect_orig
 
 // The origins the pages reach by configuration: each provider's API base
 // (QUENVAR_*_API_BASE or the published default; speech-to-text goes to the
-// OpenAI one), the accounts backend (QUENVAR_ACCOUNTS_URL), and any listed in
+// OpenAI one), the transcription API (QUENVAR_TRANSCRIPTION_API_BASE), the
+// accounts backend (QUENVAR_ACCOUNTS_URL), and any listed in
 // QUENVAR_EXTRA_CONNECT_SOURCES (space-separated, e.g. a custom provider's).
 // QUENVAR_VOICE_ASSET_BASE (the voice detector's files, when not served by the
 // app) is among them too: the model and the WebAssembly runtime are fetched.

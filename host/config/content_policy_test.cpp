@@ -57,16 +57,19 @@ TEST(ContentPolicy, ConfiguredOriginsFollowTheEnvironment) {
   unsetenv("QUENVAR_ANTHROPIC_API_BASE");
   setenv("QUENVAR_XAI_API_BASE", "", 1);
   setenv("QUENVAR_ACCOUNTS_URL", "https://proj.supabase.example/", 1);
+  setenv("QUENVAR_TRANSCRIPTION_API_BASE", "http://127.0.0.1:4020", 1);
   setenv("QUENVAR_EXTRA_CONNECT_SOURCES", " https://llm.example/v1  not-an-address ", 1);
   setenv("QUENVAR_VOICE_ASSET_BASE", "https://cdn.example/vad/0.0.31/", 1);
   EXPECT_EQ(configured_connect_origins(),
             (std::vector<std::string>{
                 "http://127.0.0.1:4010", "https://api.anthropic.com", "https://api.x.ai",
-                "https://generativelanguage.googleapis.com", "https://proj.supabase.example",
+                "https://generativelanguage.googleapis.com", "http://127.0.0.1:4020",
+                "https://proj.supabase.example",
                 "https://cdn.example", "https://llm.example"}));
   EXPECT_EQ(configured_script_origins(), std::vector<std::string>{"https://cdn.example"});
   for (const char* name :
        {"QUENVAR_OPENAI_API_BASE", "QUENVAR_XAI_API_BASE", "QUENVAR_ACCOUNTS_URL",
+        "QUENVAR_TRANSCRIPTION_API_BASE",
         "QUENVAR_EXTRA_CONNECT_SOURCES", "QUENVAR_VOICE_ASSET_BASE"}) {
     unsetenv(name);
   }

@@ -70,7 +70,7 @@ export function Speech({
           void handleUtterance(samples, {
             getSettings,
             transcribe: (audio, key) =>
-              transcribeAudio(audio, key, { apiBase: page.apiBases.openai }),
+              transcribeAudio(audio, key, { apiBase: page.transcriptionApiBase }),
             submit: (text) => chat.current.submit(text),
             showError: (error) => chat.current.setState({ error }),
             setTranscribing,
