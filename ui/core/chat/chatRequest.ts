@@ -2,6 +2,8 @@ import { loadCustomProvidersFromStorage } from '../settings/providers';
 import { findPersonaById, readPersonas } from '../settings/personas';
 import type { AppSettings } from '../settings/types';
 import type { ChatMessage } from '../conversations/types';
+import { requestTranscript, type RequestTranscriptLine } from '../meeting/request';
+import type { TranscriptLine } from '../meeting/transcript';
 import type { AttachedFile } from './types';
 
 /** One earlier message of the conversation, as the agent takes it. */
@@ -17,11 +19,13 @@ export interface RequestAttachment {
   base64: string;
 }
 
-/** What the question carries besides itself; both are left out when empty. */
+/** What the question carries besides itself; each is left out when empty. */
 export interface QuestionExtras {
   /** The conversation before the question, oldest first. */
   history?: ChatMessage[];
   attachments?: AttachedFile[];
+  /** The meeting's latest lines, already within their budget. */
+  transcript?: readonly TranscriptLine[];
 }
 
 /** The body of a chat request to the agent server. */
@@ -37,6 +41,8 @@ export interface ChatRequest {
   /** The agent keeps the newest of these that fit its budget. */
   history?: HistoryEntry[];
   attachments?: RequestAttachment[];
+  /** What was said in the meeting lately, oldest first. */
+  transcript?: RequestTranscriptLine[];
 }
 
 export const FALLBACK_MODEL = 'gpt-4o-mini';
@@ -80,6 +86,7 @@ export function buildChatRequest(
     baseUrl: customProviderBaseUrl(providerId),
     history: requestHistory(extras.history ?? []),
     attachments: requestAttachments(extras.attachments ?? []),
+    transcript: requestTranscript(extras.transcript ?? []),
   };
   // Absent values are left out of the JSON body altogether.
   for (const key of Object.keys(request) as (keyof ChatRequest)[]) {

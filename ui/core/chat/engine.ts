@@ -5,6 +5,8 @@ import type { Conversation } from '../conversations/types';
 import { formatFileSize } from '../files/files';
 import { loadSidecarToken, refusalText, withSidecarToken } from '../sidecar';
 import { sidecarReady } from '../sidecarStatus';
+import { latestWithinBudget, transcriptBudget } from '../meeting/budget';
+import type { TranscriptLine } from '../meeting/transcript';
 import { getSettings } from '../settings/store';
 import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
@@ -22,6 +24,8 @@ export interface CompletionEngineOptions {
   serverUrl?: string;
   fetch?: typeof fetch;
   now?: () => number;
+  /** The meeting's transcript so far; its latest part goes with each question. */
+  meetingTranscript?: () => readonly TranscriptLine[];
 }
 
 export type StateChange =
@@ -148,10 +152,17 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     running = request;
     const { signal } = request;
     const attachments = state.attachedFiles;
+    // Taken as the question is asked: lines heard while it is answered belong to the next one.
+    const heard = latestWithinBudget(
+      options.meetingTranscript?.() ?? [],
+      transcriptBudget(getSettings()),
+      now(),
+    );
     const asked: TurnContext = {
       conversationId: state.currentConversationId,
       history: state.conversationHistory,
       attachments: attachments.map(({ name, type, size }) => ({ name, type, size })),
+      transcript: heard,
     };
     const epoch = conversationEpoch;
     // Once aborted, or once the panel shows another conversation, this
@@ -172,6 +183,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       const body = buildChatRequest(question, getSettings(), fileContext, {
         history: earlierMessages(asked),
         attachments,
+        transcript: heard,
       });
       const reply = await send(url, {
         method: 'POST',

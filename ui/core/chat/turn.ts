@@ -1,6 +1,7 @@
 import { getConversation } from '../conversations/history';
 import { generateConversationTitle } from '../conversations/title';
 import type { ChatMessage, Conversation, MessageAttachment } from '../conversations/types';
+import type { TranscriptLine } from '../meeting/transcript';
 import { newConversationId } from './ids';
 
 /** The conversation a question was asked in. */
@@ -10,6 +11,8 @@ export interface TurnContext {
   history: ChatMessage[];
   /** Images sent with the question. */
   attachments?: MessageAttachment[];
+  /** The meeting's lines sent with the question. */
+  transcript?: TranscriptLine[];
 }
 
 /**
@@ -44,6 +47,7 @@ export function buildTurn(
     timestamp: now,
   };
   if (context.attachments?.length) asked.attachments = context.attachments;
+  if (context.transcript?.length) asked.transcript = context.transcript;
   const messages: ChatMessage[] = [
     ...earlier,
     asked,

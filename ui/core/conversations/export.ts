@@ -15,12 +15,13 @@ export function conversationToJson(conversation: Conversation): string {
   const ordered = {
     id,
     title,
-    messages: messages.map(({ id, role, content, timestamp, attachments }) => ({
+    messages: messages.map(({ id, role, content, timestamp, attachments, transcript }) => ({
       id,
       role,
       content,
       timestamp,
       ...(attachments ? { attachments } : {}),
+      ...(transcript ? { transcript } : {}),
     })),
     createdAt,
     updatedAt,

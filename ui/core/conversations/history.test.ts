@@ -8,6 +8,7 @@ import {
   saveConversation,
 } from './history';
 import { sampleConversation } from './testing';
+import type { ChatMessage } from './types';
 
 const invoked: unknown[][] = [];
 
@@ -120,6 +121,24 @@ describe('the stored list', () => {
     });
     expect(read('cat.png')).not.toHaveProperty('attachments');
     expect(read([{ name: 'cat.png' }])).not.toHaveProperty('attachments');
+  });
+
+  it('keeps the meeting lines of a question and drops those that do not fit', () => {
+    const heard = { at: 1000, speaker: 'Them', text: 'What is the deadline?' };
+    const read = (transcript: unknown) => {
+      const stored = sampleConversation('meet');
+      stored.messages[0] = { ...stored.messages[0], transcript } as ChatMessage;
+      localStorage.setItem('chat_history', JSON.stringify([stored]));
+      return loadChatHistory()[0].messages[0];
+    };
+    expect(read([heard])).toMatchObject({ transcript: [heard] });
+    expect(
+      read([heard, { ...heard, speaker: 'Bob' }, { at: 'x', speaker: 'Me', text: '' }]),
+    ).toMatchObject({
+      transcript: [heard],
+    });
+    expect(read('What is the deadline?')).not.toHaveProperty('transcript');
+    expect(read([])).not.toHaveProperty('transcript');
   });
 
   it('treats a stored value that is not a list as unreadable', () => {

@@ -1,12 +1,12 @@
 import { isPlainObject } from '../storage';
-import type { ChatMessage, Conversation, MessageAttachment } from './types';
+import type { ChatMessage, Conversation, MessageAttachment, MessageTranscriptLine } from './types';
 
 // Stored conversations are shared with other windows and may have been
 // written by older versions or by hand. Readers take what can be used: a
 // record without an id, or a message without its fields, is skipped; a
 // conversation missing other fields gets empty ones. A message's attachment
-// list is optional: entries that are not attachments are dropped, and an
-// unusable list goes altogether.
+// and transcript lists are optional: entries that do not fit are dropped,
+// and an unusable list goes altogether.
 
 const text = (value: unknown, fallback: string) => (typeof value === 'string' ? value : fallback);
 const time = (value: unknown, fallback: number) =>
@@ -33,14 +33,30 @@ const isAttachment = (value: unknown): value is MessageAttachment =>
   Number.isFinite(value.size) &&
   value.size >= 0;
 
-function readMessage(message: ChatMessage): ChatMessage {
-  if (!('attachments' in message)) return message;
-  const { attachments, ...rest } = message;
-  if (!Array.isArray(attachments)) return rest;
-  const kept = attachments.filter(isAttachment);
-  if (kept.length === attachments.length && kept.length > 0) return message;
-  return kept.length > 0 ? { ...rest, attachments: kept } : rest;
+const isTranscriptLine = (value: unknown): value is MessageTranscriptLine =>
+  isPlainObject(value) &&
+  typeof value.at === 'number' &&
+  Number.isFinite(value.at) &&
+  (value.speaker === 'Them' || value.speaker === 'Me') &&
+  typeof value.text === 'string';
+
+function readList(
+  message: ChatMessage,
+  key: 'attachments' | 'transcript',
+  fits: (value: unknown) => boolean,
+): ChatMessage {
+  if (!(key in message)) return message;
+  const list: unknown = message[key];
+  const rest: ChatMessage = { ...message };
+  delete rest[key];
+  if (!Array.isArray(list)) return rest;
+  const kept = list.filter(fits);
+  if (kept.length === list.length && kept.length > 0) return message;
+  return kept.length > 0 ? { ...rest, [key]: kept } : rest;
 }
+
+const readMessage = (message: ChatMessage): ChatMessage =>
+  readList(readList(message, 'attachments', isAttachment), 'transcript', isTranscriptLine);
 
 /** The usable part of a stored conversation, or null when it has no id. */
 export function readConversation(value: unknown): Conversation | null {

@@ -16,6 +16,16 @@ export interface ChatMessage {
   timestamp: number;
   /** Images sent with a question; absent when there were none (and in older records). */
   attachments?: MessageAttachment[];
+  /** The meeting's lines the question was asked with; absent when there were none. */
+  transcript?: MessageTranscriptLine[];
+}
+
+/** One line of the meeting's transcript as a stored question keeps it. */
+export interface MessageTranscriptLine {
+  /** When it was spoken, in milliseconds since the Unix epoch. */
+  at: number;
+  speaker: 'Them' | 'Me';
+  text: string;
 }
 
 export interface Conversation {

@@ -24,6 +24,10 @@ export interface AppSettings {
   isOpenAiApiKeySubmitted: boolean;
   personas: Persona[];
   currentPersonaId: string;
+  /** How far back the meeting's transcript goes with a question (15 when absent). */
+  meetingTranscriptMinutes?: number;
+  /** How many characters of it at most (12,000 when absent). */
+  meetingTranscriptChars?: number;
 }
 
 export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';

@@ -21,18 +21,24 @@ export interface VoiceDetector {
   destroy(): Promise<void>;
 }
 
-export type OpenMic = (assetPath: string, callbacks: MicCallbacks) => Promise<MicHandle>;
+export type OpenMic = (
+  assetPath: string,
+  callbacks: MicCallbacks,
+  constraints?: MediaStreamConstraints,
+) => Promise<MicHandle>;
 
 export interface VoiceDetectorOptions {
   assetPath: string;
   onUtterance: (samples: Float32Array) => void;
+  /** Another input than the microphone (the meeting's audio). */
+  constraints?: MediaStreamConstraints;
   /** Opens the real microphone detector unless given (tests). */
   openMic?: OpenMic;
 }
 
-const loadRuntime: OpenMic = async (assetPath, callbacks) => {
+const loadRuntime: OpenMic = async (assetPath, callbacks, constraints) => {
   const runtime = await import('./detectorRuntime');
-  return runtime.openMicDetector(assetPath, callbacks);
+  return runtime.openMicDetector(assetPath, callbacks, constraints);
 };
 
 // DOMExceptions (a refused microphone) are not always Errors.
@@ -58,15 +64,19 @@ export function createVoiceDetector(options: VoiceDetectorOptions): VoiceDetecto
     for (const listener of listeners) listener();
   };
 
-  const opening = (options.openMic ?? loadRuntime)(options.assetPath, {
-    onUtterance: (samples) => {
-      if (!destroyed) options.onUtterance(samples);
+  const opening = (options.openMic ?? loadRuntime)(
+    options.assetPath,
+    {
+      onUtterance: (samples) => {
+        if (!destroyed) options.onUtterance(samples);
+      },
+      onProbability(probability) {
+        const speaking = probability > USER_SPEAKING_THRESHOLD;
+        if (speaking !== state.userSpeaking) update({ userSpeaking: speaking });
+      },
     },
-    onProbability(probability) {
-      const speaking = probability > USER_SPEAKING_THRESHOLD;
-      if (speaking !== state.userSpeaking) update({ userSpeaking: speaking });
-    },
-  });
+    options.constraints,
+  );
   const ready: Promise<MicHandle | null> = opening.then(
     (handle) => {
       update({ loading: false, listening: true });

@@ -42,17 +42,21 @@ function configureRuntime(assetPath: string): void {
 const stopTracks = (stream: MediaStream | null) =>
   stream?.getTracks().forEach((track) => track.stop());
 
-/** Opens the microphone and starts listening, with the files under `assetPath`. */
+/**
+ * Opens the microphone (or the input `constraints` name) and starts
+ * listening, with the files under `assetPath`.
+ */
 export async function openMicDetector(
   assetPath: string,
   callbacks: MicCallbacks,
+  constraints: MediaStreamConstraints = MIC_CONSTRAINTS,
 ): Promise<MicHandle> {
   // The page owns the audio context and the stream so that a detector that
   // fails half-way through starting still gives both back.
   const audioContext = new AudioContext();
   let stream: MediaStream | null = null;
   const getStream = async () => {
-    stream = await navigator.mediaDevices.getUserMedia(MIC_CONSTRAINTS);
+    stream = await navigator.mediaDevices.getUserMedia(constraints);
     return stream;
   };
   try {

@@ -1,0 +1,47 @@
+// Which audio input carries what the computer plays. PulseAudio (and
+// PipeWire's PulseAudio service) names the source that records a sink's
+// output "Monitor of <sink>"; a remapped copy of one is "Remapped Monitor of
+// <sink>". The microphone is never taken: it stays the user's own channel.
+
+export interface AudioInput {
+  kind: string;
+  label: string;
+  deviceId: string;
+}
+
+export type MeetingDevice = { deviceId: string; label: string } | { problem: string };
+
+export const NO_MONITOR_PROBLEM =
+  'Cannot listen to the meeting: no monitor of the sound output was found (PulseAudio or PipeWire names it "Monitor of …"), so the audio the computer plays cannot be recorded.';
+
+const MONITOR_LABEL = /(^|\s)Monitor of /;
+
+/**
+ * The monitor among the inputs: the one labelled `preferredLabel` when given
+ * (the default output's), else the first monitor listed.
+ */
+export function chooseMeetingDevice(
+  inputs: readonly AudioInput[],
+  preferredLabel: string | null = null,
+): MeetingDevice {
+  const monitors = inputs.filter(
+    (input) => input.kind === 'audioinput' && input.deviceId && MONITOR_LABEL.test(input.label),
+  );
+  const chosen = monitors.find((input) => input.label === preferredLabel) ?? monitors[0];
+  return chosen
+    ? { deviceId: chosen.deviceId, label: chosen.label }
+    : { problem: NO_MONITOR_PROBLEM };
+}
+
+/** Meeting audio as recorded: the device's own signal, without the processing meant for a voice. */
+export function meetingConstraints(deviceId: string): MediaStreamConstraints {
+  return {
+    audio: {
+      deviceId: { exact: deviceId },
+      channelCount: 1,
+      echoCancellation: false,
+      autoGainControl: false,
+      noiseSuppression: false,
+    },
+  };
+}
