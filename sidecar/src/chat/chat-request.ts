@@ -26,6 +26,16 @@ const chatRequestSchema = z.object({
     )
     .nullish()
     .transform((value) => value ?? undefined),
+  transcript: z
+    .array(
+      z.object({
+        time: z.string().max(32),
+        speaker: z.enum(['Them', 'Me']),
+        text: z.string(),
+      }),
+    )
+    .nullish()
+    .transform((value) => value ?? undefined),
   attachments: z
     .array(
       z.object({
@@ -54,6 +64,7 @@ function withoutDataUrlPrefix(text: string): string {
 
 export type ChatRequest = z.infer<typeof chatRequestSchema>;
 export type Attachment = NonNullable<ChatRequest['attachments']>[number];
+export type TranscriptLine = NonNullable<ChatRequest['transcript']>[number];
 
 /** Validates the chat body; the error names each offending field. */
 export function parseChatRequest(body: unknown): Result<ChatRequest> {

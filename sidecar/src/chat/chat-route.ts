@@ -85,7 +85,7 @@ async function streamAnswer(
   const model = resolved.value;
   deps.logger.info(
     'chat',
-    `provider=${chat.providerId} model=${chat.model} key length=${chat.apiKey?.length ?? 0} context documents=${chat.fileContext?.length ?? 0} history=${chat.history?.length ?? 0} images=${images.length}`,
+    `provider=${chat.providerId} model=${chat.model} key length=${chat.apiKey?.length ?? 0} context documents=${chat.fileContext?.length ?? 0} history=${chat.history?.length ?? 0} transcript lines=${chat.transcript?.length ?? 0} images=${images.length}`,
   );
 
   const tools = await deps.tools.forRequest();
@@ -93,6 +93,7 @@ async function streamAnswer(
   const messages = buildMessages({
     question: chat.message,
     fileContext: chat.fileContext,
+    transcript: chat.transcript,
     history: chat.history,
     historyBudgetChars: deps.settings.historyBudgetChars,
     images,
