@@ -1,4 +1,9 @@
-import { chooseMeetingDevice, NO_MONITOR_PROBLEM } from './meetingDevice';
+import {
+  chooseMeetingDevice,
+  findMeetingDevice,
+  NO_MONITOR_PROBLEM,
+  type AudioInput,
+} from './meetingDevice';
 
 const input = (label: string, deviceId = label, kind = 'audioinput') => ({ kind, label, deviceId });
 
@@ -32,5 +37,43 @@ describe('chooseMeetingDevice', () => {
     ['a word that merely contains it', [input('Studio Monitor offline')]],
   ])('explains why it cannot listen with %s', (_case, inputs) => {
     expect(chooseMeetingDevice(inputs)).toEqual({ problem: NO_MONITOR_PROBLEM });
+  });
+});
+
+describe('findMeetingDevice', () => {
+  const stop = vi.fn();
+  const media = (listings: AudioInput[][], refuse = false) => {
+    let call = 0;
+    return {
+      enumerateDevices: vi.fn(
+        async () => listings[Math.min(call++, listings.length - 1)] as MediaDeviceInfo[],
+      ),
+      getUserMedia: vi.fn(async () => {
+        if (refuse) throw new DOMException('denied', 'NotAllowedError');
+        return { getTracks: () => [{ stop }] } as unknown as MediaStream;
+      }),
+    };
+  };
+
+  it('asks once for permission when the labels are hidden, releases it, then chooses', async () => {
+    const given = media([[input('', '')], [input('Headset'), input('Monitor of Speakers', 'm1')]]);
+    expect(await findMeetingDevice(given)).toEqual({
+      deviceId: 'm1',
+      label: 'Monitor of Speakers',
+    });
+    expect(given.getUserMedia).toHaveBeenCalledTimes(1);
+    expect(stop).toHaveBeenCalled();
+  });
+
+  it('does not record when the labels are already known', async () => {
+    const given = media([[input('Monitor of Speakers', 'm1')]]);
+    await findMeetingDevice(given);
+    expect(given.getUserMedia).not.toHaveBeenCalled();
+  });
+
+  it('explains a refusal', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const result = await findMeetingDevice(media([[input('', '')]], true));
+    expect(result).toEqual({ problem: expect.stringContaining('refused') });
   });
 });

@@ -45,3 +45,33 @@ export function meetingConstraints(deviceId: string): MediaStreamConstraints {
     },
   };
 }
+
+export type MediaAccess = Pick<MediaDevices, 'enumerateDevices' | 'getUserMedia'>;
+
+const REFUSED_PROBLEM =
+  'Cannot listen to the meeting: access to the audio inputs was refused, so the monitor of the sound output cannot be found.';
+
+/**
+ * The monitor to record the meeting from. Inputs are listed without labels
+ * until the page may record, so a first, immediately released recording
+ * asks for that permission when the labels are missing.
+ */
+export async function findMeetingDevice(
+  media: MediaAccess,
+  preferredLabel: string | null = null,
+): Promise<MeetingDevice> {
+  const inputs = async () =>
+    (await media.enumerateDevices()).filter((device) => device.kind === 'audioinput');
+  let listed = await inputs();
+  if (listed.every((input) => input.label === '')) {
+    try {
+      const stream = await media.getUserMedia({ audio: true });
+      stream.getTracks().forEach((track) => track.stop());
+    } catch (error) {
+      console.warn('[meeting] Audio inputs refused:', error);
+      return { problem: REFUSED_PROBLEM };
+    }
+    listed = await inputs();
+  }
+  return chooseMeetingDevice(listed, preferredLabel);
+}

@@ -12,7 +12,11 @@ export interface UtteranceDeps {
   /** Reports a failure in the answer panel. */
   showError: (message: string) => void;
   setTranscribing: (transcribing: boolean) => void;
+  /** Hears each question as spoken, with when its utterance began (the meeting's "Me" lines). */
+  onSpoken?: (text: string, startedAt: number) => void;
 }
+
+const SAMPLES_PER_MS = 16;
 
 function failureMessage(error: unknown): string {
   if (error instanceof Error) return error.message || 'Transcription failed';
@@ -21,6 +25,7 @@ function failureMessage(error: unknown): string {
 
 /** Transcribes one utterance and submits its text; never rejects. */
 export async function handleUtterance(samples: Float32Array, deps: UtteranceDeps): Promise<void> {
+  const startedAt = Math.round(Date.now() - samples.length / SAMPLES_PER_MS);
   deps.setTranscribing(true);
   try {
     const choice = transcriptionKey(deps.getSettings());
@@ -30,7 +35,9 @@ export async function handleUtterance(samples: Float32Array, deps: UtteranceDeps
     }
     const text = await deps.transcribe(samples, choice.key);
     if (text.trim()) {
+      // Submitted first: the question does not go again as part of the transcript.
       void deps.submit(text);
+      deps.onSpoken?.(text, startedAt);
     } else {
       console.log('🔍 No transcription returned');
     }

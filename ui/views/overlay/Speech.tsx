@@ -21,6 +21,8 @@ interface SpeechProps {
   submit: (text: string) => unknown;
   setState: (change: Partial<CompletionState>) => void;
   setEnableVAD: (enabled: boolean) => void;
+  /** Hears each spoken question (the meeting transcript's "Me" lines). */
+  onSpoken?: (text: string, startedAt: number) => void;
   /** The real microphone detector unless given (tests). */
   createDetector?: (options: VoiceDetectorOptions) => VoiceDetector;
 }
@@ -49,15 +51,16 @@ export function Speech({
   submit,
   setState,
   setEnableVAD,
+  onSpoken,
   createDetector = createVoiceDetector,
 }: SpeechProps) {
   const [detector, setDetector] = useState<VoiceDetector | null>(null);
   const [transcribing, setTranscribing] = useState(false);
   // The utterance handler outlives renders; it reads the latest callbacks.
-  const chat = useRef({ submit, setState });
+  const chat = useRef({ submit, setState, onSpoken });
   useEffect(() => {
-    chat.current = { submit, setState };
-  }, [submit, setState]);
+    chat.current = { submit, setState, onSpoken };
+  }, [submit, setState, onSpoken]);
 
   useEffect(() => {
     let created: VoiceDetector | null = null;
@@ -74,6 +77,7 @@ export function Speech({
             submit: (text) => chat.current.submit(text),
             showError: (error) => chat.current.setState({ error }),
             setTranscribing,
+            onSpoken: (text, startedAt) => chat.current.onSpoken?.(text, startedAt),
           }),
       });
       setDetector(created);

@@ -17,6 +17,8 @@ interface VoiceButtonProps {
   /** The chat engine's, for the listening button. */
   submit: (text: string) => unknown;
   setState: (change: Partial<CompletionState>) => void;
+  /** Hears each spoken question (the meeting transcript's "Me" lines). */
+  onSpoken?: (text: string, startedAt: number) => void;
 }
 
 /** Switches voice input on or off; without an OpenAI key it explains what is missing. */
@@ -24,7 +26,12 @@ export const VoiceButton = memo(function VoiceButton(props: VoiceButtonProps) {
   const { enabled, onEnabledChange, hintOpen, onHintOpenChange, keyAvailable } = props;
   if (enabled && keyAvailable) {
     return (
-      <Speech submit={props.submit} setState={props.setState} setEnableVAD={onEnabledChange} />
+      <Speech
+        submit={props.submit}
+        setState={props.setState}
+        setEnableVAD={onEnabledChange}
+        onSpoken={props.onSpoken}
+      />
     );
   }
   return (

@@ -13,6 +13,9 @@ import { CaptureButton } from '../overlay/CaptureButton';
 import { CurrentConversation } from '../overlay/CurrentConversation';
 import { FullChatHistory } from '../history/FullChatHistory';
 import { Integrations } from '../integrations/Integrations';
+import { MeetingButton } from '../meeting/MeetingButton';
+import { TranscriptPanel } from '../meeting/TranscriptPanel';
+import { useMeeting } from '../meeting/useMeeting';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
 import { useOverlayHeight } from '../overlay/useOverlayHeight';
@@ -30,7 +33,8 @@ function useStartupTasks() {
 
 /** The overlay: one bar across the top, and the panels that drop below it. */
 export function OverlayScreen() {
-  const chat = useCompletion();
+  const meeting = useMeeting();
+  const chat = useCompletion({ meetingTranscript: meeting.transcript.getLines });
   const bar = useRef<HTMLDivElement>(null);
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -56,6 +60,8 @@ export function OverlayScreen() {
     settings: settingsOpen,
     history: historyOpen,
     integrations: integrationsOpen,
+    meetingHint: meeting.hintOpen,
+    transcript: meeting.panelOpen,
   };
   useOverlayHeight(Object.values(open).some(Boolean));
   useStartupTasks();
@@ -63,15 +69,17 @@ export function OverlayScreen() {
 
   // The answer stays when the overlay loses the focus; the other panels close
   // (not while a native dialog opened from a panel has the focus).
+  const { closePanels: closeMeetingPanels } = meeting;
   const closeOnFocusLoss = useCallback(() => {
     if (isFocusLossHeld()) return;
+    closeMeetingPanels();
     setMicOpen(false);
     setMessageHistoryOpen(false);
     setRecentOpen(false);
     setSettingsOpen(false);
     setHistoryOpen(false);
     setIntegrationsOpen(false);
-  }, [setMicOpen, setMessageHistoryOpen]);
+  }, [setMicOpen, setMessageHistoryOpen, closeMeetingPanels]);
   useWindowFocus({ onFocusLost: closeOnFocusLoss });
 
   return (
@@ -85,6 +93,23 @@ export function OverlayScreen() {
           keyAvailable={keyAvailable}
           submit={submit}
           setState={setState}
+          onSpoken={meeting.listening ? meeting.addMine : undefined}
+        />
+        <MeetingButton
+          listening={meeting.listening}
+          problem={meeting.problem}
+          onToggle={meeting.toggle}
+          hintOpen={meeting.hintOpen}
+          onHintOpenChange={meeting.setHintOpen}
+        />
+        <TranscriptPanel
+          anchor={bar}
+          lines={meeting.lines}
+          listening={meeting.listening}
+          problem={meeting.problem}
+          open={meeting.panelOpen}
+          onOpenChange={meeting.setPanelOpen}
+          onClear={meeting.transcript.clear}
         />
         <QuestionBox
           value={chat.input}

@@ -1,0 +1,129 @@
+import * as Popover from '@radix-ui/react-popover';
+import { ChevronUp, Eraser, ScrollText } from 'lucide-react';
+import { memo, useLayoutEffect, useRef, type RefObject } from 'react';
+
+import { clockTime, transcriptText } from '../../core/meeting/request';
+import type { TranscriptLine } from '../../core/meeting/transcript';
+import { CopyButton } from '../ui/CopyButton';
+import { IconButton } from '../ui/IconButton';
+import { Panel, PanelHeader } from '../ui/Panel';
+import { ScrollArea } from '../ui/ScrollArea';
+import './meeting.css';
+
+interface TranscriptPanelProps {
+  anchor: RefObject<HTMLElement | null>;
+  lines: readonly TranscriptLine[];
+  listening: boolean;
+  /** A transcription that failed while listening, or null. */
+  problem: string | null;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onClear: () => void;
+}
+
+/** Within this many pixels of the end the list counts as read to the bottom. */
+const BOTTOM_SLACK = 24;
+
+/** Keeps the newest line in view, unless the user scrolled up to read. */
+function useStickToBottom(count: number) {
+  const viewport = useRef<HTMLDivElement>(null);
+  const atBottom = useRef(true);
+  useLayoutEffect(() => {
+    const element = viewport.current;
+    if (!element) return;
+    const onScroll = () => {
+      atBottom.current =
+        element.scrollHeight - element.scrollTop - element.clientHeight <= BOTTOM_SLACK;
+    };
+    element.addEventListener('scroll', onScroll);
+    return () => element.removeEventListener('scroll', onScroll);
+  });
+  useLayoutEffect(() => {
+    const element = viewport.current;
+    if (element && atBottom.current) element.scrollTop = element.scrollHeight;
+  }, [count]);
+  return viewport;
+}
+
+/**
+ * The indicator in the bar (there while listening, or while lines remain) and
+ * the transcript panel it opens.
+ */
+export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPanelProps) {
+  const { anchor, lines, listening, problem, open, onOpenChange, onClear } = props;
+  const viewport = useStickToBottom(open ? lines.length : -1);
+  if (!listening && lines.length === 0) return null;
+  return (
+    <Popover.Root open={open} onOpenChange={onOpenChange}>
+      <Popover.Trigger
+        className={`meeting-indicator spot${listening ? ' is-live' : ''}`}
+        aria-label="Meeting transcript"
+        title={
+          listening
+            ? "The system's audio is being transcribed. Show the transcript"
+            : 'Show the meeting transcript'
+        }
+      >
+        <span className="meeting-indicator__dot" aria-hidden />
+        {listening ? 'Live' : lines.length}
+      </Popover.Trigger>
+      <Panel anchor={anchor} className="transcript-panel" aria-label="Meeting Transcript">
+        <PanelHeader
+          icon={<ScrollText size={15} />}
+          title="Meeting Transcript"
+          subtitle={
+            listening
+              ? `Transcribing the system's audio · ${lines.length} lines`
+              : `Not listening · ${lines.length} lines`
+          }
+          actions={
+            <>
+              <CopyButton
+                text={transcriptText(lines)}
+                label="Copy transcript"
+                copiedLabel="Copied"
+                iconSize={15}
+                disabled={lines.length === 0}
+              />
+              <IconButton
+                variant="ghost"
+                label="Clear transcript"
+                disabled={lines.length === 0}
+                onClick={onClear}
+              >
+                <Eraser size={15} />
+              </IconButton>
+              <IconButton variant="ghost" label="Close" onClick={() => onOpenChange(false)}>
+                <ChevronUp size={16} />
+              </IconButton>
+            </>
+          }
+        />
+        {problem && (
+          <p className="transcript-panel__problem" role="status">
+            {problem}
+          </p>
+        )}
+        <ScrollArea className="panel-scroll" viewportRef={viewport}>
+          {lines.length === 0 ? (
+            <p className="transcript-panel__empty">Nothing heard yet.</p>
+          ) : (
+            <ol className="transcript-lines">
+              {lines.map((line, index) => (
+                <li
+                  key={`${line.at}-${index}`}
+                  className="transcript-line"
+                  data-speaker={line.speaker}
+                >
+                  <time dateTime={new Date(line.at).toISOString()}>{clockTime(line.at)}</time>
+                  <span className="transcript-line__speaker">{line.speaker}</span>
+                  <span className="transcript-line__text">{line.text}</span>
+                </li>
+              ))}
+            </ol>
+          )}
+        </ScrollArea>
+      </Panel>
+    </Popover.Root>
+  );
+});
