@@ -83,6 +83,15 @@ export const getAppVersion = () => invoke<string>('get_app_version');
 /** Answered to the overlay window only; rejects with a readable text where the screen cannot be read. */
 export const captureScreen = () => invoke<ScreenCapture>('capture_screen');
 
+/**
+ * Makes the monitor of the default sound output visible among the page's
+ * audio inputs (the overlay only); answers the label it is listed under.
+ */
+export const openMeetingAudio = () => invoke<{ label: string }>('open_meeting_audio');
+
+/** Removes what `openMeetingAudio` added to the sound server. */
+export const closeMeetingAudio = () => invoke<null>('close_meeting_audio');
+
 /** Resizes the calling window; the host knows which window called. */
 export const setWindowHeight = (height: number) => invoke<void>('set_window_height', { height });
 

@@ -77,3 +77,40 @@ describe('findMeetingDevice', () => {
     expect(result).toEqual({ problem: expect.stringContaining('refused') });
   });
 });
+
+describe('findMeetingDevice with the host', () => {
+  it("asks the host for the default output's monitor when none is listed, and takes that one", async () => {
+    const listings = [
+      [input('Remapped Monitor of Old'), input('Headset')],
+      [input('Remapped Monitor of Old'), input('Headset'), input('Monitor of X (Quenvar)', 'q')],
+    ];
+    let call = 0;
+    const media = {
+      enumerateDevices: async () => listings[Math.min(call++, 1)] as MediaDeviceInfo[],
+      getUserMedia: vi.fn(),
+    };
+    const open = vi.fn(async () => 'Monitor of X (Quenvar)');
+    // A monitor is listed already: the host is not asked.
+    expect(await findMeetingDevice(media, open)).toMatchObject({
+      label: 'Remapped Monitor of Old',
+    });
+    expect(open).not.toHaveBeenCalled();
+
+    call = 0;
+    listings[0] = [input('Headset')];
+    expect(await findMeetingDevice(media, open)).toEqual({
+      deviceId: 'q',
+      label: 'Monitor of X (Quenvar)',
+    });
+  });
+
+  it('explains the missing monitor when the host has none either', async () => {
+    const media = {
+      enumerateDevices: async () => [input('Headset')] as MediaDeviceInfo[],
+      getUserMedia: vi.fn(),
+    };
+    expect(await findMeetingDevice(media, async () => null)).toEqual({
+      problem: NO_MONITOR_PROBLEM,
+    });
+  });
+});

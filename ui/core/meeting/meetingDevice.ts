@@ -52,13 +52,21 @@ const REFUSED_PROBLEM =
   'Cannot listen to the meeting: access to the audio inputs was refused, so the monitor of the sound output cannot be found.';
 
 /**
+ * Asks the host to list the default output's monitor among the inputs (the
+ * webview leaves monitors out); answers its label, or null where the host
+ * cannot.
+ */
+export type OpenHostMonitor = () => Promise<string | null>;
+
+/**
  * The monitor to record the meeting from. Inputs are listed without labels
  * until the page may record, so a first, immediately released recording
- * asks for that permission when the labels are missing.
+ * asks for that permission when the labels are missing. Where no monitor is
+ * listed, the host is asked for one and the inputs are listed again.
  */
 export async function findMeetingDevice(
   media: MediaAccess,
-  preferredLabel: string | null = null,
+  openHostMonitor: OpenHostMonitor = async () => null,
 ): Promise<MeetingDevice> {
   const inputs = async () =>
     (await media.enumerateDevices()).filter((device) => device.kind === 'audioinput');
@@ -73,5 +81,9 @@ export async function findMeetingDevice(
     }
     listed = await inputs();
   }
-  return chooseMeetingDevice(listed, preferredLabel);
+  const found = chooseMeetingDevice(listed);
+  if (!('problem' in found)) return found;
+  const label = await openHostMonitor();
+  if (label === null) return found;
+  return chooseMeetingDevice(await inputs(), label);
 }

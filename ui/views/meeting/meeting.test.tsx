@@ -20,6 +20,7 @@ const MONITOR = { kind: 'audioinput', label: 'Monitor of Speakers', deviceId: 'm
 const MIC = { kind: 'audioinput', label: 'USB Microphone', deviceId: 'mic' };
 
 function setup(inputs: AudioInput[] = [MIC, MONITOR]) {
+  const hostMonitor = { open: vi.fn(async () => null), close: vi.fn(async () => {}) };
   const made: { options: VoiceDetectorOptions; detector: VoiceDetector }[] = [];
   const createDetector = (options: VoiceDetectorOptions): VoiceDetector => {
     const detector: VoiceDetector = {
@@ -36,7 +37,7 @@ function setup(inputs: AudioInput[] = [MIC, MONITOR]) {
     enumerateDevices: async () => inputs as MediaDeviceInfo[],
     getUserMedia: vi.fn(),
   };
-  const options = { createDetector, media: () => media };
+  const options = { createDetector, media: () => media, hostMonitor };
   function Harness() {
     const bar = useRef<HTMLDivElement>(null);
     const meeting = useMeeting(options);
@@ -62,7 +63,7 @@ function setup(inputs: AudioInput[] = [MIC, MONITOR]) {
     );
   }
   render(<Harness />);
-  return { made, user: userEvent.setup() };
+  return { made, hostMonitor, user: userEvent.setup() };
 }
 
 const keyed = () =>
@@ -96,10 +97,13 @@ describe('listening to the meeting', () => {
 
   it('explains a missing monitor and stays off', async () => {
     keyed();
-    const { made, user } = setup([MIC]);
+    const { made, hostMonitor, user } = setup([MIC]);
     await user.click(screen.getByRole('button', { name: 'Listen to the meeting' }));
     const hint = await screen.findByRole('dialog', { name: 'Cannot listen to the meeting' });
     expect(hint).toHaveTextContent(NO_MONITOR_PROBLEM);
+    // The host was asked for one, and whatever it did is undone.
+    expect(hostMonitor.open).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(hostMonitor.close).toHaveBeenCalledTimes(1));
     expect(screen.getByRole('button', { name: 'Listen to the meeting' })).toHaveAttribute(
       'aria-pressed',
       'false',

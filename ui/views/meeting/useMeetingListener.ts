@@ -1,6 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { findMeetingDevice, meetingConstraints } from '../../core/meeting/meetingDevice';
+import { closeMeetingAudio, openMeetingAudio } from '../../core/commands';
+import { isInsideHost } from '../../core/host';
+import {
+  findMeetingDevice,
+  meetingConstraints,
+  type OpenHostMonitor,
+} from '../../core/meeting/meetingDevice';
 import { handleMeetingUtterance, NO_KEY_PROBLEM } from '../../core/meeting/meetingUtterance';
 import type { MeetingTranscript } from '../../core/meeting/transcript';
 import { loadPageSettings } from '../../core/runtimeSettings';
@@ -18,9 +24,27 @@ export interface MeetingListenerOptions {
   /** The real detector and media devices unless given (tests). */
   createDetector?: (options: VoiceDetectorOptions) => VoiceDetector;
   media?: () => Parameters<typeof findMeetingDevice>[0];
+  /** The host's monitor of the default output (see `openMeetingAudio`). */
+  hostMonitor?: { open: OpenHostMonitor; close: () => Promise<unknown> };
 }
 
 const browserMedia = () => navigator.mediaDevices;
+
+const appHostMonitor = {
+  async open() {
+    if (!isInsideHost()) return null;
+    try {
+      return (await openMeetingAudio()).label;
+    } catch (error) {
+      console.warn('[meeting] The host cannot record the sound output:', error);
+      return null;
+    }
+  },
+  close: () =>
+    closeMeetingAudio().catch((error: unknown) =>
+      console.warn('[meeting] Failed to release the sound output:', error),
+    ),
+};
 
 /**
  * Listening to the meeting: off at every start; while on, a detector records
@@ -29,7 +53,11 @@ const browserMedia = () => navigator.mediaDevices;
  */
 export function useMeetingListener(
   transcript: MeetingTranscript,
-  { createDetector = createVoiceDetector, media = browserMedia }: MeetingListenerOptions = {},
+  {
+    createDetector = createVoiceDetector,
+    media = browserMedia,
+    hostMonitor = appHostMonitor,
+  }: MeetingListenerOptions = {},
 ) {
   const [listening, setListening] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
@@ -42,13 +70,21 @@ export function useMeetingListener(
     if (!listening) return;
     let detector: VoiceDetector | null = null;
     let gone = false;
+    let askedHost = false;
+    const openHostMonitor = () => {
+      askedHost = true;
+      return hostMonitor.open();
+    };
     const stopWith = (why: string) => {
       if (gone) return;
       setProblem(why);
       setListening(false);
     };
     void (async () => {
-      const [device, page] = await Promise.all([findMeetingDevice(media()), loadPageSettings()]);
+      const [device, page] = await Promise.all([
+        findMeetingDevice(media(), openHostMonitor),
+        loadPageSettings(),
+      ]);
       if (gone) return;
       if ('problem' in device) return stopWith(device.problem);
       console.log('[meeting] Listening to', device.label);
@@ -73,9 +109,12 @@ export function useMeetingListener(
     })();
     return () => {
       gone = true;
-      void detector?.destroy();
+      // The source the host added goes only after the recording from it has ended.
+      void (detector?.destroy() ?? Promise.resolve()).then(() => {
+        if (askedHost) void hostMonitor.close();
+      });
     };
-  }, [listening, createDetector, media]);
+  }, [listening, createDetector, media, hostMonitor]);
 
   const toggle = useCallback(() => {
     if (listening) {
