@@ -104,6 +104,18 @@ describe('findMeetingDevice with the host', () => {
     });
   });
 
+  it('waits for the webview to list the source the host added', async () => {
+    const listings = [[input('Headset')], [input('Headset')], [input('Monitor of Q', 'q')]];
+    let call = 0;
+    const media = {
+      enumerateDevices: async () => listings[Math.min(call++, 2)] as MediaDeviceInfo[],
+      getUserMedia: vi.fn(),
+    };
+    expect(await findMeetingDevice(media, async () => 'Monitor of Q')).toMatchObject({
+      deviceId: 'q',
+    });
+  });
+
   it('explains the missing monitor when the host has none either', async () => {
     const media = {
       enumerateDevices: async () => [input('Headset')] as MediaDeviceInfo[],

@@ -85,5 +85,15 @@ export async function findMeetingDevice(
   if (!('problem' in found)) return found;
   const label = await openHostMonitor();
   if (label === null) return found;
-  return chooseMeetingDevice(await inputs(), label);
+  // The webview learns of a new source from the sound server a moment later.
+  for (let attempt = 1; ; attempt++) {
+    const listedNow = await inputs();
+    if (listedNow.some((input) => input.label === label) || attempt === LIST_ATTEMPTS) {
+      return chooseMeetingDevice(listedNow, label);
+    }
+    await new Promise((resolve) => setTimeout(resolve, LIST_RETRY_MS));
+  }
 }
+
+const LIST_ATTEMPTS = 10;
+const LIST_RETRY_MS = 200;
