@@ -49,7 +49,7 @@ function fakeDetector() {
 
 function setup() {
   const fake = fakeDetector();
-  const props = { submit: vi.fn(), setState: vi.fn(), setEnableVAD: vi.fn() };
+  const props = { submit: vi.fn(), setState: vi.fn(), setEnableVAD: vi.fn(), onSpoken: vi.fn() };
   const view = render(<Speech {...props} createDetector={fake.create} />);
   const button = () => screen.getByRole('button');
   return { fake, props, view, button };
@@ -96,6 +96,10 @@ describe('Speech', () => {
     await act(async () => answer(new Response(' Hello there \n')));
     await waitFor(() => expect(props.submit).toHaveBeenCalledWith('Hello there'));
     expect(button().dataset.face).toBe('listening');
+    // The meeting transcript hears it too, dated from when it was spoken (10 ms of audio).
+    const [text, startedAt] = props.onSpoken.mock.calls[0] as [string, number];
+    expect(text).toBe('Hello there');
+    expect(Date.now() - startedAt).toBeGreaterThanOrEqual(10);
   });
 
   it('puts a transcription failure into the answer panel', async () => {
