@@ -65,10 +65,12 @@ describe('findMeetingDevice', () => {
     expect(stop).toHaveBeenCalled();
   });
 
-  it('does not record when the labels are already known', async () => {
-    const given = media([[input('Monitor of Speakers', 'm1')]]);
-    await findMeetingDevice(given);
-    expect(given.getUserMedia).not.toHaveBeenCalled();
+  it('does not record when the labels are already known, or when there is no input at all', async () => {
+    for (const listed of [[input('Monitor of Speakers', 'm1')], []]) {
+      const given = media([listed]);
+      await findMeetingDevice(given);
+      expect(given.getUserMedia).not.toHaveBeenCalled();
+    }
   });
 
   it('explains a refusal', async () => {
@@ -79,48 +81,34 @@ describe('findMeetingDevice', () => {
 });
 
 describe('findMeetingDevice with the host', () => {
-  it("asks the host for the default output's monitor when none is listed, and takes that one", async () => {
-    const listings = [
-      [input('Remapped Monitor of Old'), input('Headset')],
-      [input('Remapped Monitor of Old'), input('Headset'), input('Monitor of X (Quenvar)', 'q')],
-    ];
+  const listing = (listings: AudioInput[][]) => {
     let call = 0;
-    const media = {
-      enumerateDevices: async () => listings[Math.min(call++, 1)] as MediaDeviceInfo[],
+    return {
+      enumerateDevices: async () =>
+        listings[Math.min(call++, listings.length - 1)] as MediaDeviceInfo[],
       getUserMedia: vi.fn(),
     };
-    const open = vi.fn(async () => 'Monitor of X (Quenvar)');
-    // A monitor is listed already: the host is not asked.
-    expect(await findMeetingDevice(media, open)).toMatchObject({
-      label: 'Remapped Monitor of Old',
-    });
-    expect(open).not.toHaveBeenCalled();
+  };
 
-    call = 0;
-    listings[0] = [input('Headset')];
-    expect(await findMeetingDevice(media, open)).toEqual({
+  it("takes the default output's monitor the host adds over any other listed", async () => {
+    const media = listing([
+      [input('Remapped Monitor of Room'), input('Monitor of X (Quenvar)', 'q')],
+    ]);
+    expect(await findMeetingDevice(media, async () => 'Monitor of X (Quenvar)')).toEqual({
       deviceId: 'q',
       label: 'Monitor of X (Quenvar)',
     });
   });
 
   it('waits for the webview to list the source the host added', async () => {
-    const listings = [[input('Headset')], [input('Headset')], [input('Monitor of Q', 'q')]];
-    let call = 0;
-    const media = {
-      enumerateDevices: async () => listings[Math.min(call++, 2)] as MediaDeviceInfo[],
-      getUserMedia: vi.fn(),
-    };
+    const media = listing([[input('Headset')], [input('Headset')], [input('Monitor of Q', 'q')]]);
     expect(await findMeetingDevice(media, async () => 'Monitor of Q')).toMatchObject({
       deviceId: 'q',
     });
   });
 
   it('explains the missing monitor when the host has none either', async () => {
-    const media = {
-      enumerateDevices: async () => [input('Headset')] as MediaDeviceInfo[],
-      getUserMedia: vi.fn(),
-    };
+    const media = listing([[input('Headset')]]);
     expect(await findMeetingDevice(media, async () => null)).toEqual({
       problem: NO_MONITOR_PROBLEM,
     });

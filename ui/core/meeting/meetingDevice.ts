@@ -59,38 +59,40 @@ const REFUSED_PROBLEM =
 export type OpenHostMonitor = () => Promise<string | null>;
 
 /**
- * The monitor to record the meeting from. Inputs are listed without labels
- * until the page may record, so a first, immediately released recording
- * asks for that permission when the labels are missing. Where no monitor is
- * listed, the host is asked for one and the inputs are listed again.
+ * The audio inputs with their labels. Inputs are listed without labels until
+ * the page may record, so a first, immediately released recording asks for
+ * that permission when labels are missing.
+ */
+async function labelledInputs(media: MediaAccess): Promise<AudioInput[] | { problem: string }> {
+  const inputs = async () =>
+    (await media.enumerateDevices()).filter((device) => device.kind === 'audioinput');
+  const listed = await inputs();
+  if (!listed.some((input) => input.label === '')) return listed;
+  try {
+    const stream = await media.getUserMedia({ audio: true });
+    stream.getTracks().forEach((track) => track.stop());
+  } catch (error) {
+    console.warn('[meeting] Audio inputs refused:', error);
+    return { problem: REFUSED_PROBLEM };
+  }
+  return inputs();
+}
+
+/**
+ * The monitor to record the meeting from: the default output's, as the host
+ * adds it, or else a monitor the webview lists itself.
  */
 export async function findMeetingDevice(
   media: MediaAccess,
   openHostMonitor: OpenHostMonitor = async () => null,
 ): Promise<MeetingDevice> {
-  const inputs = async () =>
-    (await media.enumerateDevices()).filter((device) => device.kind === 'audioinput');
-  let listed = await inputs();
-  if (listed.every((input) => input.label === '')) {
-    try {
-      const stream = await media.getUserMedia({ audio: true });
-      stream.getTracks().forEach((track) => track.stop());
-    } catch (error) {
-      console.warn('[meeting] Audio inputs refused:', error);
-      return { problem: REFUSED_PROBLEM };
-    }
-    listed = await inputs();
-  }
-  const found = chooseMeetingDevice(listed);
-  if (!('problem' in found)) return found;
   const label = await openHostMonitor();
-  if (label === null) return found;
   // The webview learns of a new source from the sound server a moment later.
   for (let attempt = 1; ; attempt++) {
-    const listedNow = await inputs();
-    if (listedNow.some((input) => input.label === label) || attempt === LIST_ATTEMPTS) {
-      return chooseMeetingDevice(listedNow, label);
-    }
+    const listed = await labelledInputs(media);
+    if ('problem' in listed) return listed;
+    const seen = label === null || listed.some((input) => input.label === label);
+    if (seen || attempt === LIST_ATTEMPTS) return chooseMeetingDevice(listed, label);
     await new Promise((resolve) => setTimeout(resolve, LIST_RETRY_MS));
   }
 }
