@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { chmod, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 
 import { Key } from 'selenium-webdriver';
 
-import { cleanUp, launchApp, spawnApp, waitFor, waitUntil } from '../harness.mjs';
+import { APP_BINARY, cleanUp, launchApp, spawnApp, waitFor, waitUntil } from '../harness.mjs';
 import { pageTools } from '../overlayPage.mjs';
 
 const run = promisify(execFile);
@@ -32,9 +32,20 @@ describe('the overlay on the desktop', () => {
     ).value;
 
   test('the shortcut puts the focus in the question box, then hides and brings back the overlay', async () => {
+    await pageTools(app).one('.question-box__input');
     await app.evaluate(`document.activeElement?.blur();`);
-    await pressShortcut();
-    await waitFor(boxFocused, { what: 'the question box to have the focus' });
+    // The page starts listening a moment after it shows; pressing again while
+    // the box is not focused only focuses it, so a lost first press is retried.
+    await waitFor(
+      async () => {
+        await pressShortcut();
+        return waitFor(boxFocused, { timeout: 2000 }).then(
+          () => true,
+          () => false,
+        );
+      },
+      { what: 'the question box to have the focus', timeout: 15000 },
+    );
 
     await pressShortcut();
     await waitFor(async () => !(await visible()), { what: 'the overlay to hide' });
@@ -99,5 +110,134 @@ describe('without a recent enough Node.js', () => {
     assert.match(message, /The assistant needs Node\.js 20 or newer; this system has v18\.19\.0\./);
     assert.match(message, /Install Node\.js 20 or newer/);
     assert.ok(await find('.question-box__input'));
+  });
+});
+
+describe('settings from the config file, and a Wayland session', () => {
+  let app;
+  let config;
+  before(async () => {
+    config = await mkdtemp(path.join(os.tmpdir(), 'quenvar-config-'));
+    await mkdir(path.join(config, 'quenvar'));
+    await writeFile(
+      path.join(config, 'quenvar', 'config.json'),
+      JSON.stringify({
+        productSiteUrl: 'https://site.from-file.example',
+        sourceUrl: 'https://source.from-file.example',
+        accounts: { url: 'https://accounts.from-file.example', key: 'public-key' },
+      }),
+    );
+    app = await launchApp({
+      env: {
+        XDG_CONFIG_HOME: config,
+        QUENVAR_SOURCE_URL: 'https://source.from-env.example',
+        // A Wayland session: the app must pick the X11 backend itself.
+        WAYLAND_DISPLAY: 'wayland-quenvar-test',
+        GDK_BACKEND: '',
+      },
+    });
+  });
+  after(() =>
+    cleanUp(
+      () => app?.quit(),
+      () => rm(config, { recursive: true, force: true }),
+    ),
+  );
+
+  test('the pages get the file’s values, and the environment wins over the file', async () => {
+    const { value } = await app.invoke('get_runtime_settings');
+    assert.equal(value.productSiteUrl, 'https://site.from-file.example');
+    assert.equal(value.sourceUrl, 'https://source.from-env.example');
+    assert.deepEqual(value.accounts, {
+      url: 'https://accounts.from-file.example',
+      key: 'public-key',
+    });
+  });
+
+  test('under Wayland the X11 backend is chosen and said once', async () => {
+    const said = app.output().match(/Wayland session: using the X11 backend/g) ?? [];
+    assert.equal(said.length, 1, app.output());
+  });
+});
+
+test('a malformed config file is reported once with its path, and the defaults apply', async () => {
+  const config = await mkdtemp(path.join(os.tmpdir(), 'quenvar-config-'));
+  await mkdir(path.join(config, 'quenvar'));
+  const file = path.join(config, 'quenvar', 'config.json');
+  await writeFile(file, '{"productSiteUrl": ');
+  const { stdout, stderr } = await run(APP_BINARY, ['call', 'get_runtime_settings'], {
+    env: { ...process.env, XDG_CONFIG_HOME: config, QUENVAR_PRODUCT_SITE_URL: '' },
+  }).finally(() => rm(config, { recursive: true, force: true }));
+  assert.equal(JSON.parse(stdout).productSiteUrl, null);
+  const reports = stderr.split('\n').filter((line) => line.includes(`${file} is not valid`));
+  assert.equal(reports.length, 1, stderr);
+  assert.match(reports[0], /parse error/);
+});
+
+describe('the first start, while the sidecar is installed and built', () => {
+  let app;
+  let root;
+  before(async () => {
+    // A sidecar source tree whose "npm ci" takes a few seconds and whose
+    // build is a small server answering every question with one token.
+    root = await mkdtemp(path.join(os.tmpdir(), 'quenvar-first-start-'));
+    await mkdir(path.join(root, 'host'));
+    await mkdir(path.join(root, 'sidecar', 'src'), { recursive: true });
+    await mkdir(path.join(root, 'bin'));
+    await writeFile(path.join(root, 'sidecar', 'package.json'), '{}');
+    await writeFile(path.join(root, 'sidecar', 'src', 'server.ts'), '// source');
+    await writeFile(
+      path.join(root, 'server.js'),
+      `require('node:http').createServer((req, res) => {
+         res.setHeader('Access-Control-Allow-Origin', '*');
+         res.setHeader('Access-Control-Allow-Headers', '*');
+         if (req.method === 'OPTIONS') return res.end();
+         req.resume();
+         req.on('end', () => {
+           res.writeHead(200, { 'content-type': 'text/event-stream' });
+           res.end('data: {"type":"token","content":"Ready now."}\\n\\n');
+         });
+       }).listen(Number(process.env.AGENT_PORT), '127.0.0.1');`,
+    );
+    await writeFile(
+      path.join(root, 'bin', 'npm'),
+      `#!/bin/sh\ncase "$1" in\n  ci) sleep 4 ;;\n  run) mkdir -p dist && cp "${root}/server.js" dist/server.js ;;\nesac\n`,
+    );
+    await chmod(path.join(root, 'bin', 'npm'), 0o755);
+    app = await launchApp({
+      sidecar: 'own',
+      env: {
+        QUENVAR_HOST_SOURCE_DIR: path.join(root, 'host'),
+        PATH: `${path.join(root, 'bin')}:${process.env.PATH}`,
+      },
+    });
+  });
+  after(() =>
+    cleanUp(
+      () => app?.quit(),
+      () => rm(root, { recursive: true, force: true }),
+    ),
+  );
+
+  test('the overlay says what it prepares, and a question asked meanwhile is answered once ready', async () => {
+    const { findAll, textOf } = pageTools(app);
+    const box = await waitUntil(
+      async () =>
+        (
+          await findAll(
+            `textarea[placeholder="Preparing the assistant… Installing the assistant's packages"]`,
+          )
+        )[0],
+      { what: 'the question box to say the assistant is being prepared' },
+    );
+    await box.sendKeys('Are you there?', Key.ENTER);
+    const answer = await waitUntil(async () => (await findAll('.answer-text'))[0], {
+      what: 'the answer',
+      timeout: 30000,
+    });
+    await waitFor(async () => (await textOf(answer)).includes('Ready now.'), {
+      what: 'the answer from the prepared sidecar',
+    });
+    assert.equal((await findAll('textarea[placeholder="Ask me anything..."]')).length, 1);
   });
 });

@@ -57,14 +57,20 @@ describe('settings window', { timeout: 180_000 }, () => {
     });
   };
   const chooseProvider = async (name) => {
-    await click(await one('[role="combobox"][aria-label="AI Provider"]'));
+    const combobox = await one('[role="combobox"][aria-label="AI Provider"]');
+    await click(combobox);
     await waitUntil(
       async () => {
+        // A click that came while the panel was still settling leaves the list shut.
+        if ((await findAll('[role="listbox"]')).length === 0) {
+          await combobox.click().catch(() => {});
+          return false;
+        }
         for (const item of await findAll('[role="option"]'))
           if ((await textOf(item)) === name) return item.click().then(() => true);
         return false;
       },
-      { what: `the option "${name}"` },
+      { what: `the option "${name}"`, timeout: 20000, interval: 500 },
     );
   };
 

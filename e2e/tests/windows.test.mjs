@@ -107,13 +107,13 @@ describe('links, sign-in window events and the update check', () => {
     });
     const received = await app.evaluate(`
       const bridge = window.__QUENVAR_BRIDGE__;
-      const got = new Promise((resolve) => bridge.listen('auth-success', (e) => resolve(e)));
+      const got = new Promise((resolve) => bridge.listen('window-test-ping', (e) => resolve(e)));
       await new Promise((resolve) => setTimeout(resolve, 50));
-      await bridge.emit('auth-success', { user: 'ada' });
+      await bridge.emit('window-test-ping', { user: 'ada' });
       return await got;`);
     assert.deepEqual(received, {
       ok: true,
-      value: { event: 'auth-success', payload: { user: 'ada' } },
+      value: { event: 'window-test-ping', payload: { user: 'ada' } },
     });
 
     // Closed from the overlay: a page that closes its own window may lose the
