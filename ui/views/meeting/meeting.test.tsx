@@ -153,5 +153,6 @@ describe('listening to the meeting', () => {
     const reopened = await screen.findByRole('dialog', { name: 'Meeting Transcript' });
     await user.click(within(reopened).getByRole('button', { name: 'Clear transcript' }));
     expect(screen.queryByLabelText('Meeting transcript')).toBeNull();
+    expect(screen.queryByRole('dialog', { name: 'Meeting Transcript' })).toBeNull();
   });
 });

@@ -18,6 +18,8 @@ export function useMeeting(options?: MeetingListenerOptions) {
   // stops listening or prevents it is explained there, while one that leaves
   // listening on shows in the transcript panel instead.
   const hintShown = hintOpen && problem !== null && !listening;
+  // Cleared while not listening, the panel and its indicator go away.
+  const panelShown = panelOpen && (listening || lines.length > 0);
 
   const addMine = useCallback(
     (text: string, at: number) => transcript.add({ at, speaker: 'Me', text }),
@@ -37,7 +39,7 @@ export function useMeeting(options?: MeetingListenerOptions) {
     addMine,
     hintOpen: hintShown,
     setHintOpen,
-    panelOpen,
+    panelOpen: panelShown,
     setPanelOpen,
     closePanels,
   };
