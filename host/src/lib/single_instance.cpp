@@ -88,7 +88,7 @@ Result<InstanceClaim> claim_single_instance(const std::string& name) {
 }
 
 void InstanceListener::serve(std::function<void()> activate) {
-  thread_ = std::jthread([this, activate = std::move(activate)](std::stop_token stop) {
+  thread_ = std::jthread([this, activate = std::move(activate)](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       UniqueFd peer(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!peer.valid()) {

@@ -26,8 +26,8 @@ std::optional<std::string> node_problem(const Result<std::string>& version_outpu
   int major = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), major);
   if (error != std::errc() || end == digits.data()) {
-    return "The assistant needs Node.js, and \"node --version\" answered \"" + std::string(text) +
-           "\"." + std::string(kHowToInstall);
+    return R"(The assistant needs Node.js, and "node --version" answered ")" + std::string(text) +
+           R"(".)" + std::string(kHowToInstall);
   }
   if (major < kMinimumNodeMajor) {
     return "The assistant needs Node.js 20 or newer; this system has " + std::string(text) + "." +

@@ -11,7 +11,7 @@ Json status_json(const SidecarStatus& status) {
   return Json{{"state", state}, {"step", status.step}, {"message", status.message}};
 }
 
-void SidecarStatusBoard::set(SidecarStatus status) {
+void SidecarStatusBoard::set(const SidecarStatus& status) {
   {
     std::scoped_lock lock(mutex_);
     status_ = status;

@@ -29,7 +29,7 @@ class SidecarStatusBoard {
   using Listener = std::function<void(const SidecarStatus&)>;
   explicit SidecarStatusBoard(Listener on_change = {}) : on_change_(std::move(on_change)) {}
 
-  void set(SidecarStatus status);
+  void set(const SidecarStatus& status);
   SidecarStatus current() const;
 
  private:
