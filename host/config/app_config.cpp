@@ -82,6 +82,8 @@ Grant overlay_grant() {
               // host commands kept to the windows that talk to the sidecar
               "get_sidecar_token",
               "capture_screen",
+              "open_meeting_audio",
+              "close_meeting_audio",
           },
       .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"},
   };

@@ -5,6 +5,7 @@
 #include "google_oauth/commands.h"
 #include "lib/app_commands.h"
 #include "lib/conversation_export.h"
+#include "lib/meeting_audio.h"
 #include "lib/page_settings.h"
 #include "lib/screen_capture.h"
 #include "lib/window_commands.h"
@@ -24,6 +25,7 @@ Registry build_registry(const std::string& sidecar_token) {
   }
   add_all(page_settings_commands(sidecar_token));
   add_all(screen_capture_commands());
+  add_all(meeting_audio_commands());
   return registry;
 }
 
