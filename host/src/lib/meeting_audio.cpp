@@ -1,6 +1,6 @@
 #include "lib/meeting_audio.h"
 
-#include <signal.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
