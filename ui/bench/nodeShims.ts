@@ -1,27 +1,7 @@
+import { MemoryStorage } from '../core/memoryStorage';
+
 // What the engine expects from a webview, for running it under Node: local
 // storage in memory, and a host bridge that answers every command at once.
-
-class MemoryStorage implements Storage {
-  private items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  clear() {
-    this.items.clear();
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, String(value));
-  }
-}
 
 const quietBridge = {
   invoke: async () => undefined,

@@ -5,33 +5,11 @@ import {
 } from '../../../e2e/fakeAccountsBackend.mjs';
 import { accountsBackend, type AccountsBackend } from './backend';
 import { createAccountsClient } from './client';
+import { MemoryStorage } from '../memoryStorage';
 
 // The end-to-end tests stand in for the hosted backend with a loopback fake.
 // These run the real client through the app's own backend calls against that
 // fake, so a client that asks differently (paths, headers, answers) fails here.
-
-/** Local storage of one window, in memory. */
-class MemoryStorage implements Storage {
-  private items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  clear() {
-    this.items.clear();
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, value);
-  }
-}
 
 let fake: FakeAccountsBackend;
 let backend: AccountsBackend;
