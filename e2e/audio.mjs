@@ -8,7 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { waitFor } from './harness.mjs';
+import { launchApp, waitFor } from './harness.mjs';
+import { OPENAI_TEST_SETTINGS, pageTools } from './overlayPage.mjs';
 
 const run = promisify(execFile);
 
@@ -227,4 +228,20 @@ export async function analyseSpeechInPage(page, samples) {
      return detector.analyseSpeech(samples, '/vad/');`,
     pcm.toString('base64'),
   );
+}
+
+/**
+ * The app hearing `audio`'s sound server, with speech transcribed by
+ * `transcriber`, the sidecar already running (external), and OpenAI settings
+ * stored, as a user of voice input has them. Answers the app and its page tools.
+ */
+export async function launchAppHearing(audio, transcriber) {
+  const app = await launchApp({
+    sidecar: 'external',
+    env: { ...audio.env, QUENVAR_TRANSCRIPTION_API_BASE: transcriber.base },
+  });
+  const tools = pageTools(app);
+  await tools.one('textarea[placeholder="Ask me anything..."]', 'the bar');
+  await tools.page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
+  return { app, tools };
 }

@@ -8,7 +8,6 @@ import { Key } from 'selenium-webdriver';
 
 import {
   cleanUp,
-  launchApp,
   sleep,
   startRealSidecar,
   startTextProvider,
@@ -17,13 +16,13 @@ import {
 } from '../harness.mjs';
 import {
   joinAudio,
+  launchAppHearing,
   speechFile,
   startPulseAudio,
   startTranscriptionServer,
   wavBytes,
   wavSamples,
 } from '../audio.mjs';
-import { OPENAI_TEST_SETTINGS, pageTools } from '../overlayPage.mjs';
 
 // Listening to the meeting: speech played into the default output (a null
 // sink of a private PulseAudio server) is recorded from its monitor with no
@@ -55,13 +54,7 @@ describe('the meeting transcript from what the computer plays', () => {
     transcriber = await startTranscriptionServer({ text: () => `${HEARD}\n` });
     provider = await startTextProvider();
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    app = await launchApp({
-      sidecar: 'external',
-      env: { ...audio.env, QUENVAR_OPENAI_API_BASE: transcriber.base },
-    });
-    tools = pageTools(app);
-    await tools.one('textarea[placeholder="Ask me anything..."]', 'the bar');
-    await tools.page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
+    ({ app, tools } = await launchAppHearing(audio, transcriber));
   });
 
   after(() =>

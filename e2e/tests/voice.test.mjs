@@ -15,13 +15,14 @@ import {
 import {
   analyseSpeechInPage,
   joinAudio,
+  launchAppHearing,
   speechFile,
   startPulseAudio,
   startTranscriptionServer,
   wavBytes,
   wavSamples,
 } from '../audio.mjs';
-import { OPENAI_TEST_SETTINGS, pageTools } from '../overlayPage.mjs';
+import { pageTools } from '../overlayPage.mjs';
 
 // Voice input with real speech (espeak-ng): the real detector and model in
 // the app's webview, and the whole path from a microphone (a PulseAudio
@@ -129,13 +130,7 @@ describe('voice input through a real microphone path', () => {
     transcriber = await startTranscriptionServer({ text: (n) => ` ${[FIRST, SECOND][n]}\n` });
     provider = await startTextProvider();
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    app = await launchApp({
-      sidecar: 'external',
-      env: { ...audio.env, QUENVAR_OPENAI_API_BASE: transcriber.base },
-    });
-    tools = pageTools(app);
-    await tools.one('textarea[placeholder="Ask me anything..."]', 'the bar');
-    await tools.page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
+    ({ app, tools } = await launchAppHearing(audio, transcriber));
   });
 
   after(() =>
