@@ -1,181 +1,135 @@
-// Sidecar benchmark: latency from the provider's first streamed chunk to the
-// first "token" event at a client, and the resident memory of the idle server.
-// Everything runs on 127.0.0.1: a fake OpenAI-style provider in this process,
-// the built sidecar (dist/server.js) as a child process, and an HTTP client.
-import { spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm, mkdir, writeFile } from 'node:fs/promises';
-import http from 'node:http';
+// Sidecar benchmark, on 127.0.0.1 only: a fake OpenAI-style provider and the
+// clients run in this process, the built sidecar (dist/server.js) as a child.
+//
+//   memory:  RSS after start, then every 100 of 2000 sequential requests
+//   latency: first provider chunk -> first "token" event at the client (the
+//            sidecar's added time), for the sequential requests and for waves
+//            of 20 concurrent streams; for the waves also request sent -> first
+//            token, so time saved in one place is not just spent in another
+//   cpu:     the sidecar's CPU time per sequential request
+//
+// node bench/run.mjs [--json]   (--json: one JSON object line on stdout)
+// BENCH_NODE_ARGS="--cpu-prof" passes flags to the sidecar's node (profiling).
+import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chatOnce } from './chat-client.mjs';
+import { startFakeProvider } from './fake-provider.mjs';
+import { cpuMs, rssMiB, startSidecar } from './sidecar-process.mjs';
 
-const ROUNDS = 50;
-const WARMUP = Number(process.env.BENCH_WARMUP ?? 5);
+const SEQUENTIAL = Number(process.env.BENCH_REQUESTS ?? 2000);
+const SAMPLE_EVERY = 100;
+const WARMUP = 5;
+const CONCURRENT = 20;
+const WAVES = Number(process.env.BENCH_WAVES ?? 10);
+const GOALS = { rssMiB: 150, concurrentAddedP99Ms: 50 };
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-
-/** Fake provider: streams an OpenAI chat-completions answer; notes when the first chunk leaves. */
-function startFakeProvider() {
-  const firstChunkAt = [];
-  const chunk = (delta, finish = null) =>
-    `data: ${JSON.stringify({ id: 'chatcmpl-bench', object: 'chat.completion.chunk', created: 1, model: 'bench', choices: [{ index: 0, delta, finish_reason: finish }] })}\n\n`;
-  const server = http.createServer((req, res) => {
-    req.resume();
-    req.on('end', () => {
-      res.writeHead(200, { 'content-type': 'text/event-stream' });
-      firstChunkAt.push(performance.now());
-      res.write(chunk({ role: 'assistant', content: 'Hello' }));
-      setImmediate(() => {
-        res.write(chunk({ content: ', world' }));
-        res.end(`${chunk({}, 'stop')}data: [DONE]\n\n`);
-      });
-    });
-  });
-  return new Promise((resolve) =>
-    server.listen(0, '127.0.0.1', () => resolve({ server, firstChunkAt })),
-  );
-}
-
-function startSidecar(providerPort, home) {
-  const child = spawn(process.execPath, [path.join(root, 'dist', 'server.js')], {
-    cwd: root,
-    env: {
-      PATH: process.env.PATH ?? '',
-      HOME: home,
-      AGENT_PORT: '0',
-      OPENAI_BASE_URL: `http://127.0.0.1:${providerPort}/v1`,
-    },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`sidecar did not start:\n${output}`)), 15_000);
-    child.stdout.setEncoding('utf8').on('data', (text) => {
-      output += text;
-      const match = /Listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        child.stdout.removeAllListeners('data');
-        child.stdout.resume();
-        resolve({ child, port: Number(match[1]) });
-      }
-    });
-  });
-}
-
-/** One chat request; resolves with the time the first "token" event was parsed. */
-function chatOnce(port) {
-  const body = JSON.stringify({
-    message: 'hi',
-    apiKey: 'bench-key',
-    model: 'bench',
-    providerId: 'openai',
-  });
-  return new Promise((resolve, reject) => {
-    let firstTokenAt;
-    let buffer = '';
-    const req = http.request(
-      {
-        host: '127.0.0.1',
-        port,
-        method: 'POST',
-        path: '/api/chat/stream',
-        headers: { 'content-type': 'application/json' },
-      },
-      (res) => {
-        res.setEncoding('utf8');
-        res.on('data', (text) => {
-          if (firstTokenAt !== undefined) return;
-          buffer += text;
-          for (const line of buffer.split('\n')) {
-            if (line.startsWith('data:') && JSON.parse(line.slice(5)).type === 'token') {
-              firstTokenAt = performance.now();
-              break;
-            }
-          }
-        });
-        res.on('end', () =>
-          firstTokenAt === undefined ? reject(new Error('no token event')) : resolve(firstTokenAt),
-        );
-      },
-    );
-    req.on('error', reject);
-    req.end(body);
-  });
-}
-
-/** Resident set size in MiB, from /proc where available, else from ps. */
-async function rssMiB(pid) {
-  try {
-    const status = await readFile(`/proc/${pid}/status`, 'utf8');
-    const kb = Number(/VmRSS:\s+(\d+)\s+kB/.exec(status)[1]);
-    return kb / 1024;
-  } catch {
-    const ps = spawn('ps', ['-o', 'rss=', '-p', String(pid)]);
-    let out = '';
-    ps.stdout.on('data', (d) => (out += d));
-    await new Promise((resolve) => ps.on('close', resolve));
-    return Number(out.trim()) / 1024;
-  }
-}
-
+const asJson = process.argv.includes('--json');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const percentile = (sorted, p) =>
-  sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const round = (value, digits = 1) => +value.toFixed(digits);
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
 
 async function main() {
   const home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-bench-'));
   const provider = await startFakeProvider();
-  const { child, port } = await startSidecar(provider.server.address().port, home);
+  const nodeArgs = (process.env.BENCH_NODE_ARGS ?? '').split(' ').filter(Boolean);
+  const sidecar = startSidecar({ root, home, providerPort: provider.port, nodeArgs });
+  let serial = 0;
+  /** One request: the sidecar's added time to first token, and the whole wait for it, in ms. */
+  const timedChat = async (port) => {
+    const tag = `bench-${serial++}`;
+    const sentAt = performance.now();
+    const firstTokenAt = await chatOnce(port, tag);
+    return { added: firstTokenAt - provider.firstChunkAt.get(tag), total: firstTokenAt - sentAt };
+  };
   try {
+    const port = await sidecar.listening;
     await sleep(1500);
-    const idleAtStart = await rssMiB(child.pid);
+    const rssStart = await rssMiB(sidecar.pid);
 
-    for (let i = 0; i < WARMUP; i++) await chatOnce(port);
-    const latencies = [];
-    for (let i = 0; i < ROUNDS; i++) {
-      const before = provider.firstChunkAt.length;
-      const firstTokenAt = await chatOnce(port);
-      latencies.push(firstTokenAt - provider.firstChunkAt[before]);
+    const rssSeries = [];
+    const sequentialMs = [];
+    const cpuBefore = await cpuMs(sidecar.pid);
+    for (let i = 1; i <= SEQUENTIAL; i++) {
+      const { added } = await timedChat(port);
+      if (i > WARMUP) sequentialMs.push(added);
+      if (i % SAMPLE_EVERY === 0) {
+        rssSeries.push({ request: i, mb: round(await rssMiB(sidecar.pid)) });
+      }
     }
-    await sleep(1500);
-    const idleAfterLoad = await rssMiB(child.pid);
+    const cpuPerRequest = ((await cpuMs(sidecar.pid)) - cpuBefore) / SEQUENTIAL;
 
-    const sorted = [...latencies].sort((a, b) => a - b);
-    const median = (sorted[(ROUNDS - 1) >> 1] + sorted[ROUNDS >> 1]) / 2;
+    const concurrent = [];
+    for (let w = 0; w < WAVES; w++) {
+      concurrent.push(
+        ...(await Promise.all(Array.from({ length: CONCURRENT }, () => timedChat(port)))),
+      );
+    }
+    const concurrentMs = concurrent.map((c) => c.added);
+    const concurrentTotalMs = concurrent.map((c) => c.total);
+
+    const at = (n) => rssSeries.find((s) => s.request === n)?.mb;
+    const flat = rssSeries.filter((s) => s.request >= SAMPLE_EVERY).map((s) => s.mb);
     const results = {
-      firstChunkToFirstTokenMs: {
-        rounds: ROUNDS,
-        median: +median.toFixed(3),
-        p90: +percentile(sorted, 90).toFixed(3),
-        min: +sorted[0].toFixed(3),
-        max: +sorted.at(-1).toFixed(3),
-      },
-      idleRssMiB: { afterStart: +idleAtStart.toFixed(1), afterRequests: +idleAfterLoad.toFixed(1) },
+      rssStartMB: round(rssStart),
+      rssAt100MB: at(100),
+      rssAt2000MB: at(SEQUENTIAL),
+      rssMaxFrom100MB: Math.max(...flat),
+      rssSeriesMB: rssSeries.map((s) => s.mb),
+      sequentialAddedP50Ms: round(percentile(sequentialMs, 50), 2),
+      sequentialAddedP99Ms: round(percentile(sequentialMs, 99), 2),
+      concurrentStreams: CONCURRENT,
+      concurrentSamples: concurrentMs.length,
+      concurrentAddedP50Ms: round(percentile(concurrentMs, 50), 2),
+      concurrentAddedP99Ms: round(percentile(concurrentMs, 99), 2),
+      concurrentFirstTokenP50Ms: round(percentile(concurrentTotalMs, 50), 2),
+      concurrentFirstTokenP99Ms: round(percentile(concurrentTotalMs, 99), 2),
+      cpuMsPerRequest: round(cpuPerRequest, 2),
       node: process.version,
       cpus: os.cpus().length,
     };
-    console.log(
-      `first provider chunk -> first "token" event, median of ${ROUNDS}: ${results.firstChunkToFirstTokenMs.median} ms`,
-    );
-    console.log(
-      `  (p90 ${results.firstChunkToFirstTokenMs.p90} ms, min ${results.firstChunkToFirstTokenMs.min} ms, max ${results.firstChunkToFirstTokenMs.max} ms)`,
-    );
-    console.log(
-      `idle sidecar RSS: ${results.idleRssMiB.afterStart} MiB after start, ${results.idleRssMiB.afterRequests} MiB after the requests`,
-    );
+    report(results);
     await mkdir(path.join(root, 'bench', 'results'), { recursive: true });
     await writeFile(
       path.join(root, 'bench', 'results', 'latest.json'),
       `${JSON.stringify(results, null, 2)}\n`,
     );
   } finally {
-    child.kill('SIGTERM');
-    provider.server.close();
+    await sidecar.stop();
+    provider.close();
     await rm(home, { recursive: true, force: true });
   }
 }
 
+function report(r) {
+  if (asJson) return console.log(JSON.stringify(r));
+  const spread = r.rssMaxFrom100MB - r.rssAt100MB;
+  console.log(`RSS after start: ${r.rssStartMB} MB`);
+  console.log(`RSS every ${SAMPLE_EVERY} requests (MB): ${r.rssSeriesMB.join(' ')}`);
+  console.log(
+    `RSS after ${SEQUENTIAL} requests: ${r.rssAt2000MB} MB (goal <= ${GOALS.rssMiB} MB, flat from request 100: ` +
+      `at 100 ${r.rssAt100MB} MB, highest after ${r.rssMaxFrom100MB} MB, +${round(spread)} MB)`,
+  );
+  console.log(
+    `first provider chunk -> first "token" event, sequential: median ${r.sequentialAddedP50Ms} ms, p99 ${r.sequentialAddedP99Ms} ms`,
+  );
+  console.log(
+    `added time to first token, ${r.concurrentStreams} concurrent streams (${r.concurrentSamples} samples): ` +
+      `p50 ${r.concurrentAddedP50Ms} ms, p99 ${r.concurrentAddedP99Ms} ms (goal p99 <= ${GOALS.concurrentAddedP99Ms} ms)`,
+  );
+  console.log(
+    `  request sent -> first token in those waves: p50 ${r.concurrentFirstTokenP50Ms} ms, p99 ${r.concurrentFirstTokenP99Ms} ms`,
+  );
+  console.log(`sidecar CPU per sequential request: ${r.cpuMsPerRequest} ms`);
+}
+
 main().catch((error) => {
   console.error(error);
-  process.exit(1);
+  process.exitCode = 1;
 });
