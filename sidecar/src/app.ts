@@ -1,5 +1,6 @@
 import type http from 'node:http';
 import { handleChat } from './chat/chat-route.js';
+import { StartQueue } from './chat/start-queue.js';
 import { handleConfirm } from './chat/confirm-route.js';
 import { DesignRelay, parseDesignUpdate } from './design/design-relay.js';
 import { createHttpServer, type Routes } from './http/http-server.js';
@@ -29,7 +30,7 @@ export function createApp(deps: AppDeps): App {
   const design = deps.design ?? new DesignRelay();
   const confirmations = new PendingConfirmations(deps.settings.confirmTimeoutMs);
   const bodies = new BodyBudget(deps.settings.maxBodyBytesInFlight);
-  const chat = { ...deps, confirmations, bodies };
+  const chat = { ...deps, confirmations, bodies, starts: new StartQueue() };
   const routes: Routes = {
     '/api/chat/stream': {
       POST: (req, res, cors) => handleChat(req, res, chat, cors),

@@ -13,6 +13,7 @@ import { parseChatRequest, type ChatRequest } from './chat-request.js';
 import type { ChatEvent, EmitEvent } from './chat-events.js';
 import { describeProviderError, redact } from './error-message.js';
 import { buildMessages, buildSystemPrompt } from './prompt.js';
+import type { StartQueue } from './start-queue.js';
 
 export interface ChatDeps {
   settings: Settings;
@@ -20,6 +21,7 @@ export interface ChatDeps {
   logger: Logger;
   confirmations: PendingConfirmations;
   bodies: BodyBudget;
+  starts: StartQueue;
 }
 
 /**
@@ -48,7 +50,8 @@ export async function handleChat(
   const emit: EmitEvent = (event) => writeEvent(res, scrub(event, chat.apiKey));
 
   try {
-    await streamAnswer(chat, deps, abort.signal, emit);
+    await deps.starts.turn();
+    if (!abort.signal.aborted) await streamAnswer(chat, deps, abort.signal, emit);
   } catch (error) {
     // Anything unexpected still ends the stream with a message, never a hang.
     deps.logger.error('chat', `Unexpected failure: ${redact(String(error), chat.apiKey)}`);
