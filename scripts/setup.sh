@@ -7,7 +7,7 @@ BUILD_DIR="$ROOT/build"
 NODE_MIN="20.19.0"
 
 APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
+  nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
   libgtest-dev libgmock-dev libkeybinder-3.0-dev dpkg-dev ca-certificates)
 APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr picom hsetroot x11-utils xdotool wmctrl imagemagick
   clang-tidy-16 ccache clang-16 libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils

@@ -55,7 +55,9 @@ Result<std::vector<std::string>> get_context_content(const FileStorage& store) {
 }
 
 Result<std::vector<std::string>> get_optimized_context(const FileStorage& store) {
-  auto entries = store.list_files();
+  // The texts come from the stored copies, so the index's copy of them is
+  // not needed.
+  auto entries = store.list_files_without_content();
   if (!entries) return fail("Failed to list files: " + entries.error());
   std::vector<std::string> context;
   for (const FileInfo& info : *entries) {

@@ -79,7 +79,7 @@ Json to_json(const FileInfo& info) {
 
 Result<FileInfo> file_info_from_json(Json&& value) { return entry_from_json(value, 0); }
 
-Result<std::string> serialize_index(const std::vector<FileInfo>& entries) {
+Result<std::string> serialize_index_detailed(const std::vector<FileInfo>& entries) {
   Json list = Json::array();
   for (const FileInfo& info : entries) list.push_back(to_json(info));
   try {
@@ -90,7 +90,7 @@ Result<std::string> serialize_index(const std::vector<FileInfo>& entries) {
   }
 }
 
-Result<std::vector<FileInfo>> parse_index(std::string_view text) {
+Result<std::vector<FileInfo>> parse_index_detailed(std::string_view text) {
   // The JSON reader takes a NUL byte for the end of the text and would drop
   // whatever follows without a word; JSON text never holds one, so such an
   // index is damaged and must not be read (and later written back) as whole.

@@ -38,8 +38,29 @@ inline void to_json(Json& json, const FileInfo& info) { json = to_json(info); }
 Result<FileInfo> file_info_from_json(Json&& value);
 
 // The index file's text: pretty-printed with two spaces, no line feed after
-// the closing bracket, "[]" when empty.
+// the closing bracket, "[]" when empty. Text that is not valid UTF-8 cannot
+// be written.
 Result<std::string> serialize_index(const std::vector<FileInfo>& entries);
-Result<std::vector<FileInfo>> parse_index(std::string_view text);
+
+// What a reader of the index needs: listing for the context texts does not
+// need the uploads' text, which is nearly all of the index.
+enum class IndexFields {
+  kAll,
+  kWithoutContent,  // "content" is checked to be text but may be left empty
+};
+
+Result<std::vector<FileInfo>> parse_index(std::string_view text,
+                                          IndexFields fields = IndexFields::kAll);
+// Spare capacity after a text that lets parse_index_in_place read it where
+// it is (the reader looks past the end), rather than copy it first.
+inline constexpr std::size_t kIndexParsePadding = 64;
+Result<std::vector<FileInfo>> parse_index_in_place(const std::string& text,
+                                                   IndexFields fields = IndexFields::kAll);
+
+// The same reading and writing through the general JSON library: slower, but
+// its errors say where the text is wrong. parse_index and serialize_index
+// hand it whatever they do not take themselves, so both ways agree.
+Result<std::vector<FileInfo>> parse_index_detailed(std::string_view text);
+Result<std::string> serialize_index_detailed(const std::vector<FileInfo>& entries);
 
 }  // namespace quenvar::file_storage

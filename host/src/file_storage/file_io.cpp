@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/error_text.h"
@@ -26,31 +27,44 @@ Result<> write_flush_close(UniqueFd& fd, std::string_view data) {
 
 }  // namespace
 
-Result<std::string> read_whole_file(const fs::path& path) {
+Result<std::string> read_whole_file(const fs::path& path, std::size_t spare) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return fail(errno_text(errno));
   struct stat info;
-  std::string data;
+  // The size is a first guess only: a file that grows while it is read is
+  // read to its end all the same.
+  std::size_t expected = 0;
   if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-    data.reserve(static_cast<std::size_t>(info.st_size));
+    expected = static_cast<std::size_t>(info.st_size);
   }
-  char buffer[1 << 16];
+  std::string data;
+  std::size_t size = 0;
+  int error = 0;
   while (true) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (data.size() < size + 1 + spare) {
+      // One byte more than the file should hold, so that its end is seen by
+      // a read returning 0 rather than by a full buffer.
+      std::size_t capacity = std::max(size + 1, std::max(expected + 1, 2 * data.size())) + spare;
+      data.resize_and_overwrite(capacity, [](char*, std::size_t count) { return count; });
+    }
+    ssize_t got = ::read(fd.get(), data.data() + size, data.size() - size - spare);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return fail(errno_text(errno));
+      error = errno;
+      break;
     }
     if (got == 0) break;
-    data.append(buffer, static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
   }
+  if (error != 0) return fail(errno_text(error));
+  data.resize(size);  // shrinking keeps the capacity, and with it the spare bytes
   return data;
 }
 
-Result<std::string> read_utf8_file(const fs::path& path) {
-  auto data = read_whole_file(path);
+Result<std::string> read_utf8_file(const fs::path& path, std::size_t spare) {
+  auto data = read_whole_file(path, spare);
   if (!data) return data;
-  if (!is_valid_utf8(*data)) return fail("the file is not valid UTF-8 text");
+  if (!is_valid_utf8_text(*data)) return fail("the file is not valid UTF-8 text");
   return data;
 }
 

@@ -12,10 +12,13 @@
 
 namespace quenvar::file_storage {
 
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+// Reads straight into the string. `spare` bytes of capacity are left after
+// the data, for readers that look past the end (the index's JSON reader
+// needs that padding).
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t spare = 0);
 
 // Reads the file and checks that it is valid UTF-8.
-Result<std::string> read_utf8_file(const std::filesystem::path& path);
+Result<std::string> read_utf8_file(const std::filesystem::path& path, std::size_t spare = 0);
 
 // Creates or truncates the file and writes every byte.
 Result<> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

@@ -60,11 +60,11 @@ Result<fs::path> FileStorage::stored_copy(std::string_view id) const {
   return uploads_dir_ / id;
 }
 
-Result<std::vector<FileInfo>> FileStorage::read_entries() const {
+Result<std::vector<FileInfo>> FileStorage::read_entries(IndexFields fields) const {
   if (!path_exists(index_path_)) return std::vector<FileInfo>{};
-  auto text = read_utf8_file(index_path_);
+  auto text = read_utf8_file(index_path_, kIndexParsePadding);
   if (!text) return fail(text.error());
-  return parse_index(*text);
+  return parse_index_in_place(*text, fields);
 }
 
 Result<> FileStorage::write_entries(const std::vector<FileInfo>& entries) const {
@@ -78,7 +78,7 @@ Result<IndexLock> FileStorage::lock() const {
 }
 
 Result<std::vector<FileInfo>> FileStorage::list_files() const {
-  auto entries = read_entries();
+  auto entries = read_entries(IndexFields::kAll);
   if (!entries || !needs_backfill(*entries)) return entries;
   // Fill in under the lock, from a fresh read, so no concurrent change is
   // written over.
@@ -89,6 +89,13 @@ Result<std::vector<FileInfo>> FileStorage::list_files() const {
   });
   if (!updated) return fail(updated.error());
   return listed;
+}
+
+Result<std::vector<FileInfo>> FileStorage::list_files_without_content() const {
+  auto entries = read_entries(IndexFields::kWithoutContent);
+  if (!entries || !needs_backfill(*entries)) return entries;
+  // Filling in a summary takes the text; the full listing does it.
+  return list_files();
 }
 
 Result<> FileStorage::save_index(const std::vector<FileInfo>& entries) const {
@@ -123,7 +130,7 @@ void FileStorage::sweep_leftovers(const std::vector<FileInfo>* entries) const {
 Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) const {
   auto held = lock();
   if (!held) return fail(held.error());
-  auto entries = read_entries();
+  auto entries = read_entries(IndexFields::kAll);
   if (!entries) {
     if (unreadable == UnreadableIndex::kFail) return fail(entries.error());
     entries = keep_unreadable_index(entries.error());

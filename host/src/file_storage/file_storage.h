@@ -42,6 +42,9 @@ class FileStorage {
   // The entries in index order; empty, and nothing written, when there is no
   // index yet. Blank summaries are filled in (and logged) and the index saved.
   Result<std::vector<FileInfo>> list_files() const;
+  // The same, but "content" may be left empty: for callers that read the
+  // stored copies instead, skipping nearly all of the index's text.
+  Result<std::vector<FileInfo>> list_files_without_content() const;
   // Replaces the whole index.
   Result<> save_index(const std::vector<FileInfo>& entries) const;
 
@@ -84,7 +87,7 @@ class FileStorage {
   using Change = std::function<Result<bool>(std::vector<FileInfo>&)>;
   // Under the lock: read (with backfill), change, save when needed.
   Result<> update(const Change& change, UnreadableIndex unreadable = UnreadableIndex::kFail) const;
-  Result<std::vector<FileInfo>> read_entries() const;
+  Result<std::vector<FileInfo>> read_entries(IndexFields fields) const;
   Result<> write_entries(const std::vector<FileInfo>& entries) const;
   Result<std::vector<FileInfo>> keep_unreadable_index(const std::string& why) const;
   Result<IndexLock> lock() const;

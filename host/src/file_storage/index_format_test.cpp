@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "base/quoted.h"
 #include "file_storage/file_info.h"
@@ -81,6 +84,103 @@ TEST(IndexFormat, RejectsWhatIsRequired) {
           "content": "c", "is_context_enabled": true, "conversation_id": 5}])",  // not text
   };
   for (std::string_view text : bad) EXPECT_FALSE(parse_index(text)) << text;
+}
+
+// The quick reader and writer hand what they do not take to the JSON
+// library's; either way the outcome, error text included, must be the same.
+TEST(IndexFormat, QuickAndDetailedReadersAgree) {
+  const std::string entry =
+      R"("id": "i", "name": "n", "file_type": "md", "size": 3, "upload_date": "d", )"
+      R"("content": "c", "is_context_enabled": true)";
+  // One entry with more keys after the required ones.
+  auto with = [&](const std::string& more) { return "[{" + entry + more + "}]"; };
+  const std::string deep = std::string(1500, '[') + std::string(1500, ']');
+  const std::string texts[] = {
+      with(""),
+      " \t\r\n[ {" + entry + "} , {" + entry + R"(, "summary": null, "conversation_id": "c"} ] )",
+      // A repeated key keeps its last value.
+      with(R"(, "is_context_enabled": false, "summary": "a", "summary": null)"),
+      with(R"(, "conversation_id": "c", "conversation_id": null, "size": 4)"),
+      with(R"(, "summary": null, "summary": "b", "conversation_id": null, "conversation_id": "c")"),
+      // Escapes, a surrogate pair, unknown keys of any shape.
+      R"([{"id": "\u0069", "name": "\"q\" \\ \/ \b\f\n\r\t \u00e9 \ud83d\ude00 \u0000",)"
+      R"( "file_type": "md", "size": 18446744073709551615, "upload_date": "d", "content": "",)"
+      R"( "is_context_enabled": false, "x": {"y": [1, 2.5e3, -7, null, {}]}}])",
+      with(R"(, "extra": 123456789012345678901234567890)"),  // too big for simdjson
+      with(R"(, "extra": )" + deep),                         // too deep for it
+      "\xEF\xBB\xBF" + with(""),                             // a byte-order mark
+      // Not an index.
+      "",
+      "[",
+      "[]]",
+      "[] []",
+      "{}",
+      "[1]",
+      "[null]",
+      "[[]]",
+      "[{" + entry + "},]",
+      with(R"(, "size": 3.0)"),
+      with(R"(, "size": -3)"),
+      with(R"(, "size": 18446744073709551616)"),
+      with(R"(, "size": "3")"),
+      with(R"(, "content": 5)"),
+      with(R"(, "summary": false)"),
+      with(R"(, "is_context_enabled": 1)"),
+      with(R"(, "conversation_id": 7)"),
+      R"([{"id": "i", "name": "n", "file_type": "md", "size": 3, "upload_date": "d",)"
+      R"( "is_context_enabled": true}])",  // no content
+      with(R"(, "name": "\ud800")"),       // a lone surrogate
+      with(R"(, "name": "\x")"),
+      with(", \"name\": \"tab\there\""),
+      with("") + " x",
+  };
+  for (const std::string& text : texts) {
+    auto quick = parse_index(text);
+    auto detailed = parse_index_detailed(text);
+    EXPECT_EQ(quick.has_value(), detailed.has_value()) << text.substr(0, 200);
+    if (quick && detailed) {
+      EXPECT_EQ(*quick, *detailed) << text.substr(0, 200);
+      std::string padded = text;
+      padded.reserve(text.size() + kIndexParsePadding);
+      EXPECT_EQ(parse_index_in_place(padded), quick) << text.substr(0, 200);
+      // The same entries, the text maybe left out.
+      auto without_content = parse_index(text, IndexFields::kWithoutContent);
+      ASSERT_TRUE(without_content) << text.substr(0, 200);
+      for (auto* list : {&*quick, &*without_content}) {
+        for (FileInfo& info : *list) info.content.clear();
+      }
+      EXPECT_EQ(*without_content, *quick) << text.substr(0, 200);
+    } else if (!quick && !detailed) {
+      EXPECT_EQ(quick.error(), detailed.error());
+    }
+  }
+}
+
+TEST(IndexFormat, QuickAndDetailedWritersAgree) {
+  std::string every_byte;
+  for (int c = 1; c < 0x80; ++c) every_byte += static_cast<char>(c);
+  every_byte += std::string("\0 \xC3\xA9 \xF0\x9F\x98\x80 /", 13);
+  FileInfo odd = sample("odd", every_byte);
+  odd.name = odd.content = odd.summary = every_byte;
+  odd.size = UINT64_MAX;
+  odd.is_context_enabled = false;
+  FileInfo empty = sample("");
+  empty.name = empty.file_type = empty.upload_date = empty.content = empty.summary = "";
+  empty.size = 0;
+  const std::vector<FileInfo> lists[] = {{}, {odd}, {sample("one"), odd, empty}};
+  for (const auto& list : lists) {
+    auto written = serialize_index(list);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written, serialize_index_detailed(list));
+    EXPECT_EQ(parse_index(*written), list);
+  }
+  // Text that is not UTF-8 cannot be written; the error names the byte.
+  FileInfo broken = sample("broken");
+  broken.content = "ok \xFF";
+  auto refused = serialize_index({sample("one"), broken});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused, serialize_index_detailed({sample("one"), broken}));
+  EXPECT_THAT(refused.error(), testing::HasSubstr("0xFF"));
 }
 
 TEST(IndexFormat, QuotedPaths) {

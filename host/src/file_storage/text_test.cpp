@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/utf8.h"
 #include "file_storage/clock_ids.h"
 #include "file_storage/file_type.h"
 #include "file_storage/pdf_text.h"
@@ -35,6 +39,74 @@ TEST(Utf8, UnicodeSpaceSeparatesWords) {
             "three\xE2\x80\x8B"
             "four");
   EXPECT_EQ(trim_space("\xE2\x80\x83 x y\r\n\xC2\xA0"), "x y");
+}
+
+// The words as a plain character-by-character decoding has them: the
+// reference for the table-driven scan.
+std::vector<std::string_view> words_decoding_each_character(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0, start = std::string_view::npos;
+  while (pos < text.size()) {
+    char32_t code_point = 0;
+    std::size_t length = decode_utf8(text, pos, code_point);
+    bool space = length != 0 && is_unicode_space(code_point);
+    if (space && start != std::string_view::npos) {
+      words.push_back(text.substr(start, pos - start));
+      start = std::string_view::npos;
+    } else if (!space && start == std::string_view::npos) {
+      start = pos;
+    }
+    pos += length == 0 ? 1 : length;
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
+}
+
+TEST(Utf8, QuickScansAgreeWithDecodingEachCharacter) {
+  // Spaces and look-alikes with the same lead bytes, and malformed bytes
+  // (cut short, lone continuation, surrogate, overlong, above U+10FFFF).
+  const std::string_view pieces[] = {"a",
+                                     "xyz",
+                                     " ",
+                                     "\t",
+                                     "\n",
+                                     "\r",
+                                     "\v",
+                                     "\f",
+                                     std::string_view("\0", 1),
+                                     "\xC2\x85",
+                                     "\xC2\xA0",
+                                     "\xC2\xA9",
+                                     "\xE1\x9A\x80",
+                                     "\xE1\x9A\x81",
+                                     "\xE2\x80\x80",
+                                     "\xE2\x80\x8A",
+                                     "\xE2\x80\x8B",
+                                     "\xE2\x80\xA8",
+                                     "\xE2\x80\xAF",
+                                     "\xE2\x81\x9F",
+                                     "\xE2\x82\xAC",
+                                     "\xE3\x80\x80",
+                                     "\xE3\x80\x81",
+                                     "\xF0\x9F\x98\x80",
+                                     "\xC2",
+                                     "\xE2\x80",
+                                     "\x80",
+                                     "\xFF",
+                                     "\xED\xA0\x80",
+                                     "\xC0\xAF",
+                                     "\xF4\x90\x80\x80"};
+  unsigned seed = 1;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int n = 0; n < 1 + round % 12; ++n) {
+      seed = seed * 1103515245U + 12345U;
+      text += pieces[(seed >> 16U) % std::size(pieces)];
+    }
+    EXPECT_EQ(split_on_space(text), words_decoding_each_character(text))
+        << testing::PrintToString(text);
+    EXPECT_EQ(is_valid_utf8_text(text), is_valid_utf8(text)) << testing::PrintToString(text);
+  }
 }
 
 TEST(Summary, Examples) {

@@ -13,6 +13,10 @@
 
 namespace quenvar::file_storage {
 
+// Well-formed UTF-8, as is_valid_utf8 of base/utf8.h has it, checked many
+// bytes at a time (whole uploads and the index go through it).
+bool is_valid_utf8_text(std::string_view text);
+
 // The largest position <= limit that does not fall inside a multi-byte
 // character, so that text.substr(0, result) stays valid UTF-8. Never fails.
 std::size_t char_boundary_before(std::string_view text, std::size_t limit);

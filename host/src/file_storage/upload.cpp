@@ -32,7 +32,7 @@ FileInfo new_record(std::string id, std::string_view name, std::string type, std
 Result<std::string> text_of_bytes(std::string_view bytes, TextSource source) {
   switch (source) {
     case TextSource::kUtf8:
-      if (!is_valid_utf8(bytes)) return fail("the file is not valid UTF-8 text");
+      if (!is_valid_utf8_text(bytes)) return fail("the file is not valid UTF-8 text");
       return std::string(bytes);
     case TextSource::kPdf:
       return pdf_text_from_bytes(bytes);
