@@ -1,6 +1,7 @@
 // Runs the real app under the X display of the test run (see run.sh) and
 // drives its webviews through WebKitWebDriver.
 import { execFile, spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -208,6 +209,8 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
   const app = {
     session,
     dataHome,
+    /** The driver's process; the app and its web processes are its descendants. */
+    driverPid: driverProcess.pid,
     output: () => output.text,
     /** Runs a host or framework command from the current page. */
     async invoke(command, args) {
@@ -260,6 +263,31 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
     what: 'the overlay page',
   });
   return app;
+}
+
+/** Process ids of `pid` and all its descendants. */
+export function processTree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) {
+    try {
+      const children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
+      all.push(...children.trim().split(/\s+/).filter(Boolean).map(Number));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return all;
+}
+
+/** How many of `pid`'s descendants are WebKit web processes. */
+export function webProcessCount(pid) {
+  return processTree(pid).filter((child) => {
+    try {
+      return readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces');
+    } catch {
+      return false;
+    }
+  }).length;
 }
 
 /** Starts the app directly (no WebDriver), for tests of how the process ends. */

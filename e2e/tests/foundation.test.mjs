@@ -9,6 +9,7 @@ import {
   launchApp,
   spawnApp,
   waitFor,
+  webProcessCount,
   windowExists,
   windowGeometry,
 } from '../harness.mjs';
@@ -158,7 +159,8 @@ describe('overlay at scale 1', () => {
     assert.deepEqual(await app.invoke('get_app_version'), { ok: true, value: '0.1.1' });
   });
 
-  test('settings window opens once, refuses window queries, closes alone', async () => {
+  test("settings window opens once in the overlay's web process, refuses window queries, closes alone", async () => {
+    assert.equal(webProcessCount(app.driverPid), 1);
     assert.equal((await app.invoke('open_settings_window')).ok, true);
     await waitFor(() => windowExists(SETTINGS_TITLE), {
       what: 'the settings window',
@@ -196,6 +198,8 @@ describe('overlay at scale 1', () => {
       value: '0.1.1',
     });
 
+    assert.equal(webProcessCount(app.driverPid), 1, 'both windows share one web process');
+
     await session.switchTo().window(overlay);
     await closeWindow(SETTINGS_TITLE);
     await waitFor(async () => !(await windowExists(SETTINGS_TITLE)), {
@@ -209,6 +213,7 @@ describe('overlay at scale 1', () => {
       ok: true,
       value: ['main'],
     });
+    assert.doesNotMatch(app.output(), /web process of window .* crashed/);
   });
 });
 

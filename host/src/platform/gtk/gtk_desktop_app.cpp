@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/screen_grab.h"
+#include "platform/gtk/startup_trace.h"
 #include "platform/gtk/ui_thread.h"
 
 namespace quenvar::platform::gtk {
@@ -69,6 +70,7 @@ class GtkDesktopApp;
 struct Binding {
   GtkDesktopApp* app;
   std::shared_ptr<GtkDesktopWindow> window;
+  int reloads_after_crash = 0;  // UI thread only
 };
 
 class GtkDesktopApp final : public DesktopApp {
@@ -99,6 +101,7 @@ class GtkDesktopApp final : public DesktopApp {
   Result<WindowPtr> create_on_ui(const WindowOptions& options);
   GtkWindow* new_toplevel(const WindowOptions& options);
   WebKitUserContentManager* new_bridged_content_manager();
+  WebKitWebView* any_live_web_view();
   WebKitWebView* new_web_view(WebKitUserContentManager* content, bool transparent);
   Binding* remember(std::shared_ptr<GtkDesktopWindow> window);
   void connect_signals(Binding* binding, WebKitUserContentManager* content);
@@ -119,6 +122,8 @@ class GtkDesktopApp final : public DesktopApp {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, Binding* binding);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*);
+  static void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   Binding* binding);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     GtkDesktopApp* app);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, GtkDesktopApp* app);
@@ -141,6 +146,8 @@ GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(option
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   register_asset_scheme(context_.get(), options_.content_security_policy);
+  // One app of a few pages, no back and forward: no page cache, small caches.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   GList* icons = nullptr;
   for (const char* name : {"32x32.png", "128x128.png", "128x128@2x.png"}) {
     std::string path = std::string("/com/orvadel/quenvar/icons/") + name;
@@ -154,6 +161,7 @@ GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(option
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
+  trace_startup("web context ready");
 }
 
 std::string GtkDesktopApp::framework_version() const {
@@ -204,10 +212,26 @@ void GtkDesktopApp::open_externally(std::string_view uri) {
   }
 }
 
+WebKitWebView* GtkDesktopApp::any_live_web_view() {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& binding : bindings_) {
+    if (binding->window->alive()) return binding->window->web_view();
+  }
+  return nullptr;
+}
+
 WebKitWebView* GtkDesktopApp::new_web_view(WebKitUserContentManager* content, bool transparent) {
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content,
-      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+  // Every window shows the same app: one web process serves them all (a
+  // second process would cost nearly as much memory as the first). Each view
+  // keeps its own content manager, so each window's calls stay its own.
+  WebKitWebView* related = any_live_web_view();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      related != nullptr
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                         content, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                         "user-content-manager", content, "is-controlled-by-automation",
+                         options_.automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
@@ -243,6 +267,7 @@ Result<WindowPtr> GtkDesktopApp::create_on_ui(const WindowOptions& options) {
   connect_signals(remember(created), content.get());
 
   webkit_web_view_load_uri(view, page_address(options.page).c_str());
+  trace_startup("window " + options.label + " created, its page requested");
   gtk_widget_show(GTK_WIDGET(view));
   if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_window));
   return WindowPtr(created);
@@ -303,6 +328,7 @@ void GtkDesktopApp::connect_signals(Binding* binding, WebKitUserContentManager* 
   g_signal_connect(view, "create", G_CALLBACK(on_create), binding);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), binding);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_ended), binding);
   GCharPtr signal(g_strconcat("script-message-with-reply-received::", kBridgeHandler, nullptr));
   g_signal_connect(content, signal.get(), G_CALLBACK(on_message), binding);
 }
@@ -531,10 +557,32 @@ GtkWidget* GtkDesktopApp::on_create(WebKitWebView*, WebKitNavigationAction* acti
 void GtkDesktopApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding) {
   // A new document has none of the old one's listeners.
   if (event == WEBKIT_LOAD_STARTED) binding->app->events_.forget_window(binding->window->label());
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    trace_startup("page of window " + binding->window->label() + " committed");
+  }
   // Benchmarks time start-up to this line.
   if (event == WEBKIT_LOAD_FINISHED && g_getenv("QUENVAR_TRACE_LOAD") != nullptr) {
+    trace_startup("page of window " + binding->window->label() + " loaded");
     log_info("[platform] Page loaded in window " + binding->window->label());
   }
+}
+
+void GtkDesktopApp::on_web_process_ended(WebKitWebView* view,
+                                         WebKitWebProcessTerminationReason reason,
+                                         Binding* binding) {
+  // All windows share one web process: when it dies each window reloads its
+  // page (a fresh process) rather than staying blank.
+  // A page that brings its process down every time is not reloaded forever.
+  constexpr int kMaxReloads = 3;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const bool reload = binding->reloads_after_crash < kMaxReloads;
+  log_error("[platform] The web process of window " + binding->window->label() +
+            (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? " ran out of memory"
+                                                                : " crashed") +
+            (reload ? "; reloading its page." : "; not reloading it again."));
+  if (!reload) return;
+  ++binding->reloads_after_crash;
+  webkit_web_view_reload(view);
 }
 
 gboolean GtkDesktopApp::on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*) {
@@ -587,7 +635,14 @@ Result<std::unique_ptr<DesktopApp>> DesktopApp::create(int& argc, char**& argv,
     log_info("[platform] Wayland session: using the X11 backend (XWayland), which placing the "
              "overlay and the global shortcut need.");
   }
+  gtk::trace_startup("host running");
+  // A small text UI paints little: Skia paints it on the CPU instead of
+  // through GL, which keeps GL's buffers out of the web process (a sixth of
+  // its memory under software GL) while layers stay composited (windows stay
+  // transparent). A user's own choice stands.
+  ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   if (gtk_init_check(&argc, &argv) == 0) return fail("cannot open the display");
+  gtk::trace_startup("display open");
   return std::unique_ptr<DesktopApp>(std::make_unique<gtk::GtkDesktopApp>(std::move(options)));
 }
 
