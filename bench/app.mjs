@@ -1,5 +1,16 @@
 // Start-up time, memory and IPC round trip of the real app, beside the same
-// UI bundle in Chromium's --app mode. Needs a display (run.sh provides one).
+// UI bundle in Chromium's --app mode, measured in the same run. Needs a
+// display (run.sh provides one). With --json, the last line of the output is
+// one JSON object of the figures, for bench/summary.mjs.
+//
+// What is counted:
+// - launch: from spawning the process until the overlay page's load event
+//   (the host logs it; Chromium's page reports it to the bench's server);
+// - memory: proportional set size (PSS: shared pages divided among the
+//   processes that map them, so a sum over processes counts each page once)
+//   of the app's process and every process it started, 3 s after the load
+//   event, split by kind (host, web, network; Chromium: browser, renderer,
+//   GPU, utility, zygote). The sidecar is not started (a stub holds its port).
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
@@ -12,6 +23,7 @@ import {
   SIDECAR_PORT,
   launchApp,
   portOpen,
+  processTree,
   sleep,
   stubSidecar,
   waitFor,
@@ -21,41 +33,59 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const DIST = path.resolve(here, '../ui/dist');
 const RUNS = 5;
 const IDLE_MS = 3000;
+const JSON_OUTPUT = process.argv.includes('--json');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const percentile = (values, p) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
-const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
+const mb = (kb) => kb / 1024;
 
-function descendants(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) {
-    let children = '';
-    try {
-      children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
-    } catch {
-      continue;
-    }
-    all.push(...children.trim().split(/\s+/).filter(Boolean).map(Number));
-  }
-  return all;
+/** What a process is, by its name and, for Chromium, its --type= switch. */
+function kindOf(pid) {
+  const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  if (comm.startsWith('WebKitWebProces')) return 'web';
+  if (comm.startsWith('WebKitNetworkPr')) return 'network';
+  if (comm.startsWith('WebKitWebDriver')) return 'driver';
+  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  const type = args.find((arg) => arg.startsWith('--type='))?.slice('--type='.length);
+  if (type === 'gpu-process') return 'gpu';
+  if (type) return type;
+  return comm === 'quenvar' ? 'host' : comm.startsWith('chrom') ? 'browser' : comm;
 }
 
-/** RSS and PSS in kB summed over a process and its descendants. */
-function memoryOf(pid) {
-  let rss = 0;
-  let pss = 0;
-  for (const p of descendants(pid)) {
+/** PSS and RSS in kB of a process and its descendants, by kind of process. */
+function memoryOf(pid, { skip = [] } = {}) {
+  const byKind = {};
+  for (const p of processTree(pid)) {
     try {
+      const kind = kindOf(p);
+      if (skip.includes(kind)) continue;
       const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1]);
-      pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
+      const entry = (byKind[kind] ??= { pss: 0, rss: 0, count: 0 });
+      entry.pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
+      entry.rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1]);
+      entry.count += 1;
     } catch {
       // the process ended meanwhile
     }
   }
-  return { rss, pss };
+  const total = Object.values(byKind).reduce(
+    (sum, { pss, rss }) => ({
+      pss: sum.pss + pss,
+      rss: sum.rss + rss,
+    }),
+    { pss: 0, rss: 0 },
+  );
+  return { ...total, byKind };
 }
+
+const describeMemory = ({ byKind }) =>
+  Object.entries(byKind)
+    .sort(([, a], [, b]) => b.pss - a.pss)
+    .map(
+      ([kind, { pss, count }]) => `${kind}${count > 1 ? ` ×${count}` : ''} ${mb(pss).toFixed(0)}`,
+    )
+    .join(', ');
 
 /** The app's environment: a fresh data folder, load tracing, no update feed. */
 function appEnvironment(dataHome) {
@@ -80,29 +110,11 @@ function startUntil(argv, env, loaded) {
     let output = '';
     const check = (chunk) => {
       output += chunk;
-      if (loaded(output)) resolve({ ms: performance.now() - started, child });
+      if (loaded(output)) resolve({ ms: performance.now() - started, child, output: () => output });
     };
     child.stdout.on('data', check);
     child.stderr.on('data', check);
     child.once('exit', () => reject(new Error(`${argv[0]} ended early:\n${output}`)));
-  });
-}
-
-/** Kills the process and everything it started (its process group). */
-async function stop(child) {
-  child.removeAllListeners('exit');
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  const group = descendants(child.pid);
-  try {
-    process.kill(-child.pid, 'SIGKILL');
-  } catch {
-    child.kill('SIGKILL');
-  }
-  await ended;
-  child.stdout?.destroy();
-  child.stderr?.destroy();
-  await waitFor(() => group.every((pid) => !alive(pid)), {
-    what: 'the processes to end',
   });
 }
 
@@ -115,38 +127,89 @@ function alive(pid) {
   }
 }
 
+/** Kills the process and everything it started (its process group). */
+async function stop(child) {
+  child.removeAllListeners('exit');
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  const group = processTree(child.pid);
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    child.kill('SIGKILL');
+  }
+  await ended;
+  child.stdout?.destroy();
+  child.stderr?.destroy();
+  await waitFor(() => group.every((pid) => !alive(pid)), { what: 'the processes to end' });
+}
+
+/** The host's start-up milestones ("[platform] Start-up: <step> at <ms> ms"). */
+const milestones = (output) =>
+  Object.fromEntries(
+    [...output.matchAll(/\[platform\] Start-up: (.+) at (\d+) ms/g)].map(([, step, ms]) => [
+      step,
+      Number(ms),
+    ]),
+  );
+
 /**
- * Launches the app with a fresh data folder until its overlay page has loaded
- * (reported once the setup step, sidecar preparation included, let the UI
- * thread go); runs `whileRunning` on the process, then stops it.
+ * Launches the app with a fresh data folder until its overlay page has loaded;
+ * runs `whileRunning` on the process, then stops it.
  */
 async function launchHost(whileRunning = async () => undefined) {
   const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
-  const { ms, child } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
-    out.includes('[platform] Page loaded in window main'),
-  );
-  const extra = await whileRunning(child);
-  await stop(child);
-  rmSync(data, { recursive: true, force: true });
-  return { ms, extra };
+  try {
+    const { ms, child, output } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
+      out.includes('[platform] Page loaded in window main'),
+    );
+    try {
+      const extra = await whileRunning(child);
+      return { ms, extra, steps: milestones(output()) };
+    } finally {
+      await stop(child);
+    }
+  } finally {
+    rmSync(data, { recursive: true, force: true });
+  }
 }
 
 async function measureHost() {
-  const stub = await stubSidecar();
   const times = [];
+  const steps = [];
   let memory;
   for (let i = 0; i < RUNS; i++) {
     const last = i === RUNS - 1;
-    const { ms, extra } = await launchHost(async (child) => {
+    const run = await launchHost(async (child) => {
       if (!last) return undefined;
       await sleep(IDLE_MS);
       return memoryOf(child.pid);
     });
-    times.push(ms);
-    if (last) memory = extra;
+    times.push(run.ms);
+    steps.push(run.steps);
+    if (last) memory = run.extra;
   }
-  await stub.close();
-  return { load: median(times), memory };
+  // The milestones of the launch whose time was the median.
+  const middle = steps[times.indexOf(median(times))];
+  return { load: median(times), memory, steps: middle };
+}
+
+/** The overlay alone, then with the settings window open (driven through WebDriver). */
+async function measureSecondWindow() {
+  const app = await launchApp();
+  try {
+    await sleep(IDLE_MS);
+    const alone = memoryOf(app.driverPid, { skip: ['driver'] });
+    const opened = await app.invoke('open_settings_window');
+    if (!opened.ok) throw new Error(opened.error);
+    await waitFor(async () => (await app.session.getAllWindowHandles()).length === 2, {
+      what: 'the settings page',
+    });
+    await sleep(IDLE_MS);
+    const both = memoryOf(app.driverPid, { skip: ['driver'] });
+    return { alone, both };
+  } finally {
+    await app.quit();
+  }
 }
 
 async function measureIpc() {
@@ -154,8 +217,10 @@ async function measureIpc() {
   try {
     const result = await app.evaluate(`
       // The page's clock ticks in whole milliseconds: time batches of 20
-      // sequential calls and take the mean call of each batch.
+      // sequential calls and take the mean call of each batch, after 200
+      // calls that let the engine compile the bridge's code.
       const bridge = window.__QUENVAR_BRIDGE__;
+      for (let i = 0; i < 200; i++) await bridge.invoke('get_app_version');
       const perCall = [];
       for (let batch = 0; batch < 100; batch++) {
         const t = performance.now();
@@ -164,10 +229,7 @@ async function measureIpc() {
       }
       return perCall;`);
     if (!result.ok) throw new Error(result.error);
-    return {
-      median: median(result.value),
-      p99: percentile(result.value, 0.99),
-    };
+    return { median: median(result.value), p99: percentile(result.value, 0.99) };
   } finally {
     await app.quit();
   }
@@ -175,11 +237,7 @@ async function measureIpc() {
 
 /** Serves ui/dist; the page reports its load event to /__loaded. */
 function serveBundle(onLoaded) {
-  const types = {
-    '.html': 'text/html',
-    '.js': 'text/javascript',
-    '.css': 'text/css',
-  };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
   const server = http.createServer((req, res) => {
     if (req.url === '/__loaded') {
       onLoaded();
@@ -243,14 +301,17 @@ async function measureChromium() {
       ],
       { stdio: 'ignore', detached: true },
     );
-    await loaded;
-    times.push(performance.now() - started);
-    if (i === RUNS - 1) {
-      await sleep(IDLE_MS);
-      memory = memoryOf(child.pid);
+    try {
+      await loaded;
+      times.push(performance.now() - started);
+      if (i === RUNS - 1) {
+        await sleep(IDLE_MS);
+        memory = memoryOf(child.pid);
+      }
+    } finally {
+      await stop(child);
+      rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
     }
-    await stop(child);
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   }
   server.close();
   return { load: median(times), memory };
@@ -269,24 +330,51 @@ async function measureSidecarStartup() {
   return { stamped, full };
 }
 
-const host = await measureHost();
+// The app's own launches hold the sidecar's port with a stub, so no sidecar
+// starts; WebDriver launches bring their own.
+const stub = await stubSidecar();
+let host;
+try {
+  host = await measureHost();
+} finally {
+  await stub.close();
+}
+const second = await measureSecondWindow();
 const ipc = await measureIpc();
 const chromium = await measureChromium();
 const sidecarStartup = await measureSidecarStartup();
 
-console.log('App start-up, memory and IPC (medians of %d launches)', RUNS);
-console.log('| | launch → page loaded | RSS, all processes | PSS |');
-console.log('|---|---|---|---|');
 console.log(
-  `| Quenvar (WebKitGTK) | ${host.load.toFixed(0)} ms | ${mb(host.memory.rss)} | ${mb(host.memory.pss)} |`,
+  'App start-up and memory (launch: median of %d; memory: PSS %d s after load)',
+  RUNS,
+  IDLE_MS / 1000,
+);
+console.log(
+  '| | launch → page loaded | PSS, all processes (MB) | by process (PSS, MB) | RSS sum |',
+);
+console.log('|---|---|---|---|---|');
+console.log(
+  `| Quenvar (WebKitGTK) | ${host.load.toFixed(0)} ms | ${mb(host.memory.pss).toFixed(0)} | ${describeMemory(host.memory)} | ${mb(host.memory.rss).toFixed(0)} |`,
 );
 if (chromium) {
   console.log(
-    `| Same bundle in Chromium --app | ${chromium.load.toFixed(0)} ms | ${mb(chromium.memory.rss)} | ${mb(chromium.memory.pss)} |`,
+    `| Same bundle in Chromium --app | ${chromium.load.toFixed(0)} ms | ${mb(chromium.memory.pss).toFixed(0)} | ${describeMemory(chromium.memory)} | ${mb(chromium.memory.rss).toFixed(0)} |`,
   );
 } else {
-  console.log('| Chromium | not installed | | |');
+  console.log('| Chromium | not installed | | | |');
 }
+console.log(
+  'Where the launch goes (ms from the process start, the median launch): ' +
+    Object.entries(host.steps)
+      .map(([step, ms]) => `${step} ${ms}`)
+      .join('; '),
+);
+console.log(
+  `Settings window beside the overlay: ${mb(second.alone.pss).toFixed(0)} → ${mb(second.both.pss).toFixed(0)} MB PSS (${describeMemory(second.both)})`,
+);
+console.log(
+  `IPC round trip, 2000 get_app_version calls in batches of 20 (after 200 to warm up): median ${ipc.median.toFixed(3)} ms, p99 ${ipc.p99.toFixed(3)} ms per call`,
+);
 if (sidecarStartup) {
   console.log(
     `Start-up with the real sidecar: build stamp matching ${sidecarStartup.stamped.toFixed(0)} ms, full install + build ${(sidecarStartup.full / 1000).toFixed(1)} s`,
@@ -294,6 +382,17 @@ if (sidecarStartup) {
 } else {
   console.log('Start-up with the real sidecar: skipped, 127.0.0.1:8765 is in use');
 }
-console.log(
-  `IPC round trip, 2000 get_app_version calls in batches of 20: median ${ipc.median.toFixed(3)} ms, p99 ${ipc.p99.toFixed(3)} ms per call`,
-);
+if (JSON_OUTPUT) {
+  console.log(
+    JSON.stringify({
+      launchMs: host.load,
+      chromiumLaunchMs: chromium?.load ?? null,
+      idlePssMB: mb(host.memory.pss),
+      chromiumIdlePssMB: chromium ? mb(chromium.memory.pss) : null,
+      overlayPssMB: mb(second.alone.pss),
+      withSettingsPssMB: mb(second.both.pss),
+      ipcMedianMs: ipc.median,
+      ipcP99Ms: ipc.p99,
+    }),
+  );
+}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints every performance figure of the project. Builds what it needs first.
+# Prints every performance figure of the project, then the goals beside this
+# run's figures (bench/summary.mjs). Builds what it needs first.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
@@ -7,15 +8,22 @@ setup_all "${APT_TEST[@]}" chromium poppler-utils
 npm_ci "$ROOT/sidecar"
 npm_ci "$ROOT/e2e"
 
-log "App: start-up, memory, IPC"
-"$ROOT/e2e/run-display.sh" node "$ROOT/bench/app.mjs"
+figures="$(mktemp -d)"
+trap 'rm -rf "$figures"' EXIT
+# Shows a benchmark's output as it runs and keeps it for the summary.
+keep() { tee "$figures/$1"; }
+
+log "App: start-up, memory, IPC (beside Chromium)"
+"$ROOT/e2e/run-display.sh" node "$ROOT/bench/app.mjs" --json | keep app
 log "Voice input: detector CPU, end of speech to transcription request"
 "$ROOT/e2e/run-display.sh" node "$ROOT/bench/voice.mjs"
-if [ -x "$ROOT/bench/file_storage/run.sh" ]; then
-  log "Context files"
-  "$ROOT/bench/file_storage/run.sh"
-fi
+log "Context files"
+"$ROOT/bench/file_storage/run.sh" --json | keep file_storage
 log "Sidecar"
-(cd "$ROOT/sidecar" && npm run bench --silent)
+(cd "$ROOT/sidecar" && npm run bench --silent -- --json) | keep sidecar
 log "UI"
 (cd "$ROOT/ui" && npm run bench --silent)
+
+log "Goals"
+node "$ROOT/bench/summary.mjs" "app=$figures/app" "file_storage=$figures/file_storage" \
+  "sidecar=$figures/sidecar"
