@@ -1,6 +1,7 @@
 #include "file_storage/context.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "base/log.h"
 #include "file_storage/extraction.h"
@@ -25,8 +26,12 @@ void append_document_entries(std::vector<std::string>& out, std::string_view nam
     out.push_back(whole_document(name, text));
     return;
   }
-  auto words = split_on_space(text);
-  const std::size_t count = words.size();
+  // A window runs from word (k - 1) × step to just before word (k - 1) ×
+  // step + length. Both are multiples of the constants' common divisor, so
+  // the starts of such words are all that is needed.
+  constexpr std::size_t kMarkEvery = std::gcd(kWindowStep, kWindowWords);
+  const WordMarks marks = mark_words(text, kMarkEvery);
+  const std::size_t count = marks.count;
   if (count <= kWindowWords) {
     out.push_back(whole_document(name, text));
     return;
@@ -35,10 +40,16 @@ void append_document_entries(std::vector<std::string>& out, std::string_view nam
   for (std::size_t k = 1; k <= total; ++k) {
     const std::size_t begin = (k - 1) * kWindowStep;
     const std::size_t end = std::min(begin + kWindowWords, count);
+    // From the window's first word to where the word after its last begins
+    // (or the end): just the window's words and the white space around them,
+    // which collapses to single spaces.
+    const std::size_t from = marks.starts[begin / kMarkEvery];
+    const std::size_t to = end < count ? marks.starts[end / kMarkEvery] : text.size();
     std::string entry = "Document: ";
     entry.append(name).append(" (Part ").append(std::to_string(k)).append("/");
     entry.append(std::to_string(total)).append(")\nContent:\n");
-    entry += join_with_spaces(words, begin, end);
+    entry.reserve(entry.size() + (to - from));
+    append_words(entry, text.substr(from, to - from));
     out.push_back(std::move(entry));
   }
 }

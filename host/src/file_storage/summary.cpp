@@ -9,14 +9,13 @@ std::string summarize(std::string_view name, std::string_view file_type, std::ui
   std::string_view trimmed = trim_space(text);
   // The cut backs off to a character boundary so that it never splits one.
   std::string_view head = trimmed.substr(0, char_boundary_before(trimmed, kSummaryPreviewBytes));
-  // Carriage returns and line feeds are white space too, so collapsing the
-  // runs also turns them into single spaces.
-  auto words = split_on_space(head);
   std::string summary;
   summary.reserve(name.size() + file_type.size() + head.size() + 32);
   summary.append(name).append(" [").append(file_type).append(" | ");
   summary.append(std::to_string(size)).append(" bytes] \u2014 ");
-  summary += join_with_spaces(words, 0, words.size());
+  // Carriage returns and line feeds are white space too, so collapsing the
+  // runs also turns them into single spaces.
+  append_words(summary, head);
   return summary;
 }
 

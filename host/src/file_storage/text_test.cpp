@@ -99,12 +99,26 @@ TEST(Utf8, QuickScansAgreeWithDecodingEachCharacter) {
   unsigned seed = 1;
   for (int round = 0; round < 3000; ++round) {
     std::string text;
-    for (int n = 0; n < 1 + round % 12; ++n) {
+    for (int n = 0; n < 1 + round % 40; ++n) {
       seed = seed * 1103515245U + 12345U;
-      text += pieces[(seed >> 16U) % std::size(pieces)];
+      // Every other text is plain ASCII (the first nine pieces), which the
+      // scans take eight bytes at a time.
+      text += pieces[(seed >> 16U) % (round % 2 == 0 ? std::size(pieces) : 9)];
     }
-    EXPECT_EQ(split_on_space(text), words_decoding_each_character(text))
+    const auto words = split_on_space(text);
+    EXPECT_EQ(words, words_decoding_each_character(text)) << testing::PrintToString(text);
+    std::string joined = "> ";
+    append_words(joined, text);
+    EXPECT_EQ(joined, "> " + join_with_spaces(words, 0, words.size()))
         << testing::PrintToString(text);
+    const std::size_t every = 1 + round % 3;
+    const WordMarks marks = mark_words(text, every);
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < words.size(); i += every) {
+      starts.push_back(static_cast<std::size_t>(words[i].data() - text.data()));
+    }
+    EXPECT_EQ(marks.count, words.size()) << testing::PrintToString(text);
+    EXPECT_EQ(marks.starts, starts) << testing::PrintToString(text);
     EXPECT_EQ(is_valid_utf8_text(text), is_valid_utf8(text)) << testing::PrintToString(text);
   }
 }

@@ -30,6 +30,19 @@ std::string_view trim_space(std::string_view text);
 // The pieces between runs of white space; none for blank text.
 std::vector<std::string_view> split_on_space(std::string_view text);
 
+// The number of words in a text and where some of them begin: word 0,
+// word `every` (> 0), word 2 × `every`, and so on; without taking every
+// word apart, for texts where only a few word positions matter.
+struct WordMarks {
+  std::size_t count = 0;
+  std::vector<std::size_t> starts = {};
+};
+WordMarks mark_words(std::string_view text, std::size_t every);
+
+// Appends the words of `text` joined by single spaces: what joining
+// split_on_space's words gives, without taking the words apart first.
+void append_words(std::string& out, std::string_view text);
+
 std::string join_with_spaces(const std::vector<std::string_view>& words, std::size_t begin,
                              std::size_t end);
 
