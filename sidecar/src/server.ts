@@ -1,3 +1,4 @@
+import v8 from 'node:v8';
 import { routeAiWarnings } from './ai-warnings.js';
 import { createApp } from './app.js';
 import { consoleLogger, errorText } from './log.js';
@@ -6,6 +7,14 @@ import { createSidecarTools } from './sidecar-tools.js';
 
 /** Entry point: node dist/server.js, port from AGENT_PORT (default 8765). */
 function main(): void {
+  // Each answer leaves behind web-stream objects (fetch and the AI SDK are
+  // built on them) that only a full collection frees, so they pile up in the
+  // old generation, which V8 would let grow to several times what is live
+  // (about 190 MB after 2000 short answers). Growing it by half of what is
+  // live at each collection keeps the process near 130 MB for no measurable
+  // CPU. V8 reads the factor at each collection, so setting it here works
+  // as well as on the command line.
+  v8.setFlagsFromString('--heap-growing-percent=50');
   const logger = consoleLogger;
   const settings = loadSettings(process.env, safeHomeDir());
   if (!settings.ok) {
