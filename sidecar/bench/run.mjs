@@ -10,6 +10,8 @@
 //
 // node bench/run.mjs [--json]   (--json: one JSON object line on stdout)
 // BENCH_NODE_ARGS="--cpu-prof" passes flags to the sidecar's node (profiling).
+// BENCH_SIDECAR_DIR=<folder> runs another built copy of the sidecar (its dist/
+// and node_modules/), to compare two versions in turn on the same machine.
 import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -39,7 +41,12 @@ async function main() {
   const home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-bench-'));
   const provider = await startFakeProvider();
   const nodeArgs = (process.env.BENCH_NODE_ARGS ?? '').split(' ').filter(Boolean);
-  const sidecar = startSidecar({ root, home, providerPort: provider.port, nodeArgs });
+  const sidecar = startSidecar({
+    root: process.env.BENCH_SIDECAR_DIR ?? root,
+    home,
+    providerPort: provider.port,
+    nodeArgs,
+  });
   let serial = 0;
   /** One request: the sidecar's added time to first token, and the whole wait for it, in ms. */
   const timedChat = async (port) => {
