@@ -21,7 +21,7 @@ import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
 
 import { loadChatHistory, saveChatHistory, type Conversation } from '../core/conversations';
-import { buildHistory, filterHistory, groupByDay } from '../core/history';
+import { buildHistory, groupByDay, historySearch } from '../core/history';
 import { FullChatHistory } from '../views/history/FullChatHistory';
 import { ROWS_PER_PAGE } from '../views/history/useRevealOnScroll';
 
@@ -176,10 +176,13 @@ export async function main(): Promise<void> {
   );
   const history = buildHistory(loadChatHistory());
   const ownKeys: number[] = [];
+  // As in the panel: one search per opening, typed on and then deleted.
   for (let round = 0; round < 3; round++) {
-    for (let n = 0; n <= word.length; n++) {
+    const search = historySearch(history);
+    const texts = [...Array(word.length + 1).keys()].map((n) => word.slice(0, n));
+    for (const text of [...texts, ...[...texts].reverse()]) {
       const started = performance.now();
-      groupByDay(filterHistory(history, word.slice(0, n)));
+      groupByDay(search(text));
       ownKeys.push(performance.now() - started);
     }
   }

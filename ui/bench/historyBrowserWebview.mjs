@@ -14,6 +14,11 @@ import { launchApp, waitFor } from '../../e2e/harness.mjs';
 
 const OPENINGS = 10;
 const SEARCH = 'invoice draft';
+// Main-thread budgets: an opening within a tenth of a second, a keystroke
+// within one frame. Judged on the time to the next task, which holds all of
+// the work the event caused.
+const OPEN_GOAL_MS = 100;
+const KEY_GOAL_MS = 16;
 
 // Runs in the page: the same store as historyBrowser.tsx builds.
 const SEED = `
@@ -107,10 +112,19 @@ const MEASURE = `
   return { first, open, keys };
 `;
 
-function stats(samples) {
+function quantile(samples, q) {
   const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
-  return `${at(0.5).toFixed(1).padStart(8)}${at(0.95).toFixed(1).padStart(8)}${sorted.at(-1).toFixed(1).padStart(8)}`;
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
+}
+
+function stats(samples) {
+  const figures = [quantile(samples, 0.5), quantile(samples, 0.95), Math.max(...samples)];
+  return figures.map((figure) => figure.toFixed(1).padStart(8)).join('');
+}
+
+function goal(name, figure, limit) {
+  const verdict = figure < limit ? 'met' : 'NOT met';
+  return `${name}: ${figure.toFixed(0)} ms main thread (goal < ${limit} ms, ${verdict})`;
 }
 
 const app = await launchApp();
@@ -139,6 +153,27 @@ try {
   console.log(`${`opening again, to the next task`.padEnd(40)}${stats(open.map(([, b]) => b))}`);
   console.log(`${`keystroke, laid out (${keys.length})`.padEnd(40)}${stats(keys.map(([a]) => a))}`);
   console.log(`${`keystroke, to the next task`.padEnd(40)}${stats(keys.map(([, b]) => b))}`);
+  console.log(goal('first open', first[1], OPEN_GOAL_MS));
+  console.log(
+    goal(
+      'opening again, p95',
+      quantile(
+        open.map(([, b]) => b),
+        0.95,
+      ),
+      OPEN_GOAL_MS,
+    ),
+  );
+  console.log(
+    goal(
+      'keystroke p95',
+      quantile(
+        keys.map(([, b]) => b),
+        0.95,
+      ),
+      KEY_GOAL_MS,
+    ),
+  );
 } finally {
   await app.quit();
 }

@@ -1,5 +1,5 @@
 import type { Conversation } from '../conversations/types';
-import { buildHistory, filterHistory, groupByDay } from './browse';
+import { buildHistory, filterHistory, groupByDay, historySearch } from './browse';
 import { rowTime } from './rowTime';
 
 // Days are local calendar days: the tests pin the time zone to one with a
@@ -88,6 +88,59 @@ describe('filterHistory', () => {
     expect(search('forum ')).toEqual([]);
     expect(search(' forum')).toEqual(['trip']);
     expect(search('rome day')).toEqual([]);
+  });
+
+  it('finds a search holding the separator of the joined texts only within one text', () => {
+    const odd = buildHistory([
+      stored('nul', local(3, 1), ['a\u0000b', 'x']),
+      stored('apart', local(3, 2), ['a', 'b']),
+    ]);
+    expect(ids(filterHistory(odd, 'a\u0000b'))).toEqual(['nul']);
+    expect(ids(filterHistory(odd, 'a\u0000'))).toEqual(['nul']);
+    expect(ids(historySearch(odd)('A\u0000B'))).toEqual(['nul']);
+  });
+});
+
+describe('historySearch', () => {
+  const history = buildHistory([
+    stored('code', local(3, 1), ['How do I fix this error in my code?', 'Use a try block.']),
+    stored('shout', local(3, 2), ['WHY AN ERROR', 'Because.']),
+    stored('trip', local(3, 3), ['Plan a trip to Rome', 'Day one: the Forum']),
+    stored('draft', local(3, 4), ['Draft the invoice', 'Invoice drafted']),
+  ]);
+  // What the search must find, worked out from the stored texts directly.
+  const expected = (text: string) =>
+    history
+      .filter(({ conversation, summary }) =>
+        [
+          conversation.title,
+          summary.oneSentenceSummary,
+          ...conversation.messages.map((m) => m.content),
+        ].some((field) => field.toLowerCase().includes(text.toLowerCase())),
+      )
+      .map((entry) => entry.conversation.id);
+  const typed = (word: string) =>
+    Array.from({ length: word.length }, (_, n) => word.slice(0, n + 1));
+
+  it.each([
+    [
+      'typing a word on, then deleting it',
+      [...typed('invoice d'), ...typed('invoice ').reverse(), ''],
+    ],
+    ['a search inside an earlier one', ['error', 'rror', 'r', 'ro', 'rome']],
+    ['a word typed again after another', ['e', 'er', 'err', 'x', 'e', 'er', 'ERROR']],
+    ['a longer search not starting with the last', ['in', 'draft the in', 'in', 'invoice']],
+  ])('finds at every step what a fresh scan finds: %s', (_, steps) => {
+    const search = historySearch(history);
+    for (const text of steps) expect([text, ids(search(text))]).toEqual([text, expected(text)]);
+  });
+
+  it('answers a search typed before with the same list', () => {
+    const search = historySearch(history);
+    const first = search('invoice');
+    search('invoice d');
+    expect(search('INVOICE')).toBe(first);
+    expect(search('')).toBe(history);
   });
 });
 

@@ -9,12 +9,17 @@ export interface HistoryEntry {
   conversation: Conversation;
   summary: ChatSummary;
   /**
-   * The title, the summary and each message's text, lower-cased. Worked out
-   * once per opening so that a keystroke only scans, never lower-cases a
-   * whole store again. Kept apart so a match never spans two of them.
+   * The title, the summary and each message's text, lower-cased once per
+   * opening and joined into one text, so that a keystroke is a few native
+   * scans rather than lower-casing or visiting ten thousand strings.
    */
-  searchable: string[];
+  searchText: string;
+  /** Where each of those texts begins in `searchText`: a match never spans two. */
+  starts: number[];
 }
+
+// Between the joined texts: a needle without it cannot match across two.
+const SEPARATOR = '\u0000';
 
 /** Newest update first. */
 export const sortedNewestFirst = (conversations: Conversation[]) =>
@@ -24,17 +29,31 @@ export const sortedNewestFirst = (conversations: Conversation[]) =>
 export function historyEntry(conversation: Conversation): HistoryEntry {
   const messages = conversation.messages.map((message) => message.content.toLowerCase());
   const summary = summarizeChat(conversation, messages);
-  const searchable = [
-    conversation.title.toLowerCase(),
-    summary.oneSentenceSummary.toLowerCase(),
-    ...messages,
-  ];
-  return { conversation, summary, searchable };
+  const texts = [conversation.title.toLowerCase(), summary.oneSentenceSummary.toLowerCase()];
+  texts.push(...messages);
+  const starts: number[] = [];
+  let at = 0;
+  for (const text of texts) {
+    starts.push(at);
+    at += text.length + SEPARATOR.length;
+  }
+  return { conversation, summary, searchText: texts.join(SEPARATOR), starts };
 }
 
 /** Newest update first, each with its summary. */
 export const buildHistory = (conversations: Conversation[]): HistoryEntry[] =>
   sortedNewestFirst(conversations).map(historyEntry);
+
+function contains(entry: HistoryEntry, needle: string): boolean {
+  const { searchText, starts } = entry;
+  if (!needle.includes(SEPARATOR)) return searchText.includes(needle);
+  // A needle holding the separator could match across two texts: look in
+  // each text on its own (only a stored text with that character matches).
+  return starts.some((start, i) => {
+    const end = i + 1 < starts.length ? starts[i + 1] - SEPARATOR.length : searchText.length;
+    return searchText.slice(start, end).includes(needle);
+  });
+}
 
 /**
  * The entries whose title, summary or any message contains the search text
@@ -43,7 +62,36 @@ export const buildHistory = (conversations: Conversation[]): HistoryEntry[] =>
 export function filterHistory(entries: HistoryEntry[], searchText: string): HistoryEntry[] {
   if (searchText === '') return entries;
   const needle = searchText.toLowerCase();
-  return entries.filter((entry) => entry.searchable.some((text) => text.includes(needle)));
+  return entries.filter((entry) => contains(entry, needle));
+}
+
+// Searches remembered by one `historySearch`: a word typed and deleted
+// letter by letter is found again without a scan.
+const REMEMBERED_SEARCHES = 64;
+
+/**
+ * `filterHistory` over one opening's entries, for a search text typed a key
+ * at a time. Each lower-cased search's matches are kept; a longer search
+ * that contains an earlier one looks only among that one's matches (a text
+ * that contains "invoice d" contains "invoice"), so typing on narrows
+ * instead of scanning the whole store again.
+ */
+export function historySearch(entries: HistoryEntry[]): (searchText: string) => HistoryEntry[] {
+  const found = new Map<string, HistoryEntry[]>();
+  return (searchText) => {
+    if (searchText === '') return entries;
+    const needle = searchText.toLowerCase();
+    const known = found.get(needle);
+    if (known) return known;
+    let candidates = entries;
+    for (const [earlier, matches] of found) {
+      if (matches.length < candidates.length && needle.includes(earlier)) candidates = matches;
+    }
+    const matches = candidates.filter((entry) => contains(entry, needle));
+    if (found.size === REMEMBERED_SEARCHES) found.delete(found.keys().next().value!);
+    found.set(needle, matches);
+    return matches;
+  };
 }
 
 export interface DayGroup {

@@ -12,6 +12,7 @@ export {
 export {
   buildHistory,
   filterHistory,
+  historySearch,
   groupByDay,
   type DayGroup,
   type HistoryEntry,

@@ -60,6 +60,31 @@ describe('warmHistory', () => {
     expect(again.slices).toBe(1); // nothing changed: nothing to do
   });
 
+  it('without requestIdleCallback works in tasks that each stop after a few milliseconds', () => {
+    vi.stubGlobal('requestIdleCallback', undefined);
+    vi.useFakeTimers();
+    // Each look at the clock finds 3 ms gone: a slice has time for two.
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 3));
+    try {
+      saveChatHistory(['a', 'b', 'c', 'd'].map((id, i) => sampleConversation(`task-${id}`, i)));
+      warmHistory();
+      let tasks = 0;
+      for (; vi.getTimerCount() > 0; tasks++) vi.runOnlyPendingTimers();
+      expect(tasks).toBe(3); // the reading, then two conversations a task
+      expect(loadHistory().map((entry) => entry.conversation.id)).toEqual([
+        'task-d',
+        'task-c',
+        'task-b',
+        'task-a',
+      ]);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('leaves a store that changed while it worked to be read afresh', () => {
     saveChatHistory([sampleConversation('x', 1), sampleConversation('y', 2)]);
     let slices = 0;

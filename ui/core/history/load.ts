@@ -54,9 +54,19 @@ export function loadHistory(): HistoryEntry[] {
 
 type Idle = (work: (deadline: { timeRemaining(): number }) => void) => void;
 
+// Without requestIdleCallback (WebKitGTK has none) each slice is a task
+// given a few milliseconds by the clock: a constant time remaining would
+// summarise the whole store in one long task while the user is at the bar.
+const SLICE_MS = 8;
 const whenIdle: Idle = (work) => {
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(work, { timeout: 1000 });
-  else setTimeout(() => work({ timeRemaining: () => 8 }), 0);
+  if (typeof requestIdleCallback === 'function') {
+    requestIdleCallback(work, { timeout: 1000 });
+    return;
+  }
+  setTimeout(() => {
+    const end = performance.now() + SLICE_MS;
+    work({ timeRemaining: () => Math.max(0, end - performance.now()) });
+  }, 0);
 };
 
 let warming = false;

@@ -4,7 +4,7 @@ import { memo, useCallback, useEffect, useMemo, useState, type RefObject } from 
 
 import { removeConversation } from '../../core/chat';
 import type { Conversation } from '../../core/conversations';
-import { filterHistory, groupByDay, loadHistory, type HistoryEntry } from '../../core/history';
+import { groupByDay, historySearch, loadHistory, type HistoryEntry } from '../../core/history';
 import { PICK_LOADING_MS } from '../overlay/RecentConversations';
 import { Panel } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
@@ -50,8 +50,13 @@ export const FullChatHistory = memo(function FullChatHistory({
   const [searchText, setSearchText] = useState('');
   const [loadingId, setLoadingId] = useState<string | null>(null);
   const [wasOpen, setWasOpen] = useState(false);
-  const matches = useMemo(() => filterHistory(entries, searchText), [entries, searchText]);
-  const { shown, more, reset, setViewport, setSentinel } = useRevealOnScroll(matches.length);
+  // One search per opening's entries: it remembers what each search text
+  // matched, so a keystroke narrows the last matches or finds them known.
+  const search = useMemo(() => historySearch(entries), [entries]);
+  const matches = useMemo(() => search(searchText), [search, searchText]);
+  const { shown, more, reset, sentinelRef, sentinelStyle, listStyle } = useRevealOnScroll(
+    matches.length,
+  );
 
   // Each opening reads the store afresh (and summarises it again when its
   // text changed since the last opening), in the render that opens the
@@ -164,10 +169,10 @@ export const FullChatHistory = memo(function FullChatHistory({
             Browse and search through all your conversations
           </p>
         </header>
-        <ScrollArea className="history-scroll" viewportRef={setViewport}>
-          <div className="history-groups">
+        <ScrollArea className="history-scroll">
+          <div className="history-groups" style={listStyle}>
             {content}
-            {more && <div ref={setSentinel} className="history-more" />}
+            {more && <div ref={sentinelRef} className="history-more" style={sentinelStyle} />}
           </div>
         </ScrollArea>
       </Panel>

@@ -1,10 +1,10 @@
-import { Calendar, Trash } from 'lucide-react';
 import { memo } from 'react';
 
 import type { Conversation } from '../../core/conversations';
 import { rowTime, type HistoryEntry } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
+import './historyRow.css';
 
 /** Outline sections shown as tags; the rest are counted. */
 export const SHOWN_SECTIONS = 3;
@@ -67,7 +67,7 @@ export const HistoryRow = memo(function HistoryRow({
           </span>
         )}
         <span className="history-row__meta">
-          <Calendar size={12} aria-hidden />
+          <span className="history-icon history-icon--calendar" aria-hidden />
           <time dateTime={new Date(conversation.updatedAt).toISOString()}>
             {rowTime(conversation.updatedAt)}
           </time>
@@ -86,7 +86,7 @@ export const HistoryRow = memo(function HistoryRow({
           onDelete(conversation.id);
         }}
       >
-        <Trash size={14} />
+        <span className="history-icon history-icon--delete" aria-hidden />
       </IconButton>
     </li>
   );
