@@ -42,6 +42,16 @@ Result<FileInfo> file_info_from_json(Json&& value);
 // be written.
 Result<std::string> serialize_index(const std::vector<FileInfo>& entries);
 
+// The text of each entry of an index laid out exactly as serialize_index
+// writes it (so each is what the writer would give that entry again), or
+// nothing for any other layout.
+std::optional<std::vector<std::string_view>> entry_texts_as_written(std::string_view text);
+// serialize_index, taking an entry's text from `as_written[i]` where that is
+// not empty: the entry's own text from entry_texts_as_written, when it has
+// not changed since. Entries past the end of `as_written` are written anew.
+Result<std::string> serialize_index_reusing(const std::vector<FileInfo>& entries,
+                                            const std::vector<std::string_view>& as_written);
+
 // What a reader of the index needs: listing for the context texts does not
 // need the uploads' text, which is nearly all of the index.
 enum class IndexFields {

@@ -23,10 +23,11 @@ bool needs_backfill(const std::vector<FileInfo>& entries) {
 }
 
 // Fills in blank summaries, as an older index lacks them; true if any was.
-bool backfill_summaries(std::vector<FileInfo>& entries) {
+bool backfill_summaries(IndexUpdate& update) {
   bool filled = false;
-  for (FileInfo& info : entries) {
-    if (!is_blank(info.summary)) continue;
+  for (std::size_t i = 0; i < update.entries().size(); ++i) {
+    if (!is_blank(update.entries()[i].summary)) continue;
+    FileInfo& info = update.change(i);
     info.summary = summarize(info.name, info.file_type, info.size, info.content);
     log_info("[uploads] Backfilled summary for id=" + info.id + " name='" + info.name + "' => '" +
              info.summary + "'");
@@ -60,11 +61,18 @@ Result<fs::path> FileStorage::stored_copy(std::string_view id) const {
   return uploads_dir_ / id;
 }
 
-Result<std::vector<FileInfo>> FileStorage::read_entries(IndexFields fields) const {
-  if (!path_exists(index_path_)) return std::vector<FileInfo>{};
+Result<std::optional<std::string>> FileStorage::read_index_text() const {
+  if (!path_exists(index_path_)) return std::nullopt;
   auto text = read_utf8_file(index_path_, kIndexParsePadding);
   if (!text) return fail(text.error());
-  return parse_index_in_place(*text, fields);
+  return std::move(*text);
+}
+
+Result<std::vector<FileInfo>> FileStorage::read_entries(IndexFields fields) const {
+  auto text = read_index_text();
+  if (!text) return fail(text.error());
+  if (!*text) return std::vector<FileInfo>{};
+  return parse_index_in_place(**text, fields);
 }
 
 Result<> FileStorage::write_entries(const std::vector<FileInfo>& entries) const {
@@ -83,8 +91,8 @@ Result<std::vector<FileInfo>> FileStorage::list_files() const {
   // Fill in under the lock, from a fresh read, so no concurrent change is
   // written over.
   std::vector<FileInfo> listed;
-  auto updated = update([&](std::vector<FileInfo>& current) -> Result<bool> {
-    listed = current;
+  auto updated = update([&](IndexUpdate& current) -> Result<bool> {
+    listed = current.entries();
     return false;
   });
   if (!updated) return fail(updated.error());
@@ -130,7 +138,15 @@ void FileStorage::sweep_leftovers(const std::vector<FileInfo>* entries) const {
 Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) const {
   auto held = lock();
   if (!held) return fail(held.error());
-  auto entries = read_entries(IndexFields::kAll);
+  // The text stays for the write, which copies unchanged entries from it.
+  auto text = read_index_text();
+  Result<std::vector<FileInfo>> entries = std::vector<FileInfo>{};
+  if (!text) {
+    entries = fail(text.error());
+  } else if (*text) {
+    entries = parse_index_in_place(**text);
+  }
+  std::vector<std::string_view> as_written;
   if (!entries) {
     if (unreadable == UnreadableIndex::kFail) return fail(entries.error());
     entries = keep_unreadable_index(entries.error());
@@ -138,16 +154,26 @@ Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) c
     sweep_leftovers(nullptr);  // no entries to tell orphan copies by
   } else {
     sweep_leftovers(&*entries);
+    if (*text) {
+      as_written = entry_texts_as_written(**text).value_or(std::vector<std::string_view>{});
+    }
   }
+  IndexUpdate current(std::move(*entries), std::move(as_written));
   // A filled-in summary is saved on its own first, as a plain listing would,
   // so it is kept even when the change then fails.
-  if (backfill_summaries(*entries)) {
-    if (auto saved = write_entries(*entries); !saved) return saved;
+  if (backfill_summaries(current)) {
+    if (auto saved = write_update(current); !saved) return saved;
   }
-  auto changed = change(*entries);
+  auto changed = change(current);
   if (!changed) return fail(changed.error());
-  if (*changed) return write_entries(*entries);
+  if (*changed) return write_update(current);
   return {};
+}
+
+Result<> FileStorage::write_update(const IndexUpdate& update) const {
+  auto text = update.serialize();
+  if (!text) return fail(text.error());
+  return replace_file_atomically(index_path_, *text);
 }
 
 Result<std::vector<FileInfo>> FileStorage::keep_unreadable_index(const std::string& why) const {
@@ -165,8 +191,8 @@ Result<std::vector<FileInfo>> FileStorage::keep_unreadable_index(const std::stri
 
 Result<> FileStorage::append_entry(FileInfo entry, UnreadableIndex unreadable) const {
   return update(
-      [&](std::vector<FileInfo>& entries) -> Result<bool> {
-        entries.push_back(std::move(entry));
+      [&](IndexUpdate& entries) -> Result<bool> {
+        entries.append(std::move(entry));
         return true;
       },
       unreadable);
@@ -178,10 +204,10 @@ Result<> FileStorage::add_upload(FileInfo& entry, const CopyWriter& write_copy,
   if (!copy) return fail(copy.error());
   bool written = false;
   auto added = update(
-      [&](std::vector<FileInfo>& entries) -> Result<bool> {
+      [&](IndexUpdate& entries) -> Result<bool> {
         written = true;
         if (auto ok = write_copy(*copy, entry); !ok) return fail(ok.error());
-        entries.push_back(entry);
+        entries.append(entry);
         return true;
       },
       unreadable);

@@ -15,12 +15,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "file_storage/file_info.h"
 #include "file_storage/index_lock.h"
+#include "file_storage/index_update.h"
 
 namespace quenvar::file_storage {
 
@@ -84,11 +87,14 @@ class FileStorage {
   FileStorage(std::filesystem::path uploads_dir, std::shared_ptr<std::mutex> update_mutex);
 
   // `change` edits the entries and says whether they need saving.
-  using Change = std::function<Result<bool>(std::vector<FileInfo>&)>;
+  using Change = std::function<Result<bool>(IndexUpdate&)>;
   // Under the lock: read (with backfill), change, save when needed.
   Result<> update(const Change& change, UnreadableIndex unreadable = UnreadableIndex::kFail) const;
   Result<std::vector<FileInfo>> read_entries(IndexFields fields) const;
+  // The index file's text, padded for the reader; none without an index.
+  Result<std::optional<std::string>> read_index_text() const;
   Result<> write_entries(const std::vector<FileInfo>& entries) const;
+  Result<> write_update(const IndexUpdate& update) const;
   Result<std::vector<FileInfo>> keep_unreadable_index(const std::string& why) const;
   Result<IndexLock> lock() const;
   // Under the lock: removes what killed writers left, temporaries of the

@@ -14,11 +14,12 @@ namespace fs = std::filesystem;
 
 Result<FileInfo> FileStorage::toggle_context(std::string_view id) const {
   FileInfo changed;
-  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
-    auto it = std::ranges::find(entries, id, &FileInfo::id);
-    if (it == entries.end()) return fail("File not found: " + std::string(id));
-    it->is_context_enabled = !it->is_context_enabled;
-    changed = *it;
+  auto updated = update([&](IndexUpdate& entries) -> Result<bool> {
+    auto it = std::ranges::find(entries.entries(), id, &FileInfo::id);
+    if (it == entries.entries().end()) return fail("File not found: " + std::string(id));
+    FileInfo& info = entries.change(static_cast<std::size_t>(it - entries.entries().begin()));
+    info.is_context_enabled = !info.is_context_enabled;
+    changed = info;
     return true;
   });
   if (!updated) return fail(updated.error());
@@ -29,7 +30,8 @@ Result<> FileStorage::delete_file(std::string_view id) const {
   const std::string file_id(id);
   log_info("[FileStorage] Attempting to delete file: " + file_id);
   std::size_t remaining = 0;
-  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
+  auto updated = update([&](IndexUpdate& update) -> Result<bool> {
+    const std::vector<FileInfo>& entries = update.entries();
     log_info("[FileStorage] Current file count: " + std::to_string(entries.size()));
     auto it = std::ranges::find(entries, id, &FileInfo::id);
     if (it == entries.end()) {
@@ -50,7 +52,7 @@ Result<> FileStorage::delete_file(std::string_view id) const {
       if (error) return fail("Failed to remove file from filesystem: " + error.message());
       log_info("[FileStorage] Successfully removed file from filesystem");
     }
-    entries.erase(it);
+    update.remove(static_cast<std::size_t>(it - entries.begin()));
     remaining = entries.size();
     return true;
   });
@@ -63,15 +65,15 @@ Result<> FileStorage::delete_file(std::string_view id) const {
 Result<std::size_t> FileStorage::delete_files_by_conversation(
     std::string_view conversation_id) const {
   std::size_t removed = 0;
-  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
+  auto updated = update([&](IndexUpdate& entries) -> Result<bool> {
     auto linked = [&](const FileInfo& info) { return info.conversation_id == conversation_id; };
-    for (const FileInfo& info : entries) {
+    for (const FileInfo& info : entries.entries()) {
       if (!linked(info)) continue;
       auto copy = stored_copy(info.id);  // a malformed id names no file to remove
       std::error_code ignored;
       if (copy && path_exists(*copy)) fs::remove(*copy, ignored);
     }
-    removed = std::erase_if(entries, linked);
+    removed = entries.remove_if(linked);
     return true;
   });
   if (!updated) return fail(updated.error());
@@ -89,10 +91,11 @@ Result<std::size_t> FileStorage::count_files_by_conversation(
 Result<std::size_t> FileStorage::link_enabled_files_to_conversation(
     std::string_view conversation_id) const {
   std::size_t linked = 0;
-  auto updated = update([&](std::vector<FileInfo>& entries) -> Result<bool> {
-    for (FileInfo& info : entries) {
+  auto updated = update([&](IndexUpdate& entries) -> Result<bool> {
+    for (std::size_t i = 0; i < entries.entries().size(); ++i) {
+      const FileInfo& info = entries.entries()[i];
       if (info.is_context_enabled && info.conversation_id != conversation_id) {
-        info.conversation_id = std::string(conversation_id);
+        entries.change(i).conversation_id = std::string(conversation_id);
         ++linked;
       }
     }

@@ -79,6 +79,27 @@ TEST_F(FileStorageTest, UnreadableIndexFailsOperationsAndStaysAsItWas) {
   EXPECT_EQ(read_text(index_file()), "[{\"id\": ");
 }
 
+TEST_F(FileStorageTest, AChangeLeavesTheIndexAsAWholeWriteWould) {
+  // Written by this store, and the same entries as compact JSON: either way
+  // the toggled index is the writer's text of the new entries.
+  for (bool compact : {false, true}) {
+    ASSERT_TRUE(store().wipe_all());
+    const FileInfo first = upload("a.txt", "first \"text\"\n\tline");
+    const FileInfo second = upload("b.md", "second");
+    upload("c.txt", "third");
+    if (compact) write_text(index_file(), Json(*store().list_files()).dump());
+    ASSERT_TRUE(store().toggle_context(second.id));
+    ASSERT_TRUE(store().link_enabled_files_to_conversation("conv"));
+    ASSERT_TRUE(store().delete_file(first.id));
+    auto listed = store().list_files();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_FALSE((*listed)[0].is_context_enabled);
+    EXPECT_EQ((*listed)[1].conversation_id, "conv");
+    EXPECT_EQ(read_text(index_file()), *serialize_index(*listed)) << compact;
+  }
+}
+
 TEST_F(FileStorageTest, ToggleTwiceRestoresAndReturnsTheRecordBothTimes) {
   FileInfo info = upload("a.txt");
   auto off = store().toggle_context(info.id);

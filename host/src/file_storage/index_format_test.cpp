@@ -5,6 +5,7 @@
 
 #include "base/quoted.h"
 #include "file_storage/file_info.h"
+#include "file_storage/index_update.h"
 
 namespace quenvar::file_storage {
 namespace {
@@ -181,6 +182,64 @@ TEST(IndexFormat, QuickAndDetailedWritersAgree) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused, serialize_index_detailed({sample("one"), broken}));
   EXPECT_THAT(refused.error(), testing::HasSubstr("0xFF"));
+}
+
+TEST(IndexFormat, EntriesAsWrittenAreFoundOnlyInTheWritersLayout) {
+  std::string controls;
+  for (int c = 1; c < 0x20; ++c) controls += static_cast<char>(c);
+  FileInfo odd = sample("odd", "conv");
+  odd.content = controls + "\"\\/ \xC3\xA9";
+  odd.is_context_enabled = false;
+  const std::vector<FileInfo> entries = {sample("one"), odd, sample("three")};
+  const std::string written = *serialize_index(entries);
+  auto texts = entry_texts_as_written(written);
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->size(), 3u);
+  EXPECT_EQ(*serialize_index_reusing(entries, *texts), written);
+  EXPECT_EQ("[\n" + std::string((*texts)[0]) + ",\n", written.substr(0, (*texts)[0].size() + 4));
+  EXPECT_EQ(entry_texts_as_written("[]"), std::vector<std::string_view>{});
+
+  // The same entries in other forms of the same JSON: none of them is taken.
+  const std::pair<std::string_view, std::string_view> other_forms[] = {
+      {"\\u001f", "\\u001F"},  // upper-case hex
+      {"\\b", "\\u0008"},      // a long form where a short one exists
+      {"/", "\\/"},              // an escape the writer does not use
+      {"\xC3\xA9", "\\u00e9"},
+      {"\"size\": 12", "\"size\": 012"},
+      {"\"size\": 12", "\"size\":12"},
+      {"\n  },", "\n  } ,"},
+      {"\n]", "]"},
+      {"\"summary\": \"s\",\n", ""},  // a key left out
+      {"\"id\": \"one\"", "\"id\": \"one\", \"extra\": 1"},
+  };
+  for (auto [from, to] : other_forms) {
+    std::string text = written;
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    EXPECT_FALSE(entry_texts_as_written(text)) << to;
+  }
+  EXPECT_FALSE(entry_texts_as_written(written + "\n"));
+  EXPECT_FALSE(entry_texts_as_written(written.substr(0, written.size() - 1)));
+}
+
+TEST(IndexFormat, AnUpdateWritesWhatAFreshWriteWould) {
+  std::vector<FileInfo> entries;
+  for (int i = 0; i < 6; ++i) entries.push_back(sample("id-" + std::to_string(i)));
+  const std::string written = *serialize_index(entries);
+  const std::string as_text = written;  // the views below point into this
+  IndexUpdate update(entries, *entry_texts_as_written(as_text));
+  update.change(1).summary = "changed";
+  update.remove(0);
+  update.append(sample("new", "conv"));
+  EXPECT_EQ(update.remove_if([](const FileInfo& info) { return info.id == "id-3"; }), 1u);
+  update.change(update.entries().size() - 1).name = "renamed";
+  ASSERT_EQ(update.entries().size(), 5u);
+  EXPECT_EQ(update.entries()[0].summary, "changed");
+  EXPECT_EQ(update.serialize(), serialize_index(update.entries()));
+  // Texts that do not match the entries are not used at all.
+  IndexUpdate unmatched(entries, {std::string_view("  {}")});
+  EXPECT_EQ(unmatched.serialize(), written);
 }
 
 TEST(IndexFormat, QuotedPaths) {

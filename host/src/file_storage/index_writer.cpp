@@ -83,19 +83,32 @@ void append_entry(std::string& out, const FileInfo& info) {
 }  // namespace
 
 Result<std::string> serialize_index(const std::vector<FileInfo>& entries) {
+  return serialize_index_reusing(entries, {});
+}
+
+Result<std::string> serialize_index_reusing(const std::vector<FileInfo>& entries,
+                                            const std::vector<std::string_view>& as_written) {
   if (entries.empty()) return std::string("[]");
+  auto kept = [&](std::size_t i) {
+    return i < as_written.size() ? as_written[i] : std::string_view();
+  };
   std::size_t estimate = 2;
-  for (const FileInfo& info : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FileInfo& info = entries[i];
     // The text itself, a few escapes and the fixed part of an entry.
     const std::size_t text = info.content.size() + info.summary.size() + info.name.size();
-    estimate += text + text / 16 + 256;
+    estimate += kept(i).empty() ? text + text / 16 + 256 : kept(i).size() + 2;
   }
   std::string out;
   out.reserve(estimate);
   out.append("[\n");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i != 0) out.append(",\n");
-    append_entry(out, entries[i]);
+    if (kept(i).empty()) {
+      append_entry(out, entries[i]);
+    } else {
+      out.append(kept(i));
+    }
   }
   out.append("\n]");
   // The written text is valid UTF-8 exactly when every field was; the JSON
