@@ -4,7 +4,6 @@ import type { Conversation } from '../../core/conversations';
 import { rowTime, type HistoryEntry } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
-import './historyRow.css';
 
 /** Outline sections shown as tags; the rest are counted. */
 export const SHOWN_SECTIONS = 3;
