@@ -16,7 +16,7 @@ describe('a screen that fails while rendering', () => {
   it('shows a short message and "Reload" instead of an empty window', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     render(<Root address={{ pathname: '/auth', hash: '' }} />);
-    expect(screen.getByRole('alert')).toHaveTextContent('Something went wrong');
+    expect(await screen.findByRole('alert')).toHaveTextContent('Something went wrong');
     expect(screen.getByRole('button', { name: 'Reload' })).toBeInTheDocument();
     expect(error).toHaveBeenCalledWith('[ui] Screen failed:', expect.any(Error), expect.anything());
   });

@@ -1,13 +1,27 @@
+import { lazy, Suspense } from 'react';
+
 import { screenFor, type WindowAddress } from '../core/routes';
 import { AccountsBackendProvider, AuthProvider } from './account/AuthProvider';
 import { SettingsAccountBridge } from './account/SettingsAccountBridge';
-import { AdvancedSettingsPage } from './screens/AdvancedSettingsPage';
-import { Auth } from './screens/Auth';
-import { LoginPage } from './screens/LoginPage';
 import { OverlayScreen } from './screens/OverlayScreen';
-import { ProfilePage } from './screens/ProfilePage';
 import { ThemeProvider } from './theme/ThemeProvider';
 import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
+
+// The overlay starts with the app and is in the first bundle; the other
+// windows' screens load with their window, so the overlay's start does not
+// parse them.
+const AdvancedSettingsPage = lazy(() =>
+  import('./screens/AdvancedSettingsPage').then((module) => ({
+    default: module.AdvancedSettingsPage,
+  })),
+);
+const Auth = lazy(() => import('./screens/Auth').then((module) => ({ default: module.Auth })));
+const ProfilePage = lazy(() =>
+  import('./screens/ProfilePage').then((module) => ({ default: module.ProfilePage })),
+);
+const LoginPage = lazy(() =>
+  import('./screens/LoginPage').then((module) => ({ default: module.LoginPage })),
+);
 
 /**
  * Picks the window's screen by its address, inside the theme every window
@@ -20,7 +34,9 @@ export function Root({ address }: { address?: WindowAddress }) {
         <AccountsBackendProvider>
           <AuthProvider>
             <SettingsAccountBridge>
-              <Screen address={address} />
+              <Suspense fallback={null}>
+                <Screen address={address} />
+              </Suspense>
             </SettingsAccountBridge>
           </AuthProvider>
         </AccountsBackendProvider>

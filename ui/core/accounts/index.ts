@@ -1,5 +1,5 @@
 export { accountsBackend, type AccountsBackend } from './backend';
-export { createAccountsClient, type AccountsSettings } from './client';
+export type { AccountsSettings } from './client';
 export { loadAccountsBackend } from './load';
 export { syncProfileChangesToSettings, syncProfileToSettings } from './profileSync';
 export type {

@@ -3,7 +3,7 @@ import { Sparkles, X } from 'lucide-react';
 import { memo, useEffect, useRef, type RefObject } from 'react';
 
 import type { ToolActivity } from '../../core/chat';
-import { Markdown } from '../markdown/Markdown';
+import { Markdown } from '../markdown/LazyMarkdown';
 import { CopyButton } from '../ui/CopyButton';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';

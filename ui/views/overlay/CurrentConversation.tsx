@@ -4,7 +4,7 @@ import { memo, type RefObject } from 'react';
 
 import type { ChatMessage, MessageAttachment } from '../../core/conversations';
 import { formatFileSize } from '../../core/files';
-import { Markdown } from '../markdown/Markdown';
+import { Markdown } from '../markdown/LazyMarkdown';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';

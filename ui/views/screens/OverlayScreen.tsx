@@ -6,6 +6,7 @@ import { checkForUpdate } from '../../core/commands';
 import { isFocusLossHeld } from '../../core/focusHold';
 import { useCompletion } from '../hooks/useCompletion';
 import { useWindowFocus } from '../hooks/useWindowFocus';
+import { preloadMarkdown } from '../markdown/LazyMarkdown';
 import { useLatestPerFrame } from '../markdown/useLatestPerFrame';
 import { AnswerPanel, isAnswerPanelOpen } from '../overlay/AnswerPanel';
 import { AttachButton } from '../overlay/AttachButton';
@@ -65,6 +66,11 @@ export function OverlayScreen() {
   };
   useOverlayHeight(Object.values(open).some(Boolean));
   useStartupTasks();
+  // An answer is coming: the Markdown renderer loads while the question is asked.
+  const answerComing = chat.input !== '' || chat.isLoading || hasConversation;
+  useEffect(() => {
+    if (answerComing) preloadMarkdown();
+  }, [answerComing]);
   useSpotlight();
 
   // The answer stays when the overlay loses the focus; the other panels close
