@@ -68,20 +68,24 @@ try {
   await click(await one('[aria-label="Toggle voice input"]'));
   await one('[data-face="listening"]', 'the listening button');
   const file = path.join(dir, 'question.wav');
-  const question = await wavSamples(await speechFile(SENTENCES[0], file));
-  const speechEnds = (lastVoiced(question) + 1) / 16000;
+  await speechFile(SENTENCES[0], file);
+  // The player ends once the sound server has played the whole file (it
+  // drains the stream), so the speech ended that long before it ended: the
+  // time the player takes to start and connect is not counted.
+  const samples = await wavSamples(file);
+  const silenceAfterSpeech = (samples.length - (lastVoiced(samples) + 1)) / 16000;
   const latencies = [];
   const cpuBefore = webProcessCpu();
   const liveStart = Date.now();
   for (let run = 0; run < RUNS; run++) {
     const before = transcriber.requests.length;
-    const started = Date.now();
     await audio.play(file);
+    const speechEndedAt = Date.now() - silenceAfterSpeech * 1000;
     await waitFor(() => transcriber.requests.length > before, {
       what: 'the transcription request',
       timeout: 10000,
     });
-    latencies.push(transcriber.requests.at(-1).arrivedAt - started - speechEnds * 1000);
+    latencies.push(transcriber.requests.at(-1).arrivedAt - speechEndedAt);
     await sleep(1000);
   }
   const liveCpu = (webProcessCpu() - cpuBefore) / ((Date.now() - liveStart) / 1000);
@@ -97,7 +101,7 @@ try {
     (liveCpu * 100).toFixed(1),
   );
   console.log(
-    '  end of speech -> transcription request: %s ms (each: %s; includes PulseAudio and capture latency; the 768 ms redemption window is the floor; goal < 1000 ms)',
+    '  end of speech -> transcription request: %s ms (each: %s; from the end of the played speech, capture latency included; the 768 ms redemption window is the floor; goal < 1000 ms)',
     median(latencies).toFixed(0),
     latencies.map((ms) => ms.toFixed(0)).join(', '),
   );
