@@ -61,18 +61,15 @@ Result<fs::path> FileStorage::stored_copy(std::string_view id) const {
   return uploads_dir_ / id;
 }
 
-Result<std::optional<std::string>> FileStorage::read_index_text() const {
-  if (!path_exists(index_path_)) return std::nullopt;
-  auto text = read_utf8_file(index_path_, kIndexParsePadding);
-  if (!text) return fail(text.error());
-  return std::move(*text);
+Result<std::string> FileStorage::read_index_text() const {
+  if (!path_exists(index_path_)) return std::string("[]");
+  return read_utf8_file(index_path_, kIndexParsePadding);
 }
 
 Result<std::vector<FileInfo>> FileStorage::read_entries(IndexFields fields) const {
   auto text = read_index_text();
   if (!text) return fail(text.error());
-  if (!*text) return std::vector<FileInfo>{};
-  return parse_index_in_place(**text, fields);
+  return parse_index_in_place(*text, fields);
 }
 
 Result<> FileStorage::write_entries(const std::vector<FileInfo>& entries) const {
@@ -140,12 +137,8 @@ Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) c
   if (!held) return fail(held.error());
   // The text stays for the write, which copies unchanged entries from it.
   auto text = read_index_text();
-  Result<std::vector<FileInfo>> entries = std::vector<FileInfo>{};
-  if (!text) {
-    entries = fail(text.error());
-  } else if (*text) {
-    entries = parse_index_in_place(**text);
-  }
+  Result<std::vector<FileInfo>> entries =
+      text ? parse_index_in_place(*text) : Result<std::vector<FileInfo>>(fail(text.error()));
   std::vector<std::string_view> as_written;
   if (!entries) {
     if (unreadable == UnreadableIndex::kFail) return fail(entries.error());
@@ -154,9 +147,7 @@ Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) c
     sweep_leftovers(nullptr);  // no entries to tell orphan copies by
   } else {
     sweep_leftovers(&*entries);
-    if (*text) {
-      as_written = entry_texts_as_written(**text).value_or(std::vector<std::string_view>{});
-    }
+    if (text) as_written = entry_texts_as_written(*text).value_or(std::vector<std::string_view>{});
   }
   IndexUpdate current(std::move(*entries), std::move(as_written));
   // A filled-in summary is saved on its own first, as a plain listing would,

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +90,9 @@ class FileStorage {
   // Under the lock: read (with backfill), change, save when needed.
   Result<> update(const Change& change, UnreadableIndex unreadable = UnreadableIndex::kFail) const;
   Result<std::vector<FileInfo>> read_entries(IndexFields fields) const;
-  // The index file's text, padded for the reader; none without an index.
-  Result<std::optional<std::string>> read_index_text() const;
+  // The index file's text, padded for the reader; "[]" while there is no
+  // index (which lists as empty).
+  Result<std::string> read_index_text() const;
   Result<> write_entries(const std::vector<FileInfo>& entries) const;
   Result<> write_update(const IndexUpdate& update) const;
   Result<std::vector<FileInfo>> keep_unreadable_index(const std::string& why) const;

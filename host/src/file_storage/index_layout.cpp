@@ -110,11 +110,12 @@ std::optional<std::vector<std::string_view>> entry_texts_as_written(std::string_
   if (text == "[]") return entries;
   LayoutScanner scan(text);
   if (!scan.literal("[\n")) return std::nullopt;
-  do {
+  while (true) {
     const std::size_t start = scan.pos();
     if (!entry_as_written(scan)) return std::nullopt;
     entries.push_back(text.substr(start, scan.pos() - start));
-  } while (scan.literal(",\n"));
+    if (!scan.literal(",\n")) break;
+  }
   if (!scan.literal("\n]") || !scan.at_end()) return std::nullopt;
   return entries;
 }

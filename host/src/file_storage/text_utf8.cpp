@@ -207,7 +207,7 @@ void append_words(std::string& out, std::string_view text) {
     auto put_ascii = [&](char byte, bool space) {
       // The first of a run of white space becomes ' ', the rest nothing.
       *end = space ? ' ' : byte;
-      end += static_cast<std::size_t>(!(space && after_space != 0));
+      end += static_cast<std::size_t>(!space || after_space == 0);
       after_space = space ? kAfterSpace : 0;
     };
     walk_text(
