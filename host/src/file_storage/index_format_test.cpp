@@ -160,7 +160,7 @@ TEST(IndexFormat, QuickAndDetailedReadersAgree) {
 TEST(IndexFormat, QuickAndDetailedWritersAgree) {
   std::string every_byte;
   for (int c = 1; c < 0x80; ++c) every_byte += static_cast<char>(c);
-  every_byte += std::string("\0 \xC3\xA9 \xF0\x9F\x98\x80 /", 13);
+  every_byte += std::string("\0 \xC3\xA9 \xF0\x9F\x98\x80 /", 11);
   FileInfo odd = sample("odd", every_byte);
   odd.name = odd.content = odd.summary = every_byte;
   odd.size = UINT64_MAX;
