@@ -46,7 +46,9 @@ function kindOf(pid) {
   if (comm.startsWith('WebKitWebProces')) return 'web';
   if (comm.startsWith('WebKitNetworkPr')) return 'network';
   if (comm.startsWith('WebKitWebDriver')) return 'driver';
-  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  // Chromium rewrites its processes' command lines with spaces between the
+  // arguments.
+  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
   const type = args.find((arg) => arg.startsWith('--type='))?.slice('--type='.length);
   if (type === 'gpu-process') return 'gpu';
   if (type) return type;
@@ -318,15 +320,28 @@ async function measureChromium() {
 }
 
 /**
- * Start-up with the real sidecar: its build stamp matching (straight to
+ * Start-up with the real sidecar, until it answers ("[sidecar] Ready."; the
+ * overlay's page loads meanwhile): its build stamp matching (straight to
  * "node") against a missing stamp (npm ci and a full build first).
  */
 async function measureSidecarStartup() {
   if (await portOpen(SIDECAR_PORT)) return null;
+  const untilReady = async () => {
+    const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
+    try {
+      const { ms, child } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
+        out.includes('[sidecar] Ready.'),
+      );
+      await stop(child);
+      return ms;
+    } finally {
+      rmSync(data, { recursive: true, force: true });
+    }
+  };
   const stamp = path.resolve(here, '../sidecar/dist/.build-stamp');
-  const stamped = (await launchHost()).ms;
+  const stamped = await untilReady();
   rmSync(stamp, { force: true });
-  const full = (await launchHost()).ms;
+  const full = await untilReady();
   return { stamped, full };
 }
 
@@ -377,7 +392,7 @@ console.log(
 );
 if (sidecarStartup) {
   console.log(
-    `Start-up with the real sidecar: build stamp matching ${sidecarStartup.stamped.toFixed(0)} ms, full install + build ${(sidecarStartup.full / 1000).toFixed(1)} s`,
+    `Launch → the real sidecar answering: build stamp matching ${sidecarStartup.stamped.toFixed(0)} ms, full install + build ${(sidecarStartup.full / 1000).toFixed(1)} s`,
   );
 } else {
   console.log('Start-up with the real sidecar: skipped, 127.0.0.1:8765 is in use');

@@ -106,6 +106,11 @@ async function stream(tokens: string[]): Promise<Run> {
   document.body.appendChild(container);
   const root = createRoot(container);
   flushSync(() => root.render(<OverlayScreen />));
+  // The app loads the Markdown renderer while the user types the question, a
+  // local chunk that is there long before the first token; here its first
+  // import goes through the module runner's transform, which is not the app's
+  // time: it is loaded before asking.
+  await import('../views/markdown/Markdown');
   ask('Write a long answer');
   while (!server.started()) await nextTurn();
 

@@ -11,9 +11,24 @@ import { runnerImport } from 'vite';
 process.env.NODE_ENV ??= 'production';
 
 const here = dirname(fileURLToPath(import.meta.url));
+
+// Stylesheets the views import mean nothing in Node (jsdom lays nothing out)
+// and the module runner's own CSS handling needs a whole build set-up: each
+// becomes an empty module.
+const EMPTY_STYLESHEET = '\0bench-empty-stylesheet';
+const stylesheetsAsEmptyModules = {
+  name: 'bench-empty-stylesheets',
+  enforce: 'pre',
+  resolveId: (id) => (id.endsWith('.css') ? EMPTY_STYLESHEET : null),
+  load: (id) => (id === EMPTY_STYLESHEET ? 'export default "";' : null),
+};
 const ALL = ['chatStream.ts', 'answerStream.tsx', 'historyBrowser.tsx'];
 const chosen = process.argv.slice(2);
 for (const file of chosen.length > 0 ? chosen : ALL) {
   process.env.QUENVAR_BENCH_MODULE = file;
-  await runnerImport(join(here, 'runInRunner.ts'), { configFile: false, logLevel: 'error' });
+  await runnerImport(join(here, 'runInRunner.ts'), {
+    configFile: false,
+    logLevel: 'error',
+    plugins: [stylesheetsAsEmptyModules],
+  });
 }
