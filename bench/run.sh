@@ -21,8 +21,10 @@ log "Context files"
 "$ROOT/bench/file_storage/run.sh" --json | keep file_storage
 log "Sidecar"
 (cd "$ROOT/sidecar" && npm run bench --silent -- --json) | keep sidecar
-log "UI"
+log "UI (Node and jsdom)"
 (cd "$ROOT/ui" && npm run bench --silent)
+log "History browser in the app"
+"$ROOT/e2e/run-display.sh" node "$ROOT/ui/bench/historyBrowserWebview.mjs"
 
 log "Goals"
 node "$ROOT/bench/summary.mjs" "app=$figures/app" "file_storage=$figures/file_storage" \
