@@ -9,7 +9,6 @@ import { PICK_LOADING_MS } from '../overlay/RecentConversations';
 import { Panel } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { HistoryRow } from './HistoryRow';
-import { ROW_ICONS_CSS, ROW_ICONS_HREF } from './rowIcons';
 import { useRevealOnScroll } from './useRevealOnScroll';
 
 export interface FullChatHistoryProps {
@@ -136,9 +135,6 @@ export const FullChatHistory = memo(function FullChatHistory({
         // button: that focus move must not close this one.
         onFocusOutside={(event) => event.preventDefault()}
       >
-        <style href={ROW_ICONS_HREF} precedence="default">
-          {ROW_ICONS_CSS}
-        </style>
         {/* The subtitle runs under the whole row: beside the search field it
             would wrap. */}
         <header className="panel-header history-header">
