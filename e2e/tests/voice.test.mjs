@@ -155,7 +155,22 @@ describe('voice input through a real microphone path', () => {
           super(...args);
           capture.contexts.push(this);
         }
-      };`);
+      };
+      // What the button showed and when, for the message of a failure.
+      const started = performance.now();
+      capture.faces = [];
+      new MutationObserver(() => {
+        const face = document.querySelector('[data-face]')?.dataset.face ?? 'none';
+        if (capture.faces.at(-1)?.[1] !== face) {
+          capture.faces.push([Math.round(performance.now() - started), face]);
+        }
+      }).observe(document.body, { subtree: true, childList: true, attributeFilter: ['data-face'] });`);
+    // Why no utterance arrived: the button's faces over time, the audio
+    // context's state and any error the overlay shows.
+    const heard = () =>
+      page(`const { faces, contexts } = window.__voiceCapture;
+            const error = document.querySelector('[role="alert"]')?.textContent ?? null;
+            return JSON.stringify({ faces, contexts: contexts.map((c) => c.state), error });`);
     await click(await one('[aria-label="Toggle voice input"]'));
     const listening = await one('[data-face="listening"]', 'the listening button');
     assert.equal(await listening.getAttribute('aria-label'), 'Stop listening');
@@ -175,6 +190,9 @@ describe('voice input through a real microphone path', () => {
     await waitFor(() => transcriber.requests.length === 1, {
       what: 'the transcription request',
       timeout: 15000,
+    }).catch(async (error) => {
+      error.message += ` (heard: ${await heard()})`;
+      throw error;
     });
     const [request] = transcriber.requests;
     assert.equal(request.authorization, 'Bearer sk-e2e');
