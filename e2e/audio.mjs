@@ -70,6 +70,13 @@ export async function startPulseAudio({
      */
     play: (file, sink = sinks[0]) =>
       run('paplay', ['-s', server, '-d', sink, '--latency-msec=20', file], { env }),
+    /** Whether a client (not one of the server's own modules) is recording, uncorked. */
+    async recording() {
+      const outputs = (await pactl('list', 'source-outputs')).split(/\n(?=Source Output #)/);
+      return outputs.some(
+        (output) => /Driver: protocol-native\.c/.test(output) && /Corked: no/.test(output),
+      );
+    },
     async stop() {
       if (daemon.exitCode === null && daemon.signalCode === null) daemon.kill('SIGTERM');
       const timer = setTimeout(() => daemon.kill('SIGKILL'), 5000);

@@ -179,6 +179,10 @@ describe('voice input through a real microphone path', () => {
       `return window.__voiceCapture.streams[0]?.getAudioTracks()[0]?.label ?? null;`,
     );
     assert.equal(label, 'Remapped Monitor of Null Output');
+    // The capture starts recording a moment after the page has the stream:
+    // speak once the server has the app's recording running, as a person
+    // speaks once the button shows that it listens.
+    await waitFor(() => audio.recording(), { what: 'the app recording from the microphone' });
 
     const file = path.join(dir, 'question.wav');
     await writeFile(
