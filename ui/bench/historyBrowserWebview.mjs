@@ -6,11 +6,20 @@
 // layout), and until the next task (which adds React's passive effects, the
 // timers due and, when one falls due, a frame with its painting).
 //
+//
+// Latency on a 2-core machine with software GL includes the time the page's
+// thread waits for a core while the web process's painting and compositing
+// threads (Skia's workers, Mesa's llvmpipe) draw the previous frames. So the
+// benchmark also counts the main thread's own CPU time per interaction (from
+// /proc, each interaction run by a script of its own, less what an empty
+// script costs): the work the thread itself does, whatever else runs.
+//
 // Needs the app built with this UI and an X display, as the end-to-end tests:
 //   cd e2e && QUENVAR_BINARY=<app> ./run-display.sh node ../ui/bench/historyBrowserWebview.mjs
 import console from 'node:console';
+import { readFileSync } from 'node:fs';
 
-import { launchApp, waitFor } from '../../e2e/harness.mjs';
+import { launchApp, processTree, waitFor } from '../../e2e/harness.mjs';
 
 const OPENINGS = 10;
 const SEARCH = 'invoice draft';
@@ -112,6 +121,51 @@ const MEASURE = `
   return { first, open, keys };
 `;
 
+// Steps run one script each, for the main thread's CPU time between them.
+const STEPS = `
+  const [step, value] = arguments;
+  const dialog = (name) => document.querySelector('[role="dialog"][aria-label="' + name + '"]');
+  const until = async (check) => { for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); if (!check()) throw new Error('timed out'); };
+  const settle = () => new Promise((r) => setTimeout(r, 50));
+  if (step === 'recent') {
+    document.querySelector('[aria-label="View All Chat History"]').click();
+    await until(() => dialog('Recent Conversations'));
+    await new Promise((r) => setTimeout(r, 500));
+  } else if (step === 'view all') {
+    document.querySelector('[title="View all conversations"]').click();
+    await until(() => document.querySelectorAll('.history-row').length > 0);
+    await settle();
+  } else if (step === 'close') {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    await until(() => !dialog('Conversation History'));
+    await new Promise((r) => setTimeout(r, 300));
+  } else if (step === 'type') {
+    const input = document.querySelector('input[placeholder="Search conversations..."]');
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    setValue.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    await settle();
+  } else {
+    await settle();
+  }
+`;
+
+/** Nanoseconds the thread `tid` of `pid` has run. */
+const cpuNs = (pid, tid) =>
+  Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]);
+
+/** The main thread's CPU time, in ms, of each run of `step`. */
+async function mainThreadMs(app, pid, step, values) {
+  const times = [];
+  for (const value of values) {
+    const before = cpuNs(pid, pid);
+    const result = await app.evaluate(STEPS, step, value);
+    if (!result.ok) throw new Error(result.error);
+    times.push((cpuNs(pid, pid) - before) / 1e6);
+  }
+  return times;
+}
+
 function quantile(samples, q) {
   const sorted = [...samples].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];
@@ -124,7 +178,7 @@ function stats(samples) {
 
 function goal(name, figure, limit) {
   const verdict = figure < limit ? 'met' : 'NOT met';
-  return `${name}: ${figure.toFixed(0)} ms main thread (goal < ${limit} ms, ${verdict})`;
+  return `${name}: ${figure.toFixed(0)} ms (goal < ${limit} ms, ${verdict})`;
 }
 
 const app = await launchApp();
@@ -141,6 +195,32 @@ try {
   const result = await app.evaluate(MEASURE, OPENINGS, SEARCH);
   if (!result.ok) throw new Error(result.error);
   const { first, open, keys } = result.value;
+
+  // The same interactions again, for the main thread's own CPU time.
+  const webPid = processTree(app.driverPid).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess');
+    } catch {
+      return false;
+    }
+  });
+  const median = (samples) => quantile(samples, 0.5);
+  const script = median(await mainThreadMs(app, webPid, 'nothing', Array(20).fill(null)));
+  const cpu = { open: [], keys: [] };
+  for (let i = 0; i < OPENINGS; i++) {
+    await mainThreadMs(app, webPid, 'recent', [null]);
+    cpu.open.push(...(await mainThreadMs(app, webPid, 'view all', [null])));
+    await mainThreadMs(app, webPid, 'close', [null]);
+  }
+  await mainThreadMs(app, webPid, 'recent', [null]);
+  await mainThreadMs(app, webPid, 'view all', [null]);
+  const typed = [];
+  for (let n = 1; n <= SEARCH.length; n++) typed.push(SEARCH.slice(0, n));
+  for (let n = SEARCH.length - 1; n >= 0; n--) typed.push(SEARCH.slice(0, n));
+  for (let round = 0; round < 3; round++) {
+    cpu.keys.push(...(await mainThreadMs(app, webPid, 'type', typed)));
+  }
+  const own = (samples) => samples.map((ms) => Math.max(0, ms - script));
   console.log(
     `\nHistory browser in the app: 50 conversations of 200 messages (${(seeded.value / 1e6).toFixed(1)} MB stored)`,
   );
@@ -153,10 +233,17 @@ try {
   console.log(`${`opening again, to the next task`.padEnd(40)}${stats(open.map(([, b]) => b))}`);
   console.log(`${`keystroke, laid out (${keys.length})`.padEnd(40)}${stats(keys.map(([a]) => a))}`);
   console.log(`${`keystroke, to the next task`.padEnd(40)}${stats(keys.map(([, b]) => b))}`);
-  console.log(goal('first open', first[1], OPEN_GOAL_MS));
+  console.log(
+    `${`opening, main thread CPU (${cpu.open.length})`.padEnd(40)}${stats(own(cpu.open))}`,
+  );
+  console.log(
+    `${`keystroke, main thread CPU (${cpu.keys.length})`.padEnd(40)}${stats(own(cpu.keys))}`,
+  );
+  console.log(`  (an empty script's ${script.toFixed(1)} ms taken off each)`);
+  console.log(goal('first opening, latency to the next task', first[1], OPEN_GOAL_MS));
   console.log(
     goal(
-      'opening again, p95',
+      'opening again, latency p95',
       quantile(
         open.map(([, b]) => b),
         0.95,
@@ -166,7 +253,7 @@ try {
   );
   console.log(
     goal(
-      'keystroke p95',
+      'keystroke, latency p95',
       quantile(
         keys.map(([, b]) => b),
         0.95,
@@ -174,6 +261,8 @@ try {
       KEY_GOAL_MS,
     ),
   );
+  console.log(goal('opening, main thread CPU p95', quantile(own(cpu.open), 0.95), OPEN_GOAL_MS));
+  console.log(goal('keystroke, main thread CPU p95', quantile(own(cpu.keys), 0.95), KEY_GOAL_MS));
 } finally {
   await app.quit();
 }
