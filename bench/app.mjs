@@ -155,14 +155,18 @@ const milestones = (output) =>
   );
 
 /**
- * Launches the app with a fresh data folder until its overlay page has loaded;
- * runs `whileRunning` on the process, then stops it.
+ * Launches the app with a fresh data folder until it prints `until` (by
+ * default: its overlay page has loaded); runs `whileRunning` on the process,
+ * then stops it.
  */
-async function launchHost(whileRunning = async () => undefined) {
+async function launchHost(
+  whileRunning = async () => undefined,
+  until = '[platform] Page loaded in window main',
+) {
   const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
   try {
     const { ms, child, output } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
-      out.includes('[platform] Page loaded in window main'),
+      out.includes(until),
     );
     try {
       const extra = await whileRunning(child);
@@ -326,18 +330,7 @@ async function measureChromium() {
  */
 async function measureSidecarStartup() {
   if (await portOpen(SIDECAR_PORT)) return null;
-  const untilReady = async () => {
-    const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
-    try {
-      const { ms, child } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
-        out.includes('[sidecar] Ready.'),
-      );
-      await stop(child);
-      return ms;
-    } finally {
-      rmSync(data, { recursive: true, force: true });
-    }
-  };
+  const untilReady = async () => (await launchHost(undefined, '[sidecar] Ready.')).ms;
   const stamp = path.resolve(here, '../sidecar/dist/.build-stamp');
   const stamped = await untilReady();
   rmSync(stamp, { force: true });

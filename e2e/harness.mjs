@@ -279,15 +279,15 @@ export function processTree(pid) {
   return all;
 }
 
-/** How many of `pid`'s descendants are WebKit web processes. */
-export function webProcessCount(pid) {
+/** The WebKit web processes among `pid`'s descendants. */
+export function webProcesses(pid) {
   return processTree(pid).filter((child) => {
     try {
       return readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces');
     } catch {
       return false;
     }
-  }).length;
+  });
 }
 
 /** Starts the app directly (no WebDriver), for tests of how the process ends. */

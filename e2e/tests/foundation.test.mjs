@@ -9,7 +9,7 @@ import {
   launchApp,
   spawnApp,
   waitFor,
-  webProcessCount,
+  webProcesses,
   windowExists,
   windowGeometry,
 } from '../harness.mjs';
@@ -160,7 +160,7 @@ describe('overlay at scale 1', () => {
   });
 
   test("settings window opens once in the overlay's web process, refuses window queries, closes alone", async () => {
-    assert.equal(webProcessCount(app.driverPid), 1);
+    assert.equal(webProcesses(app.driverPid).length, 1);
     assert.equal((await app.invoke('open_settings_window')).ok, true);
     await waitFor(() => windowExists(SETTINGS_TITLE), {
       what: 'the settings window',
@@ -198,7 +198,7 @@ describe('overlay at scale 1', () => {
       value: '0.1.1',
     });
 
-    assert.equal(webProcessCount(app.driverPid), 1, 'both windows share one web process');
+    assert.equal(webProcesses(app.driverPid).length, 1, 'both windows share one web process');
 
     await session.switchTo().window(overlay);
     await closeWindow(SETTINGS_TITLE);

@@ -6,7 +6,6 @@
 // layout), and until the next task (which adds React's passive effects, the
 // timers due and, when one falls due, a frame with its painting).
 //
-//
 // Latency on a 2-core machine with software GL includes the time the page's
 // thread waits for a core while the web process's painting and compositing
 // threads (Skia's workers, Mesa's llvmpipe) draw the previous frames. So the
@@ -19,7 +18,7 @@
 import console from 'node:console';
 import { readFileSync } from 'node:fs';
 
-import { launchApp, processTree, waitFor } from '../../e2e/harness.mjs';
+import { launchApp, waitFor, webProcesses } from '../../e2e/harness.mjs';
 
 const OPENINGS = 10;
 const SEARCH = 'invoice draft';
@@ -59,8 +58,22 @@ const SEED = `
   return localStorage.getItem('chat_history').length;
 `;
 
-const MEASURE = `
-  const [openings, search] = arguments;
+// The page's side of both measurements: finding the panels, waiting, typing.
+const PAGE_HELPERS = `
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (check) => { for (let i = 0; i < 200 && !check(); i++) await wait(10); if (!check()) throw new Error('timed out'); };
+  const dialog = (name) => document.querySelector('[role="dialog"][aria-label="' + name + '"]');
+  const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  const typeSearch = (value) => {
+    const input = document.querySelector('input[placeholder="Search conversations..."]');
+    setValue.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+`;
+
+const MEASURE = `${PAGE_HELPERS}
+  const [openings, typed] = arguments;
   const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
   // React renders a click's update in a microtask after the event: let the
   // microtasks run, then force style and layout.
@@ -68,9 +81,6 @@ const MEASURE = `
     for (let i = 0; i < 3; i++) await Promise.resolve();
     document.body.offsetHeight;
   };
-  const until = async (check) => { for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); if (!check()) throw new Error('timed out'); };
-  const dialog = (name) => document.querySelector('[role="dialog"][aria-label="' + name + '"]');
-  const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
   const open = [];
   let first;
   for (let i = 0; i < openings + 2; i++) {
@@ -78,7 +88,7 @@ const MEASURE = `
     await until(() => dialog('Recent Conversations'));
     // A user takes this long at least to reach "View All"; the panel uses it
     // to summarise the store in idle moments.
-    await new Promise((r) => setTimeout(r, 500));
+    await wait(500);
     const viewAll = document.querySelector('[title="View all conversations"]');
     const started = performance.now();
     viewAll.click();
@@ -90,60 +100,48 @@ const MEASURE = `
     if (rows === 0) throw new Error('the browser showed no rows');
     if (i === 0) first = [laidOut, settled];
     if (i >= 2) open.push([laidOut, settled]);
-    await new Promise((r) => setTimeout(r, 300));
+    await wait(300);
     escape();
     await until(() => !dialog('Conversation History'));
-    await new Promise((r) => setTimeout(r, 300));
+    await wait(300);
   }
   document.querySelector('[aria-label="View All Chat History"]').click();
   await until(() => dialog('Recent Conversations'));
   document.querySelector('[title="View all conversations"]').click();
   await until(() => dialog('Conversation History'));
-  await new Promise((r) => setTimeout(r, 300));
-  const input = document.querySelector('input[placeholder="Search conversations..."]');
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  await wait(300);
   const keys = [];
-  const type = async (value) => {
+  for (const value of typed) {
     const started = performance.now();
-    setValue.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
+    typeSearch(value);
     await rendered();
     const laidOut = performance.now() - started;
     await nextTask();
     keys.push([laidOut, performance.now() - started]);
-    await new Promise((r) => setTimeout(r, 20));
-  };
-  for (let round = 0; round < 3; round++) {
-    for (let n = 1; n <= search.length; n++) await type(search.slice(0, n));
-    for (let n = search.length - 1; n >= 0; n--) await type(search.slice(0, n));
+    await wait(20);
   }
   escape();
   return { first, open, keys };
 `;
 
 // Steps run one script each, for the main thread's CPU time between them.
-const STEPS = `
+const STEPS = `${PAGE_HELPERS}
   const [step, value] = arguments;
-  const dialog = (name) => document.querySelector('[role="dialog"][aria-label="' + name + '"]');
-  const until = async (check) => { for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); if (!check()) throw new Error('timed out'); };
-  const settle = () => new Promise((r) => setTimeout(r, 50));
+  const settle = () => wait(50);
   if (step === 'recent') {
     document.querySelector('[aria-label="View All Chat History"]').click();
     await until(() => dialog('Recent Conversations'));
-    await new Promise((r) => setTimeout(r, 500));
+    await wait(500);
   } else if (step === 'view all') {
     document.querySelector('[title="View all conversations"]').click();
     await until(() => document.querySelectorAll('.history-row').length > 0);
     await settle();
   } else if (step === 'close') {
-    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    escape();
     await until(() => !dialog('Conversation History'));
-    await new Promise((r) => setTimeout(r, 300));
+    await wait(300);
   } else if (step === 'type') {
-    const input = document.querySelector('input[placeholder="Search conversations..."]');
-    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-    setValue.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
+    typeSearch(value);
     await settle();
   } else {
     await settle();
@@ -192,18 +190,17 @@ try {
   const seeded = await app.evaluate(SEED);
   if (!seeded.ok) throw new Error(seeded.error);
   await app.session.manage().setTimeouts({ script: 120_000 });
-  const result = await app.evaluate(MEASURE, OPENINGS, SEARCH);
+  // The search typed letter by letter and erased again, three times.
+  const typed = [];
+  for (let n = 1; n <= SEARCH.length; n++) typed.push(SEARCH.slice(0, n));
+  for (let n = SEARCH.length - 1; n >= 0; n--) typed.push(SEARCH.slice(0, n));
+  const rounds = [...typed, ...typed, ...typed];
+  const result = await app.evaluate(MEASURE, OPENINGS, rounds);
   if (!result.ok) throw new Error(result.error);
   const { first, open, keys } = result.value;
 
   // The same interactions again, for the main thread's own CPU time.
-  const webPid = processTree(app.driverPid).find((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess');
-    } catch {
-      return false;
-    }
-  });
+  const [webPid] = webProcesses(app.driverPid);
   const median = (samples) => quantile(samples, 0.5);
   const script = median(await mainThreadMs(app, webPid, 'nothing', Array(20).fill(null)));
   const cpu = { open: [], keys: [] };
@@ -214,12 +211,7 @@ try {
   }
   await mainThreadMs(app, webPid, 'recent', [null]);
   await mainThreadMs(app, webPid, 'view all', [null]);
-  const typed = [];
-  for (let n = 1; n <= SEARCH.length; n++) typed.push(SEARCH.slice(0, n));
-  for (let n = SEARCH.length - 1; n >= 0; n--) typed.push(SEARCH.slice(0, n));
-  for (let round = 0; round < 3; round++) {
-    cpu.keys.push(...(await mainThreadMs(app, webPid, 'type', typed)));
-  }
+  cpu.keys.push(...(await mainThreadMs(app, webPid, 'type', rounds)));
   const own = (samples) => samples.map((ms) => Math.max(0, ms - script));
   console.log(
     `\nHistory browser in the app: 50 conversations of 200 messages (${(seeded.value / 1e6).toFixed(1)} MB stored)`,
