@@ -23,7 +23,7 @@ import { flushSync } from 'react-dom';
 import { loadChatHistory, saveChatHistory, type Conversation } from '../core/conversations';
 import { buildHistory, groupByDay, historySearch } from '../core/history';
 import { FullChatHistory } from '../views/history/FullChatHistory';
-import { ROWS_PER_PAGE } from '../views/history/useRevealOnScroll';
+import { FIRST_ROWS } from '../views/history/useRevealOnScroll';
 
 const CONVERSATIONS = 50;
 const MESSAGES = 200;
@@ -138,7 +138,7 @@ export async function main(): Promise<void> {
     const took = await timed(() => show(true));
     if (i === 0) firstOpening = took;
     const rows = document.querySelectorAll('.history-row').length;
-    if (rows !== ROWS_PER_PAGE) throw new Error(`the browser showed ${rows} rows`);
+    if (rows !== FIRST_ROWS) throw new Error(`the browser showed ${rows} rows`);
     if (i >= 2) openings.push(took); // the first two warm up the JIT
     show(false);
     await nextTurn();

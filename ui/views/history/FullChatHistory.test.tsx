@@ -213,21 +213,23 @@ describe('FullChatHistory', () => {
       Array.from({ length: 30 }, (_, i) => conversation(`c${i}`, at(4, 8, 59 - i), ['hi', 'ok'])),
     );
     setup();
-    expect(rowTitles()).toHaveLength(12);
+    expect(rowTitles()).toHaveLength(6);
     expect(rowTitles()[0]).toBe('Title c0');
     scrollNearEnd();
-    expect(rowTitles()).toHaveLength(24);
+    expect(rowTitles()).toHaveLength(18);
     scrollNearEnd();
     expect(rowTitles()).toHaveLength(30);
     expect(observers.every((observer) => observer.stopped)).toBe(true);
 
     search('title c');
-    expect(rowTitles()).toHaveLength(12);
+    expect(rowTitles()).toHaveLength(6);
     search('title c2');
     expect(rowTitles()).toEqual([
       'Title c2',
-      ...Array.from({ length: 10 }, (_, i) => `Title c2${i}`),
+      ...Array.from({ length: 5 }, (_, i) => `Title c2${i}`),
     ]);
+    scrollNearEnd();
+    expect(rowTitles()).toHaveLength(11);
   });
 
   it('shows what can be read of a damaged store', () => {

@@ -1,9 +1,21 @@
 import { useCallback, useState, type CSSProperties } from 'react';
 
-/** Rows rendered at first, and added each time the list is scrolled near its end. */
+/**
+ * Rows rendered when the list opens or its search changes: the open window's
+ * list shows four and a half rows of ~100 px, so six fill it with one to
+ * spare. Every row more is DOM, style and layout work on each opening and on
+ * each keystroke that changes the matches, for a row nobody sees yet.
+ */
+export const FIRST_ROWS = 6;
+/** Rows added each time the list is scrolled near the end of those rendered. */
 export const ROWS_PER_PAGE = 12;
-/** How far before the end of the rendered rows the next page is rendered. */
-const AHEAD_PX = 400;
+/**
+ * How far before the end of the rendered rows the next page is rendered:
+ * more than a row, so it is there before it scrolls into view, and less than
+ * the first page's overhang below the view, so opening does not reveal a
+ * second page at once.
+ */
+const AHEAD_PX = 120;
 
 /**
  * Where the sentinel sits: AHEAD_PX above the end of the rendered rows, in
@@ -24,9 +36,9 @@ const listStyle: CSSProperties = { position: 'relative' };
 /**
  * How many rows of a long list to render. A full store is far more rows than
  * the panel shows; rendering them all would make opening and every
- * keystroke cost DOM work for rows nobody sees. Starts at one page, grows a
- * page at a time as a sentinel near the last rendered row comes into view,
- * and goes back to one page on `reset`. Without IntersectionObserver every
+ * keystroke cost DOM work for rows nobody sees. Starts with the rows that
+ * fill the view, grows a page at a time as a sentinel near the last rendered
+ * row comes into view, and goes back to the first rows on `reset`. Without IntersectionObserver every
  * row is rendered.
  *
  * The sentinel is observed from its callback ref: elements kept in state
@@ -35,7 +47,7 @@ const listStyle: CSSProperties = { position: 'relative' };
  */
 export function useRevealOnScroll(total: number) {
   const observable = typeof IntersectionObserver !== 'undefined';
-  const [count, setCount] = useState(ROWS_PER_PAGE);
+  const [count, setCount] = useState(FIRST_ROWS);
   const shown = observable ? Math.min(count, total) : total;
   const more = shown < total;
 
@@ -56,6 +68,6 @@ export function useRevealOnScroll(total: number) {
     [shown],
   );
 
-  const reset = () => setCount(ROWS_PER_PAGE);
+  const reset = () => setCount(FIRST_ROWS);
   return { shown, more, reset, sentinelRef, sentinelStyle, listStyle };
 }
