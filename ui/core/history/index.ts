@@ -18,4 +18,4 @@ export {
   type HistoryEntry,
 } from './browse';
 export { rowTime } from './rowTime';
-export { loadHistory, warmHistory } from './load';
+export { loadConversationsNewestFirst, loadHistory, warmHistory } from './load';

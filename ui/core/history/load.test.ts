@@ -1,6 +1,6 @@
 import { saveChatHistory } from '../conversations';
 import { sampleConversation } from '../conversations/testing';
-import { loadHistory, warmHistory } from './load';
+import { loadConversationsNewestFirst, loadHistory, warmHistory } from './load';
 
 /** Runs idle work at once, one item per slice, and counts the slices. */
 function eagerIdle() {
@@ -40,6 +40,27 @@ describe('loadHistory', () => {
     expect(after.get('a')).toBe(before.get('a'));
     expect(after.get('b')).not.toBe(before.get('b'));
     expect(after.get('b')!.chatOutline).not.toEqual(before.get('b')!.chatOutline);
+  });
+});
+
+describe('loadConversationsNewestFirst', () => {
+  beforeEach(() => localStorage.clear());
+
+  it('parses the store again only when its text changed, and the browser reads that parse', () => {
+    saveChatHistory([sampleConversation('a', 1000), sampleConversation('b', 2000)]);
+    const recent = loadConversationsNewestFirst();
+    expect(recent.map((conversation) => conversation.id)).toEqual(['b', 'a']);
+    expect(loadConversationsNewestFirst()).toBe(recent);
+    expect(loadHistory().map((entry) => entry.conversation)).toEqual([...recent]);
+    expect(loadHistory()[0]!.conversation).toBe(recent[0]);
+
+    saveChatHistory([sampleConversation('c', 3000)]);
+    expect(loadConversationsNewestFirst().map((conversation) => conversation.id)).toEqual(['c']);
+    localStorage.setItem('chat_history', '{');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(loadConversationsNewestFirst()).toEqual([]);
+    localStorage.clear();
+    expect(loadConversationsNewestFirst()).toEqual([]);
   });
 });
 

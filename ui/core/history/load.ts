@@ -4,11 +4,13 @@ import { STORAGE_KEYS } from '../settings/keys';
 import { historyEntry, sortedNewestFirst, type HistoryEntry } from './browse';
 
 // Parsing a full store and summarising every conversation is most of the
-// cost of opening the history browser. Two caches keep that off the opening:
-// the entries of the stored text last read (nothing else changes them), and
-// each conversation's entry, so that a store where one conversation changed
-// summarises that one alone. `warmHistory` fills both while the page is idle.
+// cost of opening the history browser. Three caches keep that off the
+// opening: the conversations parsed from the stored text last read and their
+// entries (nothing else changes them), and each conversation's entry, so
+// that a store where one conversation changed summarises that one alone.
+// `warmHistory` fills them while the page is idle.
 
+let parsed: { stored: string; conversations: Conversation[] } | undefined;
 let last: { stored: string; entries: HistoryEntry[] } | undefined;
 const entries = new Map<string, { version: string; entry: HistoryEntry }>();
 
@@ -38,6 +40,23 @@ function readStored(): string | null {
   }
 }
 
+/** The conversations in `stored` (the store's text as just read), newest update first. */
+function parse(stored: string | null): Conversation[] {
+  if (stored !== null && parsed?.stored === stored) return parsed.conversations;
+  const conversations = sortedNewestFirst(loadChatHistory());
+  parsed = stored === null ? undefined : { stored, conversations };
+  return conversations;
+}
+
+/**
+ * Every stored conversation, newest update first: the recent-conversations
+ * panel reads it on each opening, and the browser's reading and summaries
+ * after it find the store parsed. Not to be changed in place.
+ */
+export function loadConversationsNewestFirst(): readonly Conversation[] {
+  return parse(readStored());
+}
+
 function remember(stored: string | null, list: HistoryEntry[]): HistoryEntry[] {
   last = stored === null ? undefined : { stored, entries: list };
   const kept = new Set(list.map((entry) => entry.conversation.id));
@@ -49,7 +68,7 @@ function remember(stored: string | null, list: HistoryEntry[]): HistoryEntry[] {
 export function loadHistory(): HistoryEntry[] {
   const stored = readStored();
   if (stored !== null && last?.stored === stored) return last.entries;
-  return remember(stored, sortedNewestFirst(loadChatHistory()).map(entryOf));
+  return remember(stored, parse(stored).map(entryOf));
 }
 
 type Idle = (work: (deadline: { timeRemaining(): number }) => void) => void;
@@ -85,7 +104,7 @@ export function warmHistory(idle: Idle = whenIdle): void {
       warming = false;
       return;
     }
-    const pending = sortedNewestFirst(loadChatHistory());
+    const pending = parse(stored);
     const done: HistoryEntry[] = [];
     // The list is kept under the text it was read from, so a store that
     // changes meanwhile is simply read afresh by the next opening (reusing

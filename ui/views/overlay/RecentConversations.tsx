@@ -3,8 +3,8 @@ import { History, LayoutList, MessagesSquare, SquarePen, Trash } from 'lucide-re
 import { memo, useEffect, useState, type RefObject } from 'react';
 
 import { announceNewConversation, pickConversation, removeConversation } from '../../core/chat';
-import { loadChatHistory, type Conversation } from '../../core/conversations';
-import { warmHistory } from '../../core/history';
+import type { Conversation } from '../../core/conversations';
+import { loadConversationsNewestFirst, warmHistory } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
@@ -16,7 +16,7 @@ export const RECENT_COUNT = 5;
 export const PICK_LOADING_MS = 2000;
 
 /** The conversations updated last, newest first. */
-export function recentConversations(conversations: Conversation[]): Conversation[] {
+export function recentConversations(conversations: readonly Conversation[]): Conversation[] {
   return [...conversations].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, RECENT_COUNT);
 }
 
@@ -82,9 +82,10 @@ export const RecentConversations = memo(function RecentConversations({
   }, [loadingId]);
 
   const changeOpen = (next: boolean) => {
-    // Read afresh each time the panel opens; deleting a row does not refill the list.
+    // Read afresh each time the panel opens (parsed again only when the
+    // stored text changed); deleting a row does not refill the list.
     if (next) {
-      setConversations(recentConversations(loadChatHistory()));
+      setConversations(recentConversations(loadConversationsNewestFirst()));
       // "View All" is a click away: have its summaries ready.
       warmHistory();
     }
