@@ -12,6 +12,7 @@
 
 #include "file_storage/clock_ids.h"
 #include "file_storage/extraction.h"
+#include "file_storage/file_io.h"
 #include "file_storage/testing/store_fixture.h"
 
 namespace quenvar::file_storage {
@@ -37,6 +38,7 @@ class ConcurrencyTest : public test_support::StoreTest {
   }
 
   std::vector<std::string> stray_files() const {
+    wait_for_background_removals();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(uploads())) {
       if (entry.path().filename() != "index.json") names.push_back(entry.path().filename());
@@ -149,12 +151,40 @@ TEST_F(ConcurrencyTest, TheNextWriteSweepsWhatKilledWritersLeft) {
   auto kept = upload_file(store(), bytes_of("kept"), "kept.txt");
   ASSERT_TRUE(kept);
   test_support::write_text(uploads() / "index.json.tmp-0b1c", "half an index");
+  // The replaced index's second name, as a writer that died before removing
+  // it leaves it: never read as the index.
+  test_support::write_text(uploads() / ("index.json.tmp-old-" + new_file_id()), "[]");
+  ASSERT_EQ(store().list_files()->size(), 1u);
   test_support::write_text(uploads() / new_file_id(), "a copy whose upload never finished");
   test_support::write_text(uploads() / "notes.txt", "not ours to remove");
   ASSERT_TRUE(store().toggle_context(kept->id));
   const auto strays = stray_files();
   std::set<std::string> left(strays.begin(), strays.end());
   EXPECT_EQ(left, (std::set<std::string>{kept->id, "notes.txt"}));
+}
+
+// A child forked while the parent still removes a replaced index has no
+// such removal of its own to wait for before its writes.
+TEST_F(ConcurrencyTest, AForkedChildWritesWhileItsParentsRemovalRuns) {
+  const auto large = entries(4, 2 << 20);
+  ASSERT_TRUE(store().save_index(large));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(store().save_index(large));  // the 8 MiB replaced goes in the background
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(20);  // a hang ends the child by a signal
+      ::_exit(store().save_index(entries(1, 100)) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(*store().list_files(), entries(1, 100));
+  }
+  // What the children's _exit left unremoved, the next write sweeps.
+  ASSERT_TRUE(store().save_index({}));
+  EXPECT_TRUE(stray_files().empty());
 }
 
 TEST_F(ConcurrencyTest, AnUploadThatFailsToWriteLeavesNoPartialCopy) {

@@ -67,6 +67,25 @@ inline constexpr std::size_t kIndexParsePadding = 64;
 Result<std::vector<FileInfo>> parse_index_in_place(const std::string& text,
                                                    IndexFields fields = IndexFields::kAll);
 
+// parse_index_in_place for the text of a file not yet checked to be UTF-8:
+// text that is not fails with kNotUtf8Text, as read_utf8_file fails. The
+// check costs nothing extra where the quick reader takes the text.
+Result<std::vector<FileInfo>> parse_index_file(const std::string& text,
+                                               IndexFields fields = IndexFields::kAll);
+
+// The entries of an index as a listing reads them ("content" left empty),
+// with each entry's "content" as its JSON string token in `text`, quotes
+// included, for read_content_token. Nothing when the quick reader does not
+// take the text so (or it is not padded as parse_index_in_place reads it):
+// parse it whole then. Text it takes is UTF-8 and well-formed.
+struct IndexListing {
+  std::vector<FileInfo> entries;
+  std::vector<std::string_view> content_tokens;  // by entry, into `text`
+};
+std::optional<IndexListing> parse_index_listing(const std::string& text);
+// The text of a content token from parse_index_listing.
+std::string read_content_token(std::string_view token);
+
 // The same reading and writing through the general JSON library: slower, but
 // its errors say where the text is wrong. parse_index and serialize_index
 // hand it whatever they do not take themselves, so both ways agree.

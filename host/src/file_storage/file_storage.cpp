@@ -63,13 +63,13 @@ Result<fs::path> FileStorage::stored_copy(std::string_view id) const {
 
 Result<std::string> FileStorage::read_index_text() const {
   if (!path_exists(index_path_)) return std::string("[]");
-  return read_utf8_file(index_path_, kIndexParsePadding);
+  return read_whole_file(index_path_, kIndexParsePadding);
 }
 
 Result<std::vector<FileInfo>> FileStorage::read_entries(IndexFields fields) const {
   auto text = read_index_text();
   if (!text) return fail(text.error());
-  return parse_index_in_place(*text, fields);
+  return parse_index_file(*text, fields);
 }
 
 Result<> FileStorage::write_entries(const std::vector<FileInfo>& entries) const {
@@ -89,7 +89,7 @@ Result<std::vector<FileInfo>> FileStorage::list_files() const {
   // written over.
   std::vector<FileInfo> listed;
   auto updated = update([&](IndexUpdate& current) -> Result<bool> {
-    listed = current.entries();
+    listed = current.entries_with_content();
     return false;
   });
   if (!updated) return fail(updated.error());
@@ -111,6 +111,8 @@ Result<> FileStorage::save_index(const std::vector<FileInfo>& entries) const {
 }
 
 void FileStorage::sweep_leftovers(const std::vector<FileInfo>* entries) const {
+  // Not this process's own replaced index, still being removed.
+  wait_for_background_removals();
   std::unordered_set<std::string_view> named;
   if (entries != nullptr) {
     for (const FileInfo& info : *entries) named.insert(info.id);
@@ -121,7 +123,7 @@ void FileStorage::sweep_leftovers(const std::vector<FileInfo>* entries) const {
     const std::string name = it->path().filename().string();
     // Every writer holds the lock, so whatever a write leaves behind while
     // the lock is ours belongs to a writer that died.
-    bool temporary = name.starts_with(index_path_.filename().string() + ".tmp-");
+    bool temporary = name.starts_with(index_path_.filename().string() + kTemporaryInfix);
     bool orphan = entries != nullptr && is_file_id(name) && !named.contains(name);
     std::error_code kind_error;
     if ((!temporary && !orphan) || !it->is_regular_file(kind_error)) continue;
@@ -137,8 +139,21 @@ Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) c
   if (!held) return fail(held.error());
   // The text stays for the write, which copies unchanged entries from it.
   auto text = read_index_text();
+  // Laid out as written, the entries' texts need not be read until they are
+  // asked for: those left alone are copied as they are.
+  std::optional<std::vector<std::string_view>> as_read;
+  if (text) as_read = entry_texts_as_written(*text);
+  if (as_read) {
+    auto listing = parse_index_listing(*text);
+    if (listing && listing->entries.size() == as_read->size()) {
+      sweep_leftovers(&listing->entries);
+      return update_entries(IndexUpdate(std::move(listing->entries), std::move(*as_read),
+                                        std::move(listing->content_tokens)),
+                            change);
+    }
+  }
   Result<std::vector<FileInfo>> entries =
-      text ? parse_index_in_place(*text) : Result<std::vector<FileInfo>>(fail(text.error()));
+      text ? parse_index_file(*text) : Result<std::vector<FileInfo>>(fail(text.error()));
   std::vector<std::string_view> as_written;
   if (!entries) {
     if (unreadable == UnreadableIndex::kFail) return fail(entries.error());
@@ -147,9 +162,12 @@ Result<> FileStorage::update(const Change& change, UnreadableIndex unreadable) c
     sweep_leftovers(nullptr);  // no entries to tell orphan copies by
   } else {
     sweep_leftovers(&*entries);
-    if (text) as_written = entry_texts_as_written(*text).value_or(std::vector<std::string_view>{});
+    if (as_read) as_written = std::move(*as_read);
   }
-  IndexUpdate current(std::move(*entries), std::move(as_written));
+  return update_entries(IndexUpdate(std::move(*entries), std::move(as_written)), change);
+}
+
+Result<> FileStorage::update_entries(IndexUpdate current, const Change& change) const {
   // A filled-in summary is saved on its own first, as a plain listing would,
   // so it is kept even when the change then fails.
   if (backfill_summaries(current)) {

@@ -89,9 +89,12 @@ class FileStorage {
   using Change = std::function<Result<bool>(IndexUpdate&)>;
   // Under the lock: read (with backfill), change, save when needed.
   Result<> update(const Change& change, UnreadableIndex unreadable = UnreadableIndex::kFail) const;
+  // The rest of update, on the entries as read.
+  Result<> update_entries(IndexUpdate current, const Change& change) const;
   Result<std::vector<FileInfo>> read_entries(IndexFields fields) const;
-  // The index file's text, padded for the reader; "[]" while there is no
-  // index (which lists as empty).
+  // The index file's text, padded for the reader and not yet checked to be
+  // UTF-8 (parse_index_file checks it); "[]" while there is no index (which
+  // lists as empty).
   Result<std::string> read_index_text() const;
   Result<> write_entries(const std::vector<FileInfo>& entries) const;
   Result<> write_update(const IndexUpdate& update) const;

@@ -110,6 +110,7 @@ Result<> FileStorage::wipe_all() const {
   auto held = lock();
   if (!held) return fail(held.error());
   if (path_exists(uploads_dir_)) {
+    wait_for_background_removals();  // a replaced index is not a file to count
     std::size_t deleted = 0;
     std::error_code error;
     fs::directory_iterator it(uploads_dir_, error);

@@ -70,6 +70,24 @@ TEST_F(FileStorageTest, BlankSummariesAreBackfilledAndSaved) {
   EXPECT_THAT(read_text(index_file()), HasSubstr("\"conversation_id\": null\n"));
 }
 
+// The same from an index in the writer's layout, whose entries' texts an
+// update reads only where needed: the listing still has every text.
+TEST_F(FileStorageTest, ABackfillOfAWrittenIndexListsEveryText) {
+  const FileInfo kept = upload("a.txt", "first\n\"text\"");
+  FileInfo blank = upload("b.txt", "second");
+  blank.summary = " ";
+  ASSERT_TRUE(store().save_index({kept, blank}));
+  ::testing::internal::CaptureStdout();
+  auto listed = store().list_files();
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0], kept);
+  EXPECT_EQ((*listed)[1].content, "second");
+  EXPECT_EQ((*listed)[1].summary, "b.txt [txt | 6 bytes] \u2014 second");
+  EXPECT_EQ(read_text(index_file()), *serialize_index(*listed));
+}
+
 TEST_F(FileStorageTest, UnreadableIndexFailsOperationsAndStaysAsItWas) {
   write_text(index_file(), "[{\"id\": ");
   EXPECT_FALSE(store().list_files());

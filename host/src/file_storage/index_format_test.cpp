@@ -5,11 +5,13 @@
 
 #include "base/quoted.h"
 #include "file_storage/file_info.h"
+#include "file_storage/file_io.h"
 #include "file_storage/index_update.h"
 
 namespace quenvar::file_storage {
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 FileInfo sample(std::string id, std::optional<std::string> conversation = std::nullopt) {
@@ -134,26 +136,89 @@ TEST(IndexFormat, QuickAndDetailedReadersAgree) {
       with(R"(, "name": "\x")"),
       with(", \"name\": \"tab\there\""),
       with("") + " x",
+      // A listing leaves the text unread, but not unchecked.
+      with(R"(, "content": "a\"b \\ \/ \b\f\n\r\t \u00E9 \ud83d\ude00 \\u12")"),
+      with(R"(, "content": "\x")"),
+      with(R"(, "content": "\u12")"),
+      with(R"(, "content": "\u12g4")"),
+      with(R"(, "content": "\ud800")"),
+      with(R"(, "content": "\udc00")"),
+      with(R"(, "content": "\")"),
+      with(", \"content\": \"tab\there\""),
+      with(R"(, "content": ["text"])"),
+      with(R"(, "content": null)"),
+      // Forms the listing hands on to the full parse, and what it takes.
+      with(R"(, "\u0073ummary": "an escaped key")"),
+      with(R"(, "summary": "\x")"),
+      with(R"(, "summary": "a", "summary": nul)"),
+      with(R"(, "is_context_enabled": truex)"),
+      with(R"(, "size": 03)"),
+      with(R"(, "size": 3e0)"),
+      with(R"(, "size": 0)"),
+      with("") + "]",
+      with("") + " ,",
+      "[ ]",
+      // A NUL anywhere is the detailed reader's to report.
+      with("") + std::string(1, '\0'),
+      "[{" + entry + "}" + std::string(1, '\0') + "]",
+      with(", \"size\": 3" + std::string(1, '\0')),
+      with(", \"summary\": null" + std::string(1, '\0')),
+      with(", \"is_context_enabled\": true" + std::string(1, '\0')),
+      with(", \"content\": \"a" + std::string(1, '\0') + "b\""),
+      with(", \"" + std::string(1, '\0') + "\": 1"),
+      "[{" + entry + "}, {" + entry + "}, 1]",
+      "[{" + entry + "} {" + entry + "}]",
   };
   for (const std::string& text : texts) {
+    const std::string shown = text.substr(0, 200);
     auto quick = parse_index(text);
     auto detailed = parse_index_detailed(text);
-    EXPECT_EQ(quick.has_value(), detailed.has_value()) << text.substr(0, 200);
+    EXPECT_EQ(quick.has_value(), detailed.has_value()) << shown;
     if (quick && detailed) {
-      EXPECT_EQ(*quick, *detailed) << text.substr(0, 200);
-      std::string padded = text;
-      padded.reserve(text.size() + kIndexParsePadding);
-      EXPECT_EQ(parse_index_in_place(padded), quick) << text.substr(0, 200);
-      // The same entries, the text maybe left out.
-      auto without_content = parse_index(text, IndexFields::kWithoutContent);
-      ASSERT_TRUE(without_content) << text.substr(0, 200);
-      for (auto* list : {&*quick, &*without_content}) {
+      EXPECT_EQ(*quick, *detailed) << shown;
+    } else if (!quick && !detailed) {
+      EXPECT_EQ(quick.error(), detailed.error()) << shown;
+    }
+    std::string padded = text;
+    padded.reserve(text.size() + kIndexParsePadding);
+    EXPECT_EQ(parse_index_in_place(padded), quick) << shown;
+    // A listing: the same entries and errors, the text maybe left out.
+    for (auto listing : {parse_index(text, IndexFields::kWithoutContent),
+                         parse_index_in_place(padded, IndexFields::kWithoutContent),
+                         parse_index_file(padded, IndexFields::kWithoutContent)}) {
+      if (!quick) {
+        EXPECT_EQ(listing, quick) << shown;
+        continue;
+      }
+      ASSERT_TRUE(listing) << shown;
+      auto expected = *quick;
+      for (auto* list : {&expected, &*listing}) {
         for (FileInfo& info : *list) info.content.clear();
       }
-      EXPECT_EQ(*without_content, *quick) << text.substr(0, 200);
-    } else if (!quick && !detailed) {
-      EXPECT_EQ(quick.error(), detailed.error());
+      EXPECT_EQ(*listing, expected) << shown;
     }
+  }
+}
+
+// Text that is not UTF-8 fails as a file read fails, before any reader
+// words an error of its own (a NUL's too).
+TEST(IndexFormat, AnIndexFileIsCheckedForUtf8) {
+  const std::string entry =
+      R"([{"id": "i", "name": "n", "file_type": "md", "size": 3, "upload_date": "d", )"
+      R"("content": "c", "is_context_enabled": true, "summary": "s"}])";
+  for (auto fields : {IndexFields::kAll, IndexFields::kWithoutContent}) {
+    for (std::string text : {"[\"\xFF\"]"s, "\xEF\xBB"s, entry + "\xC3", "[]\0\xFF"s,
+                             std::string(entry).replace(entry.find("\"c\""), 3, "\"\xC3(\"")}) {
+      text.reserve(text.size() + kIndexParsePadding);
+      EXPECT_EQ(parse_index_file(text, fields), fail(std::string(kNotUtf8Text))) << text;
+    }
+    std::string valid = entry;
+    valid.reserve(valid.size() + kIndexParsePadding);
+    auto read = parse_index_file(valid, fields);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->at(0).summary, "s");
+    EXPECT_EQ(parse_index_file(std::string("[]\0", 3), fields),
+              parse_index_detailed(std::string_view("[]\0", 3)));
   }
 }
 
@@ -240,6 +305,37 @@ TEST(IndexFormat, AnUpdateWritesWhatAFreshWriteWould) {
   // Texts that do not match the entries are not used at all.
   IndexUpdate unmatched(entries, {std::string_view("  {}")});
   EXPECT_EQ(unmatched.serialize(), written);
+}
+
+// An update of a listing reads an entry's text only when it is changed or
+// asked for, and writes what an update of the whole entries writes.
+TEST(IndexFormat, AnUpdateOfAListingReadsTextsWhenAskedFor) {
+  std::vector<FileInfo> entries;
+  for (int i = 0; i < 4; ++i) entries.push_back(sample("id-" + std::to_string(i)));
+  entries[2].content = "\"\\/\b\f\n\r\t\x01 \xF0\x9F\x98\x80";
+  std::string written = *serialize_index(entries);
+  written.reserve(written.size() + kIndexParsePadding);
+  auto listing = parse_index_listing(written);
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->content_tokens.size(), 4u);
+  EXPECT_EQ(read_content_token(listing->content_tokens[2]), entries[2].content);
+
+  IndexUpdate whole(entries, *entry_texts_as_written(written));
+  IndexUpdate lazy(listing->entries, *entry_texts_as_written(written), listing->content_tokens);
+  EXPECT_EQ(lazy.entries()[2].content, "");
+  for (IndexUpdate* update : {&whole, &lazy}) {
+    update->change(2).is_context_enabled = false;
+    update->remove(0);
+    update->append(sample("new"));
+  }
+  EXPECT_EQ(lazy.entries()[1], whole.entries()[1]);  // the changed entry, text and all
+  EXPECT_EQ(lazy.serialize(), whole.serialize());
+  EXPECT_EQ(lazy.entries_with_content(), whole.entries());
+
+  // Not laid out as written: every entry is written from its fields.
+  IndexUpdate anew(listing->entries, {}, listing->content_tokens);
+  EXPECT_EQ(anew.entries(), entries);
+  EXPECT_FALSE(parse_index_listing(std::string(written.data(), written.size())));  // not padded
 }
 
 TEST(IndexFormat, QuotedPaths) {

@@ -22,10 +22,17 @@ class IndexUpdate {
  public:
   // `as_written` holds each entry's text as read, or is empty when the text
   // was not laid out as the writer lays it out (every entry is then written).
-  IndexUpdate(std::vector<FileInfo> entries, std::vector<std::string_view> as_written);
+  // `content_tokens`, when not empty, holds each entry's "content" token (see
+  // parse_index_listing) in place of its text, which is then read only for
+  // the entries that are changed or asked for.
+  IndexUpdate(std::vector<FileInfo> entries, std::vector<std::string_view> as_written,
+              std::vector<std::string_view> content_tokens = {});
 
+  // The entries; "content" may be left empty where it was not read yet.
   const std::vector<FileInfo>& entries() const { return entries_; }
-  // The entry at `index`, to be changed: it is written anew.
+  // The entries with every "content" read.
+  const std::vector<FileInfo>& entries_with_content();
+  // The entry at `index` with its content, to be changed: it is written anew.
   FileInfo& change(std::size_t index);
   void append(FileInfo entry);
   void remove(std::size_t index);
@@ -37,8 +44,11 @@ class IndexUpdate {
   Result<std::string> serialize() const;
 
  private:
+  void read_content(std::size_t index);
+
   std::vector<FileInfo> entries_;
-  std::vector<std::string_view> as_written_;  // by entry; empty: written anew
+  std::vector<std::string_view> as_written_;      // by entry; empty: written anew
+  std::vector<std::string_view> content_tokens_;  // by entry; empty: content read
 };
 
 }  // namespace quenvar::file_storage

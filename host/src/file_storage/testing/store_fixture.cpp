@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "file_storage/commands.h"
+#include "file_storage/file_io.h"
 #include "platform/fake/fake_application.h"
 
 namespace quenvar::file_storage::test_support {
@@ -19,6 +20,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  wait_for_background_removals();  // a replaced index may still be going
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
