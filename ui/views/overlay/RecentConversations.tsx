@@ -74,6 +74,8 @@ export const RecentConversations = memo(function RecentConversations({
 }: RecentConversationsProps) {
   const [conversations, setConversations] = useState<Conversation[]>([]);
   const [loadingId, setLoadingId] = useState<string | null>(null);
+  // Set when "View All" closes the panel: the browser opens in its place.
+  const [handedOver, setHandedOver] = useState(false);
 
   useEffect(() => {
     if (loadingId === null) return;
@@ -85,6 +87,7 @@ export const RecentConversations = memo(function RecentConversations({
     // Read afresh each time the panel opens (parsed again only when the
     // stored text changed); deleting a row does not refill the list.
     if (next) {
+      setHandedOver(false);
       setConversations(recentConversations(loadConversationsNewestFirst()));
       // "View All" is a click away: have its summaries ready.
       warmHistory();
@@ -110,7 +113,17 @@ export const RecentConversations = memo(function RecentConversations({
           <History size={18} />
         </IconButton>
       </Popover.Trigger>
-      <Panel anchor={anchor} className="recent-panel" aria-label="Recent Conversations">
+      <Panel
+        anchor={anchor}
+        className="recent-panel"
+        aria-label="Recent Conversations"
+        // Handed over, it leaves at once (see panels.css) and leaves the focus
+        // where the browser put it, in its search field.
+        data-handover={handedOver || undefined}
+        onCloseAutoFocus={(event) => {
+          if (handedOver) event.preventDefault();
+        }}
+      >
         <PanelHeader
           icon={<MessagesSquare size={15} />}
           title="Recent Conversations"
@@ -122,6 +135,7 @@ export const RecentConversations = memo(function RecentConversations({
                 className="pill-button spot"
                 title="View all conversations"
                 onClick={() => {
+                  setHandedOver(true);
                   onOpenChange(false);
                   onViewAll();
                 }}

@@ -298,8 +298,14 @@ describe('OverlayScreen', () => {
     expect(within(panel).getByText('Start chatting to see your history here')).toBeInTheDocument();
 
     await user.click(within(panel).getByTitle('View all conversations'));
-    expect(await screen.findByRole('dialog', { name: 'Conversation History' })).toBeInTheDocument();
+    const browser = await screen.findByRole('dialog', { name: 'Conversation History' });
     expect(screen.queryByRole('dialog', { name: 'Recent Conversations' })).not.toBeInTheDocument();
+    // The recent panel hands the focus over instead of taking it back to its button.
+    await waitFor(() =>
+      expect(within(browser).getByRole('textbox', { name: 'Search conversations' })).toHaveFocus(),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(within(browser).getByRole('textbox', { name: 'Search conversations' })).toHaveFocus();
   });
 
   it('shows the current conversation newest first with its summary, and "New Chat" leaves it', async () => {
