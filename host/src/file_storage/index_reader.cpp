@@ -44,28 +44,49 @@ enum Required : unsigned {
   kAllRequired = (1U << 7U) - 1,
 };
 
-bool take_text(dom::element value, std::string& into) {
+// `Value` is a value of either of simdjson's readers: the whole-document one
+// (dom::element) or the on-demand one (ondemand::value).
+template <typename Value>
+bool take_text(Value value, std::string& into) {
   std::string_view text;
   if (value.get_string().get(text) != simdjson::SUCCESS) return false;
   into.assign(text);
   return true;
 }
 
+// The fields both readers take alike: the required texts and the flag.
+// Nothing when `key` is none of them; else false when its value has the
+// wrong type.
+template <typename Value>
+std::optional<bool> take_plain_field(std::string_view key, Value value, FileInfo& info,
+                                     unsigned& seen) {
+  struct TextField {
+    std::string_view key;
+    Required bit;
+    std::string FileInfo::*member;
+  };
+  static constexpr TextField kTextFields[] = {
+      {"id", kId, &FileInfo::id},
+      {"name", kName, &FileInfo::name},
+      {"file_type", kFileType, &FileInfo::file_type},
+      {"upload_date", kUploadDate, &FileInfo::upload_date},
+  };
+  for (const TextField& field : kTextFields) {
+    if (key != field.key) continue;
+    seen |= field.bit;
+    return take_text(value, info.*field.member);
+  }
+  if (key == "is_context_enabled") {
+    seen |= kContextEnabled;
+    return value.get_bool().get(info.is_context_enabled) == simdjson::SUCCESS;
+  }
+  return std::nullopt;
+}
+
 // Takes one field into `info`; false when its value has the wrong type.
 bool take_field(std::string_view key, dom::element value, IndexFields fields, FileInfo& info,
                 unsigned& seen) {
-  if (key == "id") {
-    seen |= kId;
-    return take_text(value, info.id);
-  }
-  if (key == "name") {
-    seen |= kName;
-    return take_text(value, info.name);
-  }
-  if (key == "file_type") {
-    seen |= kFileType;
-    return take_text(value, info.file_type);
-  }
+  if (auto taken = take_plain_field(key, value, info, seen)) return *taken;
   if (key == "size") {
     seen |= kSize;
     // Integers below 2^63 come as signed ones; negative ones do not convert.
@@ -73,17 +94,9 @@ bool take_field(std::string_view key, dom::element value, IndexFields fields, Fi
     return (type == dom::element_type::UINT64 || type == dom::element_type::INT64) &&
            value.get_uint64().get(info.size) == simdjson::SUCCESS;
   }
-  if (key == "upload_date") {
-    seen |= kUploadDate;
-    return take_text(value, info.upload_date);
-  }
   if (key == "content") {
     seen |= kContent;
     return fields == IndexFields::kAll ? take_text(value, info.content) : value.is_string();
-  }
-  if (key == "is_context_enabled") {
-    seen |= kContextEnabled;
-    return value.get_bool().get(info.is_context_enabled) == simdjson::SUCCESS;
   }
   if (key == "summary") {
     if (!value.is_null()) return take_text(value, info.summary);
@@ -207,13 +220,6 @@ bool escapes_valid(std::string_view token) {
   return true;
 }
 
-bool take_text(ondemand::value value, std::string& into) {
-  std::string_view text;
-  if (value.get_string().get(text) != simdjson::SUCCESS) return false;
-  into.assign(text);
-  return true;
-}
-
 // A string (into `into`) or null (`null` set); false for anything else.
 bool take_text_or_null(ondemand::value value, std::string& into, bool& null) {
   ondemand::json_type type;
@@ -229,18 +235,7 @@ bool take_text_or_null(ondemand::value value, std::string& into, bool& null) {
 // not check: then the whole text goes to the full parse.
 bool take_field_on_demand(std::string_view key, ondemand::value value, FileInfo& info,
                           unsigned& seen, std::string_view& content) {
-  if (key == "id") {
-    seen |= kId;
-    return take_text(value, info.id);
-  }
-  if (key == "name") {
-    seen |= kName;
-    return take_text(value, info.name);
-  }
-  if (key == "file_type") {
-    seen |= kFileType;
-    return take_text(value, info.file_type);
-  }
+  if (auto taken = take_plain_field(key, value, info, seen)) return *taken;
   if (key == "size") {
     seen |= kSize;
     // Plain digits only: what both readers take as a non-negative integer.
@@ -249,20 +244,12 @@ bool take_field_on_demand(std::string_view key, ondemand::value value, FileInfo&
            std::ranges::all_of(token, [](char c) { return c >= '0' && c <= '9'; }) &&
            value.get_uint64().get(info.size) == simdjson::SUCCESS;
   }
-  if (key == "upload_date") {
-    seen |= kUploadDate;
-    return take_text(value, info.upload_date);
-  }
   if (key == "content") {
     seen |= kContent;
     ondemand::json_type type;
     content = trim_json_space(value.raw_json_token());
     return value.type().get(type) == simdjson::SUCCESS && type == ondemand::json_type::string &&
            escapes_valid(content);
-  }
-  if (key == "is_context_enabled") {
-    seen |= kContextEnabled;
-    return value.get_bool().get(info.is_context_enabled) == simdjson::SUCCESS;
   }
   if (key == "summary") {
     bool null = false;
@@ -317,11 +304,13 @@ std::optional<std::vector<FileInfo>> listing_on_demand(
   return entries;
 }
 
+// `text` as the padded text it lies in (see parse_index_in_place).
+simdjson::padded_string_view padded_view(std::string_view text) {
+  return simdjson::padded_string_view(text.data(), text.size(), text.size() + kIndexParsePadding);
+}
+
 std::optional<std::vector<FileInfo>> quick_listing(std::string_view text, bool padded) {
-  if (padded) {
-    return listing_on_demand(
-        simdjson::padded_string_view(text.data(), text.size(), text.size() + kIndexParsePadding));
-  }
+  if (padded) return listing_on_demand(padded_view(text));
   const simdjson::padded_string copy(text);
   return listing_on_demand(copy);
 }
@@ -372,9 +361,7 @@ Result<std::vector<FileInfo>> parse_index_file(const std::string& text, IndexFie
 std::optional<IndexListing> parse_index_listing(const std::string& text) {
   if (!has_padding(text)) return std::nullopt;
   IndexListing listing;
-  auto entries = listing_on_demand(
-      simdjson::padded_string_view(text.data(), text.size(), text.size() + kIndexParsePadding),
-      &listing.content_tokens);
+  auto entries = listing_on_demand(padded_view(text), &listing.content_tokens);
   if (!entries) return std::nullopt;
   listing.entries = std::move(*entries);
   return listing;

@@ -4,14 +4,13 @@ import { STORAGE_KEYS } from '../settings/keys';
 import { historyEntry, sortedNewestFirst, type HistoryEntry } from './browse';
 
 // Parsing a full store and summarising every conversation is most of the
-// cost of opening the history browser. Three caches keep that off the
-// opening: the conversations parsed from the stored text last read and their
-// entries (nothing else changes them), and each conversation's entry, so
-// that a store where one conversation changed summarises that one alone.
-// `warmHistory` fills them while the page is idle.
+// cost of opening the history browser. Two caches keep that off the
+// opening: what the stored text last read holds (nothing else changes it),
+// its conversations and, once summarised, their entries; and each
+// conversation's entry, so that a store where one conversation changed
+// summarises that one alone. `warmHistory` fills them while the page is idle.
 
-let parsed: { stored: string; conversations: Conversation[] } | undefined;
-let last: { stored: string; entries: HistoryEntry[] } | undefined;
+let read: { stored: string; conversations: Conversation[]; entries?: HistoryEntry[] } | undefined;
 const entries = new Map<string, { version: string; entry: HistoryEntry }>();
 
 // A conversation's summary depends on its title and its messages' texts;
@@ -42,11 +41,15 @@ function readStored(): string | null {
 
 /** The conversations in `stored` (the store's text as just read), newest update first. */
 function parse(stored: string | null): Conversation[] {
-  if (stored !== null && parsed?.stored === stored) return parsed.conversations;
+  if (stored !== null && read?.stored === stored) return read.conversations;
   const conversations = sortedNewestFirst(loadChatHistory());
-  parsed = stored === null ? undefined : { stored, conversations };
+  read = stored === null ? undefined : { stored, conversations };
   return conversations;
 }
+
+/** The entries of `stored`, when they were made from it. */
+const summarised = (stored: string | null) =>
+  stored !== null && read?.stored === stored ? read.entries : undefined;
 
 /**
  * Every stored conversation, newest update first: the recent-conversations
@@ -58,7 +61,9 @@ export function loadConversationsNewestFirst(): readonly Conversation[] {
 }
 
 function remember(stored: string | null, list: HistoryEntry[]): HistoryEntry[] {
-  last = stored === null ? undefined : { stored, entries: list };
+  // Kept only under the text they were made from: a store that changed
+  // meanwhile is read afresh by the next opening.
+  if (stored !== null && read?.stored === stored) read.entries = list;
   const kept = new Set(list.map((entry) => entry.conversation.id));
   for (const id of entries.keys()) if (!kept.has(id)) entries.delete(id);
   return list;
@@ -67,8 +72,7 @@ function remember(stored: string | null, list: HistoryEntry[]): HistoryEntry[] {
 /** Every stored conversation with its summary, newest update first. */
 export function loadHistory(): HistoryEntry[] {
   const stored = readStored();
-  if (stored !== null && last?.stored === stored) return last.entries;
-  return remember(stored, parse(stored).map(entryOf));
+  return summarised(stored) ?? remember(stored, parse(stored).map(entryOf));
 }
 
 type Idle = (work: (deadline: { timeRemaining(): number }) => void) => void;
@@ -100,15 +104,14 @@ export function warmHistory(idle: Idle = whenIdle): void {
   warming = true;
   idle(() => {
     const stored = readStored();
-    if (stored === null || last?.stored === stored) {
+    if (stored === null || summarised(stored)) {
       warming = false;
       return;
     }
     const pending = parse(stored);
     const done: HistoryEntry[] = [];
-    // The list is kept under the text it was read from, so a store that
-    // changes meanwhile is simply read afresh by the next opening (reusing
-    // the per-conversation entries made here).
+    // A store that changes meanwhile is read afresh by the next opening,
+    // reusing the per-conversation entries made here.
     const finish = () => {
       remember(stored, done);
       warming = false;

@@ -15,11 +15,6 @@ export const RECENT_COUNT = 5;
 /** How long a picked row shows that its conversation is loading. */
 export const PICK_LOADING_MS = 2000;
 
-/** The conversations updated last, newest first. */
-export function recentConversations(conversations: readonly Conversation[]): Conversation[] {
-  return [...conversations].sort((a, b) => b.updatedAt - a.updatedAt).slice(0, RECENT_COUNT);
-}
-
 interface RecentConversationsProps {
   anchor: RefObject<HTMLElement | null>;
   open: boolean;
@@ -88,7 +83,7 @@ export const RecentConversations = memo(function RecentConversations({
     // stored text changed); deleting a row does not refill the list.
     if (next) {
       setHandedOver(false);
-      setConversations(recentConversations(loadConversationsNewestFirst()));
+      setConversations(loadConversationsNewestFirst().slice(0, RECENT_COUNT));
       // "View All" is a click away: have its summaries ready.
       warmHistory();
     }
