@@ -136,6 +136,21 @@ describe('FullChatHistory', () => {
     expect(rowTitles()).toEqual(['Title yesterday']);
   });
 
+  it('keeps the rows unseen while nothing matches, and shows the same rows when the text is erased', () => {
+    setup();
+    const shown = row('Title today');
+    search('error x');
+    expect(screen.getByText('No conversations match your search')).toBeInTheDocument();
+    // Out of the accessibility tree and out of reach while the search is empty.
+    expect(within(panel()).queryByRole('button', { name: /Title today/ })).toBeNull();
+    expect(shown.closest('.history-days')).toHaveAttribute('inert');
+
+    search('error');
+    expect(screen.queryByText('No conversations match your search')).toBeNull();
+    expect(row('Title today')).toBe(shown);
+    expect(shown.closest('.history-days')).not.toHaveAttribute('inert');
+  });
+
   it('shows the empty store plainly, and reads the store afresh on each opening', () => {
     localStorage.clear();
     const { reopen } = setup();

@@ -1,0 +1,156 @@
+import { History, MessagesSquare, Search, SquarePen } from 'lucide-react';
+import { memo, useMemo, useState } from 'react';
+
+import type { Conversation } from '../../core/conversations';
+import { groupByDay, type DayGroup, type HistoryEntry } from '../../core/history';
+import { ScrollArea } from '../ui/ScrollArea';
+import { HistoryRow } from './HistoryRow';
+import { useRevealOnScroll } from './useRevealOnScroll';
+
+interface HistoryContentProps {
+  /** Every stored conversation of this opening, newest first. */
+  entries: HistoryEntry[];
+  /** The entries a search text matches. */
+  search: (searchText: string) => HistoryEntry[];
+  /** The search text when the panel opens. */
+  initialSearch: string;
+  onSearchChange: (searchText: string) => void;
+  loadingId: string | null;
+  currentConversationId: string | null;
+  onPick: (conversation: Conversation) => void;
+  onDelete: (id: string) => void;
+  onNewChat: () => void;
+}
+
+function EmptyState({ title, text }: { title: string; text: string }) {
+  return (
+    <div className="empty-state">
+      <MessagesSquare size={22} aria-hidden />
+      <p className="empty-state__title">{title}</p>
+      <p className="empty-state__text">{text}</p>
+    </div>
+  );
+}
+
+/**
+ * The history browser's header and list. Mounted with each opening; the
+ * search text is its own state, so a keystroke renders this and not the
+ * popover around it (whose positioning reads the page's layout).
+ */
+export const HistoryContent = memo(function HistoryContent({
+  entries,
+  search,
+  initialSearch,
+  onSearchChange,
+  loadingId,
+  currentConversationId,
+  onPick,
+  onDelete,
+  onNewChat,
+}: HistoryContentProps) {
+  const [searchText, setSearchText] = useState(initialSearch);
+  const matches = useMemo(() => search(searchText), [search, searchText]);
+  const { shown, more, reset, sentinelRef, sentinelStyle, listStyle } = useRevealOnScroll(
+    matches.length,
+  );
+  const groups = useMemo(() => groupByDay(matches.slice(0, shown)), [matches, shown]);
+  // While no conversation matches, the rows last shown stay rendered and laid
+  // out, unseen beneath the empty state: erasing the letter that emptied the
+  // list (a slip and its correction) then shows them again for a few
+  // milliseconds of style work, where building them anew costs a frame.
+  const [keptGroups, setKeptGroups] = useState<DayGroup[]>([]);
+  if (groups.length > 0 && groups !== keptGroups) setKeptGroups(groups);
+  const noneMatch = groups.length === 0;
+
+  let content;
+  if (entries.length === 0) {
+    content = (
+      <EmptyState title="No conversations yet" text="Start chatting to see your history here" />
+    );
+  } else {
+    content = (
+      <>
+        {noneMatch && (
+          <EmptyState
+            title="No conversations match your search"
+            text="Try a different search term"
+          />
+        )}
+        <div
+          className="history-days"
+          data-kept={noneMatch || undefined}
+          aria-hidden={noneMatch || undefined}
+          inert={noneMatch}
+        >
+          {(noneMatch ? keptGroups : groups).map((group) => (
+            <section
+              key={group.key}
+              className="history-group"
+              aria-label={group.heading ?? 'Today'}
+            >
+              {group.heading && <h3 className="history-group__heading">{group.heading}</h3>}
+              <ul className="history-list">
+                {group.entries.map((entry) => (
+                  <HistoryRow
+                    key={entry.conversation.id}
+                    entry={entry}
+                    loading={loadingId === entry.conversation.id}
+                    current={entry.conversation.id === currentConversationId}
+                    onPick={onPick}
+                    onDelete={onDelete}
+                  />
+                ))}
+              </ul>
+            </section>
+          ))}
+        </div>
+      </>
+    );
+  }
+
+  return (
+    <>
+      {/* The subtitle runs under the whole row: beside the search field it
+          would wrap. */}
+      <header className="panel-header history-header">
+        <span className="panel-header__icon">
+          <History size={15} />
+        </span>
+        <h2 className="panel-title history-header__title">All Conversations</h2>
+        <div className="panel-header__actions">
+          <label className="history-search">
+            <Search size={14} aria-hidden />
+            <input
+              type="text"
+              placeholder="Search conversations..."
+              aria-label="Search conversations"
+              value={searchText}
+              onChange={(event) => {
+                setSearchText(event.target.value);
+                onSearchChange(event.target.value);
+                reset();
+              }}
+            />
+          </label>
+          <button
+            type="button"
+            className="pill-button pill-button--primary spot"
+            onClick={onNewChat}
+          >
+            <SquarePen size={14} aria-hidden />
+            New Chat
+          </button>
+        </div>
+        <p className="panel-subtitle history-header__subtitle">
+          Browse and search through all your conversations
+        </p>
+      </header>
+      <ScrollArea className="history-scroll">
+        <div className="history-groups" style={listStyle}>
+          {content}
+          {more && <div ref={sentinelRef} className="history-more" style={sentinelStyle} />}
+        </div>
+      </ScrollArea>
+    </>
+  );
+});
