@@ -5,6 +5,20 @@ import { rowTime, type HistoryEntry } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
 
+// Lucide's calendar and trash-2, each drawn as one path.
+const CALENDAR =
+  'M8 2v3M16 2v3M5 3h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2ZM3 9h18';
+const TRASH =
+  'M10 11v6M14 11v6M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6M3 6h18M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2';
+
+function RowIcon({ path, size }: { path: string; size: number }) {
+  return (
+    <svg className="history-icon" width={size} height={size} viewBox="0 0 24 24" aria-hidden>
+      <path d={path} />
+    </svg>
+  );
+}
+
 /** Outline sections shown as tags; the rest are counted. */
 export const SHOWN_SECTIONS = 3;
 
@@ -66,7 +80,7 @@ export const HistoryRow = memo(function HistoryRow({
           </span>
         )}
         <span className="history-row__meta">
-          <span className="history-icon history-icon--calendar" aria-hidden />
+          <RowIcon path={CALENDAR} size={12} />
           <time dateTime={new Date(conversation.updatedAt).toISOString()}>
             {rowTime(conversation.updatedAt)}
           </time>
@@ -85,7 +99,7 @@ export const HistoryRow = memo(function HistoryRow({
           onDelete(conversation.id);
         }}
       >
-        <span className="history-icon history-icon--delete" aria-hidden />
+        <RowIcon path={TRASH} size={14} />
       </IconButton>
     </li>
   );
