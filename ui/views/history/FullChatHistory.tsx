@@ -1,11 +1,10 @@
-import * as Popover from '@radix-ui/react-popover';
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { removeConversation } from '../../core/chat';
 import type { Conversation } from '../../core/conversations';
 import { historySearch, loadHistory, type HistoryEntry } from '../../core/history';
 import { PICK_LOADING_MS } from '../overlay/RecentConversations';
-import { Panel } from '../ui/Panel';
+import { DockedPanel } from '../ui/DockedPanel';
 import { HistoryContent } from './HistoryContent';
 
 export interface FullChatHistoryProps {
@@ -15,8 +14,6 @@ export interface FullChatHistoryProps {
   onNewConversation: () => void;
   /** Its row is highlighted; null for none. */
   currentConversationId: string | null;
-  /** The bar: the browser drops below it at its full width. */
-  anchor?: RefObject<HTMLElement | null>;
 }
 
 /**
@@ -30,7 +27,6 @@ export const FullChatHistory = memo(function FullChatHistory({
   onSelectConversation,
   onNewConversation,
   currentConversationId,
-  anchor,
 }: FullChatHistoryProps) {
   const [entries, setEntries] = useState<HistoryEntry[]>([]);
   // Kept across openings while the overlay page lives.
@@ -79,29 +75,28 @@ export const FullChatHistory = memo(function FullChatHistory({
   }, [onNewConversation, onClose]);
 
   return (
-    <Popover.Root open={isOpen} onOpenChange={(open) => open || onClose()}>
-      <Panel
-        anchor={anchor}
-        className="history-panel"
-        aria-label="Conversation History"
-        // It opens as the recent panel closes and hands the focus back to its
-        // button: that focus move must not close this one.
-        onFocusOutside={(event) => event.preventDefault()}
-      >
-        <HistoryContent
-          entries={entries}
-          search={search}
-          // Read when the content mounts, as the panel opens; a keystroke
-          // renders only the content.
-          initialSearch={searchText.current}
-          onSearchChange={rememberSearch}
-          loadingId={loadingId}
-          currentConversationId={currentConversationId}
-          onPick={pick}
-          onDelete={remove}
-          onNewChat={startNew}
-        />
-      </Panel>
-    </Popover.Root>
+    <DockedPanel
+      open={isOpen}
+      onOpenChange={(open) => open || onClose()}
+      className="history-panel"
+      aria-label="Conversation History"
+      // It opens as the recent panel closes and hands the focus back to its
+      // button: that focus move must not close this one.
+      onFocusOutside={(event) => event.preventDefault()}
+    >
+      <HistoryContent
+        entries={entries}
+        search={search}
+        // Read when the content mounts, as the panel opens; a keystroke
+        // renders only the content.
+        initialSearch={searchText.current}
+        onSearchChange={rememberSearch}
+        loadingId={loadingId}
+        currentConversationId={currentConversationId}
+        onPick={pick}
+        onDelete={remove}
+        onNewChat={startNew}
+      />
+    </DockedPanel>
   );
 });

@@ -164,7 +164,6 @@ export function OverlayScreen() {
         answerToolConfirmation={chat.answerToolConfirmation}
       />
       <FullChatHistory
-        anchor={bar}
         isOpen={historyOpen}
         onClose={closeHistory}
         onSelectConversation={pickConversation}
