@@ -80,8 +80,8 @@ export const FullChatHistory = memo(function FullChatHistory({
       onOpenChange={(open) => open || onClose()}
       className="history-panel"
       aria-label="Conversation History"
-      // It opens as the recent panel closes and hands the focus back to its
-      // button: that focus move must not close this one.
+      // It opens as the recent panel closes, which may move the focus: that
+      // must not close this one.
       onFocusOutside={(event) => event.preventDefault()}
     >
       <HistoryContent

@@ -35,7 +35,7 @@ function EmptyState({ title, text }: { title: string; text: string }) {
 /**
  * The history browser's header and list. Mounted with each opening; the
  * search text is its own state, so a keystroke renders this and not the
- * popover around it (whose positioning reads the page's layout).
+ * panel around it.
  */
 export const HistoryContent = memo(function HistoryContent({
   entries,
