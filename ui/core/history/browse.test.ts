@@ -138,9 +138,11 @@ describe('historySearch', () => {
   it('answers a search typed before with the same list', () => {
     const search = historySearch(history);
     const first = search('invoice');
-    search('invoice d');
+    // A letter that narrows nothing answers with the list it narrowed.
+    expect(search('invoice d')).toBe(first);
     expect(search('INVOICE')).toBe(first);
     expect(search('')).toBe(history);
+    expect(search('o')).toBe(history);
   });
 });
 

@@ -74,7 +74,8 @@ const REMEMBERED_SEARCHES = 64;
  * at a time. Each lower-cased search's matches are kept; a longer search
  * that contains an earlier one looks only among that one's matches (a text
  * that contains "invoice d" contains "invoice"), so typing on narrows
- * instead of scanning the whole store again.
+ * instead of scanning the whole store again. A search that matches all it
+ * looked among answers with that same list.
  */
 export function historySearch(entries: HistoryEntry[]): (searchText: string) => HistoryEntry[] {
   const found = new Map<string, HistoryEntry[]>();
@@ -87,7 +88,10 @@ export function historySearch(entries: HistoryEntry[]): (searchText: string) => 
     for (const [earlier, matches] of found) {
       if (matches.length < candidates.length && needle.includes(earlier)) candidates = matches;
     }
-    const matches = candidates.filter((entry) => contains(entry, needle));
+    let matches = candidates.filter((entry) => contains(entry, needle));
+    // A letter that narrows nothing gives back the same list, so that what
+    // is rendered from it is known unchanged.
+    if (matches.length === candidates.length) matches = candidates;
     if (found.size === REMEMBERED_SEARCHES) found.delete(found.keys().next().value!);
     found.set(needle, matches);
     return matches;

@@ -141,14 +141,16 @@ describe('FullChatHistory', () => {
     const shown = row('Title today');
     search('error x');
     expect(screen.getByText('No conversations match your search')).toBeInTheDocument();
-    // Out of the accessibility tree and out of reach while the search is empty.
+    // Out of the accessibility tree and out of the tab order while nothing
+    // matches.
     expect(within(panel()).queryByRole('button', { name: /Title today/ })).toBeNull();
-    expect(shown.closest('.history-days')).toHaveAttribute('inert');
+    const buttons = within(shown).getAllByRole('button', { hidden: true });
+    expect(buttons.map((button) => button.tabIndex)).toEqual([-1, -1]);
 
     search('error');
     expect(screen.queryByText('No conversations match your search')).toBeNull();
     expect(row('Title today')).toBe(shown);
-    expect(shown.closest('.history-days')).not.toHaveAttribute('inert');
+    expect(buttons.map((button) => button.tabIndex)).toEqual([0, 0]);
   });
 
   it('shows the empty store plainly, and reads the store afresh on each opening', () => {

@@ -1,10 +1,9 @@
-import { History, MessagesSquare, Search, SquarePen } from 'lucide-react';
+import { History, Search, SquarePen } from 'lucide-react';
 import { memo, useMemo, useState } from 'react';
 
 import type { Conversation } from '../../core/conversations';
 import { groupByDay, type DayGroup, type HistoryEntry } from '../../core/history';
-import { ScrollArea } from '../ui/ScrollArea';
-import { HistoryRow } from './HistoryRow';
+import { HistoryList, type EmptyReason } from './HistoryList';
 import { useRevealOnScroll } from './useRevealOnScroll';
 
 interface HistoryContentProps {
@@ -20,16 +19,6 @@ interface HistoryContentProps {
   onPick: (conversation: Conversation) => void;
   onDelete: (id: string) => void;
   onNewChat: () => void;
-}
-
-function EmptyState({ title, text }: { title: string; text: string }) {
-  return (
-    <div className="empty-state">
-      <MessagesSquare size={22} aria-hidden />
-      <p className="empty-state__title">{title}</p>
-      <p className="empty-state__text">{text}</p>
-    </div>
-  );
 }
 
 /**
@@ -56,57 +45,15 @@ export const HistoryContent = memo(function HistoryContent({
   const groups = useMemo(() => groupByDay(matches.slice(0, shown)), [matches, shown]);
   // While no conversation matches, the rows last shown stay rendered and laid
   // out, unseen beneath the empty state: erasing the letter that emptied the
-  // list (a slip and its correction) then shows them again for a few
-  // milliseconds of style work, where building them anew costs a frame.
+  // list (a slip and its correction) then shows them again for a repaint,
+  // where building them anew costs a frame.
   const [keptGroups, setKeptGroups] = useState<DayGroup[]>([]);
   if (groups.length > 0 && groups !== keptGroups) setKeptGroups(groups);
   const noneMatch = groups.length === 0;
 
-  let content;
-  if (entries.length === 0) {
-    content = (
-      <EmptyState title="No conversations yet" text="Start chatting to see your history here" />
-    );
-  } else {
-    content = (
-      <>
-        {noneMatch && (
-          <EmptyState
-            title="No conversations match your search"
-            text="Try a different search term"
-          />
-        )}
-        <div
-          className="history-days"
-          data-kept={noneMatch || undefined}
-          aria-hidden={noneMatch || undefined}
-          inert={noneMatch}
-        >
-          {(noneMatch ? keptGroups : groups).map((group) => (
-            <section
-              key={group.key}
-              className="history-group"
-              aria-label={group.heading ?? 'Today'}
-            >
-              {group.heading && <h3 className="history-group__heading">{group.heading}</h3>}
-              <ul className="history-list">
-                {group.entries.map((entry) => (
-                  <HistoryRow
-                    key={entry.conversation.id}
-                    entry={entry}
-                    loading={loadingId === entry.conversation.id}
-                    current={entry.conversation.id === currentConversationId}
-                    onPick={onPick}
-                    onDelete={onDelete}
-                  />
-                ))}
-              </ul>
-            </section>
-          ))}
-        </div>
-      </>
-    );
-  }
+  let empty: EmptyReason = null;
+  if (entries.length === 0) empty = 'store';
+  else if (noneMatch) empty = 'search';
 
   return (
     <>
@@ -145,12 +92,19 @@ export const HistoryContent = memo(function HistoryContent({
           Browse and search through all your conversations
         </p>
       </header>
-      <ScrollArea className="history-scroll">
-        <div className="history-groups" style={listStyle}>
-          {content}
-          {more && <div ref={sentinelRef} className="history-more" style={sentinelStyle} />}
-        </div>
-      </ScrollArea>
+      <HistoryList
+        groups={noneMatch ? keptGroups : groups}
+        empty={empty}
+        kept={noneMatch}
+        more={more}
+        sentinelRef={sentinelRef}
+        sentinelStyle={sentinelStyle}
+        listStyle={listStyle}
+        loadingId={loadingId}
+        currentConversationId={currentConversationId}
+        onPick={onPick}
+        onDelete={onDelete}
+      />
     </>
   );
 });

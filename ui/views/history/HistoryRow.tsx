@@ -26,6 +26,8 @@ interface HistoryRowProps {
   entry: HistoryEntry;
   loading: boolean;
   current: boolean;
+  /** False while the row is kept hidden: out of the tab order. */
+  tabbable: boolean;
   onPick: (conversation: Conversation) => void;
   onDelete: (id: string) => void;
 }
@@ -39,9 +41,11 @@ export const HistoryRow = memo(function HistoryRow({
   entry,
   loading,
   current,
+  tabbable,
   onPick,
   onDelete,
 }: HistoryRowProps) {
+  const tabIndex = tabbable ? undefined : -1;
   const { conversation, summary } = entry;
   const sections = summary.chatOutline;
   const hidden = sections.length - SHOWN_SECTIONS;
@@ -57,6 +61,7 @@ export const HistoryRow = memo(function HistoryRow({
         type="button"
         className="history-row__pick"
         aria-current={current || undefined}
+        tabIndex={tabIndex}
         onClick={() => onPick(conversation)}
       >
         <span className="history-row__heading">
@@ -94,6 +99,7 @@ export const HistoryRow = memo(function HistoryRow({
         variant="ghost"
         className="history-row__delete"
         label="Delete conversation"
+        tabIndex={tabIndex}
         onClick={(event) => {
           event.stopPropagation();
           onDelete(conversation.id);
