@@ -136,6 +136,10 @@ const STEPS = `${PAGE_HELPERS}
     document.querySelector('[title="View all conversations"]').click();
     await until(() => document.querySelectorAll('.history-row').length > 0);
     await settle();
+  } else if (step === 'opened') {
+    const panel = dialog('Conversation History');
+    await Promise.all(panel.getAnimations({ subtree: true }).map((animation) => animation.finished));
+    await settle();
   } else if (step === 'close') {
     escape();
     await until(() => !dialog('Conversation History'));
@@ -211,6 +215,9 @@ try {
   }
   await mainThreadMs(app, webPid, 'recent', [null]);
   await mainThreadMs(app, webPid, 'view all', [null]);
+  // The panel's fade and zoom are the opening's frames, not the first
+  // keystrokes'.
+  await mainThreadMs(app, webPid, 'opened', [null]);
   cpu.keys.push(...(await mainThreadMs(app, webPid, 'type', rounds)));
   const own = (samples) => samples.map((ms) => Math.max(0, ms - script));
   console.log(
