@@ -22,9 +22,9 @@ interface HistoryContentProps {
 }
 
 /**
- * The history browser's header and list. Mounted with each opening; the
- * search text is its own state, so a keystroke renders this and not the
- * panel around it.
+ * The history browser's header, its search and its list. Mounted with each
+ * opening; the search text is its own state, so a keystroke renders this and
+ * not the panel around it.
  */
 export const HistoryContent = memo(function HistoryContent({
   entries,
@@ -44,8 +44,8 @@ export const HistoryContent = memo(function HistoryContent({
   );
   const groups = useMemo(() => groupByDay(matches.slice(0, shown)), [matches, shown]);
   // While no conversation matches, the rows last shown stay rendered and laid
-  // out, unseen beneath the empty state: erasing the letter that emptied the
-  // list (a slip and its correction) then shows them again for a repaint,
+  // out, clipped away after the empty state: erasing the letter that emptied
+  // the list (a slip and its correction) then shows them again for a repaint,
   // where building them anew costs a frame.
   const [keptGroups, setKeptGroups] = useState<DayGroup[]>([]);
   if (groups.length > 0 && groups !== keptGroups) setKeptGroups(groups);
