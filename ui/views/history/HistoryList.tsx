@@ -40,11 +40,14 @@ function EmptyState({ title, text }: { title: string; text: string }) {
  * The history browser's rows by day, or why there are none. Memoised: a
  * keystroke that leaves the matches as they were does not render it.
  *
- * The rows are hidden and shown without a style of theirs changing (their
- * container's height and clip; their buttons out of the tab order): `inert`,
- * `visibility`, or a sibling coming and going before or after them, would
- * make WebKit restyle every row, a few milliseconds a keystroke. So the empty
- * state has a place of its own and the sentinel stays.
+ * The empty state covers the list rather than replacing it: the rows kept
+ * while nothing matches stay laid out, painted and scrollable beneath it, out
+ * of the tab order and hidden from assistive technology. Hiding them any other
+ * way costs a keystroke that empties the list, and the one that brings them
+ * back, a few milliseconds each: `inert` and `visibility` make WebKit restyle
+ * every row, a sibling coming or going beside them does too, and a list that
+ * stops overflowing loses its scrolling layers, which the next one builds and
+ * paints anew.
  */
 export const HistoryList = memo(function HistoryList({
   groups,
@@ -60,48 +63,51 @@ export const HistoryList = memo(function HistoryList({
   onDelete,
 }: HistoryListProps) {
   return (
-    <ScrollArea className="history-scroll">
-      <div className="history-groups" style={listStyle}>
-        <div className="history-empty">
-          {empty === 'store' && (
-            <EmptyState
-              title="No conversations yet"
-              text="Start chatting to see your history here"
-            />
-          )}
-          {empty === 'search' && (
-            <EmptyState
-              title="No conversations match your search"
-              text="Try a different search term"
-            />
-          )}
+    <div className="history-body">
+      <ScrollArea className="history-scroll">
+        <div className="history-groups" style={listStyle}>
+          <div className="history-days" aria-hidden={kept || undefined}>
+            {groups.map((group) => (
+              <section
+                key={group.key}
+                className="history-group"
+                aria-label={group.heading ?? 'Today'}
+              >
+                {group.heading && <h3 className="history-group__heading">{group.heading}</h3>}
+                <ul className="history-list">
+                  {group.entries.map((entry) => (
+                    <HistoryRow
+                      key={entry.conversation.id}
+                      entry={entry}
+                      loading={loadingId === entry.conversation.id}
+                      current={entry.conversation.id === currentConversationId}
+                      tabbable={!kept}
+                      onPick={onPick}
+                      onDelete={onDelete}
+                    />
+                  ))}
+                </ul>
+              </section>
+            ))}
+          </div>
+          <div
+            ref={more ? sentinelRef : undefined}
+            className="history-more"
+            style={sentinelStyle}
+          />
         </div>
-        <div className="history-days" data-kept={kept || undefined} aria-hidden={kept || undefined}>
-          {groups.map((group) => (
-            <section
-              key={group.key}
-              className="history-group"
-              aria-label={group.heading ?? 'Today'}
-            >
-              {group.heading && <h3 className="history-group__heading">{group.heading}</h3>}
-              <ul className="history-list">
-                {group.entries.map((entry) => (
-                  <HistoryRow
-                    key={entry.conversation.id}
-                    entry={entry}
-                    loading={loadingId === entry.conversation.id}
-                    current={entry.conversation.id === currentConversationId}
-                    tabbable={!kept}
-                    onPick={onPick}
-                    onDelete={onDelete}
-                  />
-                ))}
-              </ul>
-            </section>
-          ))}
-        </div>
-        <div ref={more ? sentinelRef : undefined} className="history-more" style={sentinelStyle} />
+      </ScrollArea>
+      <div className="history-cover" data-shown={empty !== null || undefined}>
+        {empty === 'store' && (
+          <EmptyState title="No conversations yet" text="Start chatting to see your history here" />
+        )}
+        {empty === 'search' && (
+          <EmptyState
+            title="No conversations match your search"
+            text="Try a different search term"
+          />
+        )}
       </div>
-    </ScrollArea>
+    </div>
   );
 });
