@@ -43,10 +43,10 @@ export const HistoryContent = memo(function HistoryContent({
     matches.length,
   );
   const groups = useMemo(() => groupByDay(matches.slice(0, shown)), [matches, shown]);
-  // While no conversation matches, the rows last shown stay rendered and laid
-  // out, clipped away after the empty state: erasing the letter that emptied
-  // the list (a slip and its correction) then shows them again for a repaint,
-  // where building them anew costs a frame.
+  // While no conversation matches, the rows last shown stay rendered, laid out
+  // and painted beneath the empty state: erasing the letter that emptied the
+  // list (a slip and its correction) then uncovers them, where building them
+  // anew costs a frame.
   const [keptGroups, setKeptGroups] = useState<DayGroup[]>([]);
   if (groups.length > 0 && groups !== keptGroups) setKeptGroups(groups);
   const noneMatch = groups.length === 0;

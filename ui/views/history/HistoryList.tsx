@@ -41,8 +41,8 @@ function EmptyState({ title, text }: { title: string; text: string }) {
  * keystroke that leaves the matches as they were does not render it.
  *
  * The empty state covers the list rather than replacing it: the rows kept
- * while nothing matches stay laid out, painted and scrollable beneath it, out
- * of the tab order and hidden from assistive technology. Hiding them any other
+ * while nothing matches stay laid out and painted beneath it, out of the tab
+ * order and hidden from assistive technology. Hiding them any other
  * way costs a keystroke that empties the list, and the one that brings them
  * back, a few milliseconds each: `inert` and `visibility` make WebKit restyle
  * every row, a sibling coming or going beside them does too, and a list that
