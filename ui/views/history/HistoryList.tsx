@@ -3,6 +3,7 @@ import { memo, type CSSProperties, type Ref } from 'react';
 
 import type { Conversation } from '../../core/conversations';
 import type { DayGroup } from '../../core/history';
+import { EmptyState } from '../ui/EmptyState';
 import { ScrollArea } from '../ui/ScrollArea';
 import { HistoryRow } from './HistoryRow';
 
@@ -24,16 +25,6 @@ interface HistoryListProps {
   currentConversationId: string | null;
   onPick: (conversation: Conversation) => void;
   onDelete: (id: string) => void;
-}
-
-function EmptyState({ title, text }: { title: string; text: string }) {
-  return (
-    <div className="empty-state">
-      <MessagesSquare size={22} aria-hidden />
-      <p className="empty-state__title">{title}</p>
-      <p className="empty-state__text">{text}</p>
-    </div>
-  );
 }
 
 /**
@@ -99,10 +90,15 @@ export const HistoryList = memo(function HistoryList({
       </ScrollArea>
       <div className="history-cover" data-shown={empty !== null || undefined}>
         {empty === 'store' && (
-          <EmptyState title="No conversations yet" text="Start chatting to see your history here" />
+          <EmptyState
+            icon={<MessagesSquare size={22} aria-hidden />}
+            title="No conversations yet"
+            text="Start chatting to see your history here"
+          />
         )}
         {empty === 'search' && (
           <EmptyState
+            icon={<MessagesSquare size={22} aria-hidden />}
             title="No conversations match your search"
             text="Try a different search term"
           />

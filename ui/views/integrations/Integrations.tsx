@@ -2,6 +2,7 @@ import * as Popover from '@radix-ui/react-popover';
 import { Settings } from 'lucide-react';
 import { memo, useEffect, type RefObject } from 'react';
 
+import { EmptyState } from '../ui/EmptyState';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { IntegrationCard, OVERLAY_BUSY_LABELS } from './IntegrationCard';
@@ -48,11 +49,11 @@ export const Integrations = memo(function Integrations({
         />
         <ScrollArea className="integrations-panel__scroll">
           {groups.length === 0 ? (
-            <div className="empty-state">
-              <Settings size={32} aria-hidden />
-              <p className="empty-state__title">No integrations available</p>
-              <p className="empty-state__text">Integrations will appear here when available</p>
-            </div>
+            <EmptyState
+              icon={<Settings size={32} aria-hidden />}
+              title="No integrations available"
+              text="Integrations will appear here when available"
+            />
           ) : (
             groups.map((group) => (
               <section key={group.title} className="integration-group" aria-label={group.title}>

@@ -5,6 +5,7 @@ import { memo, useEffect, useState, type RefObject } from 'react';
 import { announceNewConversation, pickConversation, removeConversation } from '../../core/chat';
 import type { Conversation } from '../../core/conversations';
 import { loadConversationsNewestFirst, warmHistory } from '../../core/history';
+import { EmptyState } from '../ui/EmptyState';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
@@ -154,11 +155,11 @@ export const RecentConversations = memo(function RecentConversations({
           }
         />
         {conversations.length === 0 ? (
-          <div className="empty-state">
-            <MessagesSquare size={22} aria-hidden />
-            <p className="empty-state__title">No conversations yet</p>
-            <p className="empty-state__text">Start chatting to see your history here</p>
-          </div>
+          <EmptyState
+            icon={<MessagesSquare size={22} aria-hidden />}
+            title="No conversations yet"
+            text="Start chatting to see your history here"
+          />
         ) : (
           <ScrollArea className="panel-scroll">
             <ul className="recent-list">

@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 
 import { IntegrationCard, SETTINGS_BUSY_LABELS } from '../integrations/IntegrationCard';
 import { useIntegrationList } from '../integrations/useIntegrationList';
+import { EmptyState } from '../ui/EmptyState';
 import { SectionHeader } from './SectionHeader';
 
 /** The integration cards in one grid; the list is built each time the section is shown. */
@@ -33,10 +34,7 @@ export function IntegrationsSection() {
           <Settings size={14} className="spinner" aria-hidden /> Loading…
         </p>
       ) : integrations.length === 0 ? (
-        <div className="empty-state">
-          <Settings size={32} aria-hidden />
-          <p className="empty-state__title">No integrations available</p>
-        </div>
+        <EmptyState icon={<Settings size={32} aria-hidden />} title="No integrations available" />
       ) : (
         <ul className="integration-grid integration-grid--section">
           {integrations.map((card) => (
