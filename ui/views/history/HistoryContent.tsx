@@ -95,7 +95,6 @@ export const HistoryContent = memo(function HistoryContent({
       <HistoryList
         groups={noneMatch ? keptGroups : groups}
         empty={empty}
-        kept={noneMatch}
         more={more}
         sentinelRef={sentinelRef}
         sentinelStyle={sentinelStyle}

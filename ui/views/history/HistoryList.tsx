@@ -13,9 +13,8 @@ export type EmptyReason = 'store' | 'search' | null;
 interface HistoryListProps {
   /** The groups to render: the matches, or while none match the rows last shown. */
   groups: DayGroup[];
+  /** Set while no row matches: the empty state then covers the rows. */
   empty: EmptyReason;
-  /** The rows are kept hidden, since nothing matches. */
-  kept: boolean;
   /** More matches than rendered: the sentinel reveals them as it scrolls into view. */
   more: boolean;
   sentinelRef: Ref<HTMLDivElement>;
@@ -43,7 +42,6 @@ interface HistoryListProps {
 export const HistoryList = memo(function HistoryList({
   groups,
   empty,
-  kept,
   more,
   sentinelRef,
   sentinelStyle,
@@ -53,11 +51,12 @@ export const HistoryList = memo(function HistoryList({
   onPick,
   onDelete,
 }: HistoryListProps) {
+  const covered = empty !== null;
   return (
     <div className="history-body">
       <ScrollArea className="history-scroll">
         <div className="history-groups" style={listStyle}>
-          <div className="history-days" aria-hidden={kept || undefined}>
+          <div className="history-days" aria-hidden={covered || undefined}>
             {groups.map((group) => (
               <section
                 key={group.key}
@@ -72,7 +71,7 @@ export const HistoryList = memo(function HistoryList({
                       entry={entry}
                       loading={loadingId === entry.conversation.id}
                       current={entry.conversation.id === currentConversationId}
-                      tabbable={!kept}
+                      tabbable={!covered}
                       onPick={onPick}
                       onDelete={onDelete}
                     />
@@ -88,7 +87,7 @@ export const HistoryList = memo(function HistoryList({
           />
         </div>
       </ScrollArea>
-      <div className="history-cover" data-shown={empty !== null || undefined}>
+      <div className="history-cover" data-shown={covered || undefined}>
         {empty === 'store' && (
           <EmptyState
             icon={<MessagesSquare size={22} aria-hidden />}
