@@ -140,7 +140,7 @@ describe('voice input through a real microphone path', () => {
   );
 
   test('spoken words become the question, its answer streams, and speaking again asks again', async () => {
-    const { one, click, find, page } = tools;
+    const { one, click, page } = tools;
     // Keeps what the page opens, to see later that it was all released.
     await page(`
       const capture = (window.__voiceCapture = { streams: [], contexts: [] });
@@ -164,13 +164,23 @@ describe('voice input through a real microphone path', () => {
         if (capture.faces.at(-1)?.[1] !== face) {
           capture.faces.push([Math.round(performance.now() - started), face]);
         }
-      }).observe(document.body, { subtree: true, childList: true, attributeFilter: ['data-face'] });`);
+      }).observe(document.body, { subtree: true, childList: true, attributeFilter: ['data-face'] });
+      // What the question box showed, frame by frame: a quick answer clears
+      // it again sooner than the test could ask for it.
+      capture.boxes = [];
+      const sampleBox = () => {
+        const shown = document.querySelector('textarea')?.value ?? null;
+        if (capture.boxes.at(-1) !== shown) capture.boxes.push(shown);
+        requestAnimationFrame(sampleBox);
+      };
+      requestAnimationFrame(sampleBox);`);
     // Why no utterance arrived: the button's faces over time, the audio
     // context's state and any error the overlay shows.
     const heard = () =>
       page(`const { faces, contexts } = window.__voiceCapture;
             const error = document.querySelector('[role="alert"]')?.textContent ?? null;
             return JSON.stringify({ faces, contexts: contexts.map((c) => c.state), error });`);
+    const boxes = () => page(`return window.__voiceCapture.boxes;`);
     await click(await one('[aria-label="Toggle voice input"]'));
     const listening = await one('[data-face="listening"]', 'the listening button');
     assert.equal(await listening.getAttribute('aria-label'), 'Stop listening');
@@ -206,8 +216,11 @@ describe('voice input through a real microphone path', () => {
     );
     assert.ok(request.fileBytes > 44 + 16000, `a WAV of ${request.fileBytes} bytes`);
 
-    await waitUntil(async () => (await (await find('textarea')).getAttribute('value')) === FIRST, {
+    await waitUntil(async () => (await boxes()).includes(FIRST), {
       what: 'the question in the box',
+    }).catch(async (error) => {
+      error.message += ` (the box showed: ${JSON.stringify(await boxes())})`;
+      throw error;
     });
     await waitUntil(
       async () =>
