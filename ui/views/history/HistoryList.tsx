@@ -7,8 +7,14 @@ import { EmptyState } from '../ui/EmptyState';
 import { ScrollArea } from '../ui/ScrollArea';
 import { HistoryRow } from './HistoryRow';
 
+/** What the empty state says for each reason the list has no rows. */
+const EMPTY_STATES = {
+  store: { title: 'No conversations yet', text: 'Start chatting to see your history here' },
+  search: { title: 'No conversations match your search', text: 'Try a different search term' },
+};
+
 /** Why the list shows no rows: an empty store, or a search that matches none. */
-export type EmptyReason = 'store' | 'search' | null;
+export type EmptyReason = keyof typeof EMPTY_STATES | null;
 
 interface HistoryListProps {
   /** The groups to render: the matches, or while none match the rows last shown. */
@@ -88,19 +94,8 @@ export const HistoryList = memo(function HistoryList({
         </div>
       </ScrollArea>
       <div className="history-cover" data-shown={covered || undefined}>
-        {empty === 'store' && (
-          <EmptyState
-            icon={<MessagesSquare size={22} aria-hidden />}
-            title="No conversations yet"
-            text="Start chatting to see your history here"
-          />
-        )}
-        {empty === 'search' && (
-          <EmptyState
-            icon={<MessagesSquare size={22} aria-hidden />}
-            title="No conversations match your search"
-            text="Try a different search term"
-          />
+        {empty && (
+          <EmptyState icon={<MessagesSquare size={22} aria-hidden />} {...EMPTY_STATES[empty]} />
         )}
       </div>
     </div>
