@@ -15,8 +15,9 @@
 #include "lib/overlay_summon.h"
 #include "lib/page_settings.h"
 #include "lib/sidecar/status.h"
+#include "lib/sidecar/launch.h"
+#include "lib/sidecar/node_check.h"
 #include "lib/sidecar/supervisor.h"
-#include "lib/sidecar_preparation.h"
 #include "lib/single_instance.h"
 #include "platform/desktop.h"
 #include "platform/framework_commands.h"
@@ -108,6 +109,10 @@ int run_desktop(int argc, char** argv) {
   (*app)->set_dispatcher(&dispatcher);
 
   SidecarSlot sidecar;
+  SidecarSupervisor supervisor({.location = sidecar_location(),
+                                .token = sidecar_token,
+                                .node_problem = check_node},
+                               sidecar, sidecar_status);
   // Declared after the app, so it stops serving before the app goes.
   std::unique_ptr<InstanceListener> listener;
   if (instance) {
@@ -120,7 +125,7 @@ int run_desktop(int argc, char** argv) {
           return fail("Failed to setup main window: " + placed.error());
         }
         bind_global_shortcut(desktop);
-        prepare_sidecar(desktop, sidecar_location(), sidecar, sidecar_token, sidecar_status);
+        supervisor.start();
         return {};
       },
       .close_requested =

@@ -18,6 +18,9 @@ struct SpawnOptions {
   // Extra NAME=VALUE entries, overriding inherited ones.
   std::vector<std::pair<std::string, std::string>> env;
   bool pipe_output = false;  // stdout and stderr become pipes to us
+  // SIGKILL for the child when the spawning *thread* ends (Linux ties the
+  // parent-death signal to the thread that forked), and so at the latest when
+  // this process ends, however it ends.
   bool die_with_parent = false;
 };
 

@@ -10,7 +10,7 @@
 
 namespace quenvar {
 
-void relay_lines(int fd, const std::string& prefix, LineSink sink) {
+void relay_lines(int fd, const std::string& prefix, const LineSink& sink) {
   std::array<char, 8192> buffer{};
   std::string line;
   auto emit = [&] {
@@ -35,7 +35,25 @@ void relay_lines(int fd, const std::string& prefix, LineSink sink) {
 }
 
 void relay_output(int fd, std::string prefix, LineSink sink) {
-  std::thread([fd, prefix = std::move(prefix), sink] { relay_lines(fd, prefix, sink); }).detach();
+  std::thread([fd, prefix = std::move(prefix), sink = std::move(sink)] {
+    relay_lines(fd, prefix, sink);
+  }).detach();
+}
+
+void RecentLines::add(std::string_view line) {
+  std::scoped_lock lock(mutex_);
+  lines_.emplace_back(line);
+  while (lines_.size() > capacity_) lines_.pop_front();
+}
+
+std::vector<std::string> RecentLines::lines() const {
+  std::scoped_lock lock(mutex_);
+  return {lines_.begin(), lines_.end()};
+}
+
+void RecentLines::clear() {
+  std::scoped_lock lock(mutex_);
+  lines_.clear();
 }
 
 }  // namespace quenvar

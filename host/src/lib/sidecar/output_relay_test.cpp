@@ -34,5 +34,13 @@ TEST(OutputRelay, PrefixesLinesDropsInvalidUtf8AndKeepsTheLastPartialLine) {
   EXPECT_EQ(relay(""), "");
 }
 
+TEST(RecentLines, KeepsOnlyTheNewestLines) {
+  RecentLines recent(2);
+  for (const char* line : {"one", "two", "three"}) recent.add(line);
+  EXPECT_EQ(recent.lines(), (std::vector<std::string>{"two", "three"}));
+  recent.clear();
+  EXPECT_TRUE(recent.lines().empty());
+}
+
 }  // namespace
 }  // namespace quenvar

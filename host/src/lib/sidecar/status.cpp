@@ -8,7 +8,8 @@ Json status_json(const SidecarStatus& status) {
   const char* state = status.state == SidecarStatus::State::kReady         ? "ready"
                       : status.state == SidecarStatus::State::kUnavailable ? "unavailable"
                                                                           : "preparing";
-  return Json{{"state", state}, {"step", status.step}, {"message", status.message}};
+  return Json{{"state", state}, {"step", status.step}, {"message", status.message},
+              {"restarting", status.restarting}};
 }
 
 void SidecarStatusBoard::set(const SidecarStatus& status) {

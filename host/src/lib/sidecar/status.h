@@ -1,6 +1,6 @@
 // How far the sidecar is from answering, as the overlay shows it: being
-// prepared (installed, built, started: the current step), ready, or
-// unavailable (why, and what to do). Pages ask with `get_sidecar_status` and
+// prepared (installed, built, started: the current step; or started again
+// after it stopped), ready, or unavailable (why, and what to do). Pages ask with `get_sidecar_status` and
 // hear of each change as the "sidecar-status" event.
 #pragma once
 
@@ -18,12 +18,13 @@ struct SidecarStatus {
   State state = State::kPreparing;
   std::string step;     // while preparing
   std::string message;  // when unavailable
+  bool restarting = false;  // preparing again after it stopped
 };
 
-// {"state": "preparing" | "ready" | "unavailable", "step", "message"}
+// {"state": "preparing" | "ready" | "unavailable", "step", "message", "restarting"}
 Json status_json(const SidecarStatus& status);
 
-// Thread-safe: the sidecar is prepared on a worker thread.
+// Thread-safe: the sidecar is supervised on a thread of its own.
 class SidecarStatusBoard {
  public:
   using Listener = std::function<void(const SidecarStatus&)>;

@@ -3,192 +3,278 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
-#include "lib/sidecar/build_stamp.h"
+#include "base/fd.h"
+#include "lib/sidecar/probe.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using State = SidecarStatus::State;
 
-// A project folder with host/ and sidecar/, and fake "npm" and "node" first
-// on PATH. The fakes log their arguments; FAKE_NPM_FAIL names the npm
-// subcommands that exit with status 1.
+// A stand-in for the sidecar's server, run by the real node: it answers the
+// ping when the request carries QUENVAR_SIDECAR_TOKEN, and with FAKE_MODE=crash
+// says a last word and exits with status 3 instead.
+constexpr std::string_view kFakeServer = R"JS(
+const http = require('node:http');
+if (process.env.FAKE_MODE === 'crash') {
+  console.error('boom: no configuration');
+  process.exit(3);
+}
+const token = process.env.QUENVAR_SIDECAR_TOKEN;
+http.createServer((req, res) => {
+  const ok = req.url === '/design/ping' && (!token || req.headers['x-quenvar-token'] === token);
+  res.writeHead(ok ? 200 : 403, { 'content-type': 'application/json' });
+  res.end(JSON.stringify(ok ? { ok: true } : { error: 'Missing or wrong access token' }));
+}).listen(Number(process.env.AGENT_PORT), '127.0.0.1', () => console.log('listening'));
+)JS";
+
+int free_port() {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+template <typename Check>
+bool eventually(Check check, milliseconds timeout = milliseconds(15000)) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (check()) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return check();
+}
+
 class SupervisorTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quenvar-supervisor-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "host");
-    fs::create_directories(root_ / "sidecar/src");
-    fs::create_directories(root_ / "bin");
-    std::ofstream(root_ / "sidecar/package.json") << "{}";
-    std::ofstream(root_ / "sidecar/src/server.ts") << "// v1";
-    write_script("npm", R"SH(echo "npm $*" >> "$FAKE_LOG"
-case " $FAKE_NPM_FAIL " in *" $1 "*) exit 1;; esac
-if [ "$1 $2" = "run build" ]; then /bin/mkdir -p dist && echo "" > dist/server.js; fi
-exit 0)SH");
-    write_script("node", R"SH(echo "node $* AGENT_PORT=$AGENT_PORT cwd=$(pwd)" >> "$FAKE_LOG"
-exit 0)SH");
-    old_path_ = std::getenv("PATH");
-    ::setenv("PATH", ((root_ / "bin").string() + ":" + old_path_).c_str(), 1);
-    ::setenv("FAKE_LOG", (root_ / "log").c_str(), 1);
-    ::setenv("AGENT_PORT", "1234", 1);
-    ::unsetenv("FAKE_NPM_FAIL");
+    dir_ = fs::temp_directory_path() / ("quenvar-supervised-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "dist");
+    std::ofstream(dir_ / "dist/server.js") << kFakeServer;
+    ::unsetenv("FAKE_MODE");
+    capture();
   }
 
   void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    ::unsetenv("AGENT_PORT");
-    fs::remove_all(root_);
+    supervisor_.reset();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    fs::remove_all(dir_);
   }
 
-  void write_script(const std::string& name, const std::string& body) {
-    fs::path path = root_ / "bin" / name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(path, fs::perms::owner_all);
-  }
-
-  Result<> start(SidecarSlot& slot, int port, bool prebuilt = false) {
+  static void capture() {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    auto result =
-        start_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = prebuilt}, slot, port);
-    stdout_ = testing::internal::GetCapturedStdout();
-    stderr_ = testing::internal::GetCapturedStderr();
-    if (auto child = slot.take()) {
-      ::waitpid(child->pid(), nullptr, 0);  // the fake node exits at once
-      slot.store(*child);
-    }
-    return result;
   }
 
-  std::string log() const {
-    std::ifstream in(root_ / "log");
-    return {std::istreambuf_iterator<char>(in), {}};
+  // Both streams of the log so far, once supervision ended.
+  std::string log() {
+    supervisor_.reset();
+    std::string logged = testing::internal::GetCapturedStdout();
+    logged += testing::internal::GetCapturedStderr();
+    capture();
+    return logged;
   }
 
-  static int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+  void supervise(SupervisorOptions options = {}) {
+    options.location = {.dir = dir_, .prebuilt = true};
+    options.port = port_;
+    options.token = "launch-token";
+    supervisor_ = std::make_unique<SidecarSupervisor>(options, slot_, board_);
+    supervisor_->start();
   }
 
-  fs::path root_;
-  std::string old_path_;
-  std::string stdout_, stderr_;
+  SidecarStatus status() const { return board_.current(); }
+  bool ready() const { return status().state == State::kReady; }
+
+  // The child in the slot, left there.
+  std::optional<pid_t> child() {
+    auto held = slot_.take();
+    if (!held) return std::nullopt;
+    slot_.store(*held);
+    return held->pid();
+  }
+
+  static SupervisorOptions quick() {
+    return {.ping_interval = milliseconds(100),
+            .ping_timeout = std::chrono::seconds(1),
+            .missed_pings_allowed = 2,
+            .busy_port_recheck = milliseconds(100),
+            .restarts = {.first_delay = milliseconds(10), .max_delay = milliseconds(50)}};
+  }
+
+  std::vector<SidecarStatus> seen() {
+    std::scoped_lock lock(seen_mutex_);
+    return seen_;
+  }
+
+  fs::path dir_;
+  int port_ = free_port();
+  SidecarSlot slot_;
+  std::mutex seen_mutex_;
+  std::vector<SidecarStatus> seen_;
+  SidecarStatusBoard board_{[this](const SidecarStatus& status) {
+    std::scoped_lock lock(seen_mutex_);
+    seen_.push_back(status);
+  }};
+  std::unique_ptr<SidecarSupervisor> supervisor_;
 };
 
-TEST_F(SupervisorTest, ABusyPortMeansNothingIsInstalledBuiltOrStarted) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  int port = ntohs(address.sin_port);
+TEST_F(SupervisorTest, TheSidecarOutlivesTheThreadThatStartedSupervisionAndEndsWithIt) {
+  // The app starts supervision from a task that ends at once; the sidecar must
+  // not go with that thread.
+  std::thread([this] { supervise(); }).join();
+  ASSERT_TRUE(eventually([&] { return ready(); })) << status().message;
+  ASSERT_TRUE(child());
+  pid_t pid = *child();
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_TRUE(alive(pid));
+  EXPECT_EQ(probe_sidecar(port_, "launch-token"), SidecarAnswer::kOurs);
+  EXPECT_EQ(probe_sidecar(port_, "another launch's token"), SidecarAnswer::kRefused);
 
-  SidecarSlot slot;
-  ASSERT_TRUE(start(slot, port));
-  ::close(fd);
-  EXPECT_EQ(log(), "");
-  EXPECT_FALSE(slot.take());
-  EXPECT_NE(
-      stdout_.find("[sidecar] Preparing sidecar. cwd: \"" + (root_ / "host/../sidecar").string() +
-                   "\" script: \"" + (root_ / "host/../sidecar/dist/server.js").string() + "\"\n"),
-      std::string::npos)
-      << stdout_;
-  EXPECT_NE(stdout_.find("already in use; skipping sidecar spawn.\n"), std::string::npos);
+  supervisor_->stop();
+  EXPECT_FALSE(alive(pid));
+  EXPECT_EQ(probe_sidecar(port_, "launch-token"), SidecarAnswer::kNoAnswer);
 }
 
-TEST_F(SupervisorTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
-  ::setenv("FAKE_NPM_FAIL", "ci", 1);
-  SidecarSlot slot;
-  int port = free_port();
-  ASSERT_TRUE(start(slot, port)) << stderr_;
-  std::string sidecar = (root_ / "host/../sidecar").string();
-  EXPECT_EQ(log(),
-            "npm ci --silent\nnpm install --silent\nnpm run build --silent\n"
-            "node " +
-                (root_ / "host/../sidecar/dist/server.js").string() + " AGENT_PORT=" +
-                std::to_string(port) + " cwd=" + fs::canonical(sidecar).string() + "\n");
-  EXPECT_EQ(stderr_, "[sidecar] npm ci failed; falling back to npm install...\n");
-  EXPECT_NE(stdout_.find("[sidecar] Running npm run build...\n[sidecar] Build completed.\n"
-                         "[sidecar] Spawning Node...\n"),
-            std::string::npos);
-  EXPECT_TRUE(slot.take());
-
-  // Unchanged sources: straight to node. A changed source builds again.
-  fs::remove(root_ / "log");
-  ASSERT_TRUE(start(slot, port));
-  EXPECT_TRUE(log().starts_with("node ")) << log();
-  std::ofstream(root_ / "sidecar/src/server.ts") << "// v2";
-  fs::remove(root_ / "log");
-  ASSERT_TRUE(start(slot, port));
-  EXPECT_TRUE(log().starts_with("npm ci --silent\nnpm install --silent\nnpm run build")) << log();
-}
-
-TEST_F(SupervisorTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
-  fs::create_directories(root_ / "sidecar/dist");
-  std::ofstream(root_ / "sidecar/dist/server.js") << "";  // no build stamp
-  SidecarSlot slot;
-  int port = free_port();
-  ASSERT_TRUE(start(slot, port, /*prebuilt=*/true)) << stderr_;
-  EXPECT_TRUE(log().starts_with("node ")) << log();
-  EXPECT_TRUE(slot.take());
-}
-
-TEST_F(SupervisorTest, EachFailureHasItsText) {
+TEST_F(SupervisorTest, AKilledOrHungSidecarIsLoggedAndStartedAgain) {
   struct Case {
-    const char* failing;
-    bool hide_npm, hide_node;
-    std::string error;
+    int signal;
+    std::string logged;
   };
-  const std::vector<Case> cases{
-      {"", true, false, "Failed to run sidecar install: No such file or directory"},
-      {"ci install", false, false, "Sidecar dependency installation failed."},
-      {"run", false, false,
-       "Sidecar build failed. Try running `npm --prefix sidecar ci && npm --prefix sidecar run "
-       "build`."},
-      {"", false, true, "Failed to spawn sidecar: No such file or directory"},
+  const Case cases[] = {
+      {SIGKILL, ") was ended by signal 9 (SIGKILL). Its last output:\n"
+                "[sidecar]   [sidecar][stdout] listening\n"},
+      {SIGSTOP, ") stopped answering (2 pings in a row); it was ended. Its last output:"},
   };
   for (const auto& c : cases) {
-    fs::remove_all(root_ / "sidecar/dist");
-    ::setenv("FAKE_NPM_FAIL", c.failing, 1);
-    // Only the fakes are on PATH, so a hidden one is simply not found.
-    ::setenv("PATH", (root_ / "bin").c_str(), 1);
-    if (c.hide_npm) fs::rename(root_ / "bin/npm", root_ / "npm.off");
-    if (c.hide_node) fs::rename(root_ / "bin/node", root_ / "node.off");
-    SidecarSlot slot;
-    auto result = start(slot, free_port());
-    ASSERT_FALSE(result) << c.error;
-    EXPECT_EQ(result.error(), c.error);
-    EXPECT_FALSE(slot.take());
-    if (c.hide_npm) fs::rename(root_ / "npm.off", root_ / "bin/npm");
-    if (c.hide_node) fs::rename(root_ / "node.off", root_ / "bin/node");
+    port_ = free_port();
+    supervise(quick());
+    ASSERT_TRUE(eventually([&] { return ready(); })) << status().message;
+    ASSERT_TRUE(child());
+    pid_t first = *child();
+    ::kill(first, c.signal);
+    ASSERT_TRUE(eventually([&] {
+      auto now = child();
+      return now && *now != first && ready();
+    })) << status().message;
+    EXPECT_EQ(probe_sidecar(port_, "launch-token"), SidecarAnswer::kOurs);
+    auto statuses = seen();
+    EXPECT_TRUE(std::ranges::any_of(statuses, [](const SidecarStatus& s) {
+      return s.state == State::kPreparing && s.restarting;
+    }));
+    std::string logged = log();
+    EXPECT_NE(logged.find("[sidecar] The assistant (process " + std::to_string(first) + c.logged),
+              std::string::npos)
+        << logged;
+    board_.set({});  // the next case starts from "preparing" again
+    std::scoped_lock lock(seen_mutex_);
+    seen_.clear();
+    EXPECT_FALSE(alive(first));
   }
 }
 
-TEST_F(SupervisorTest, UnreadableSourcesFailTheSetupWithTheirText) {
-  fs::create_symlink("loop", root_ / "sidecar/src/loop");  // resolving it never ends
-  SidecarSlot slot;
-  auto result = start(slot, free_port());
-  ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with(
-      "Failed to read sidecar sources: " + (root_ / "host/../sidecar/src/loop").string() + ": "))
-      << result.error();
-  EXPECT_FALSE(slot.take());
+TEST_F(SupervisorTest, ASidecarThatKeepsStoppingIsGivenUpOnWithTheReason) {
+  ::setenv("FAKE_MODE", "crash", 1);
+  SupervisorOptions options = quick();
+  options.restarts.max_restarts = 2;
+  supervise(options);
+  ASSERT_TRUE(eventually([&] { return status().state == State::kUnavailable; }));
+  EXPECT_EQ(status().message,
+            "The assistant stopped 3 times within a minute, so Quenvar stopped restarting it. "
+            "Quit and start Quenvar again; its log has the assistant's last output.");
+  EXPECT_FALSE(child());
+  std::string logged = log();
+  EXPECT_NE(logged.find(") exited with status 3. Its last output:\n"
+                        "[sidecar]   [sidecar][stderr] boom: no configuration\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("restart 2 of at most 2 a minute"), std::string::npos) << logged;
+}
+
+TEST_F(SupervisorTest, AnotherProgramOnThePortIsNamedAndTheSidecarStartsOnceItIsFree) {
+  // Accepts connections and never answers, like a program that is no sidecar.
+  UniqueFd squatter(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{.sin_family = AF_INET,
+                      .sin_port = htons(static_cast<std::uint16_t>(port_)),
+                      .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  ASSERT_EQ(::bind(squatter.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(squatter.get(), 4), 0);
+  supervise(quick());
+  ASSERT_TRUE(eventually([&] { return status().state == State::kUnavailable; }));
+  std::string message = status().message;
+  EXPECT_TRUE(message.starts_with("Port " + std::to_string(port_) +
+                                  ", where Quenvar's assistant answers, is held by "))
+      << message;
+  EXPECT_NE(message.find("lib_tests"), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(
+      " (process " + std::to_string(::getpid()) +
+      "). Quit that program; Quenvar starts its assistant as soon as the port is free."))
+      << message;
+  EXPECT_FALSE(child());
+
+  squatter.reset();
+  ASSERT_TRUE(eventually([&] { return ready(); })) << status().message;
+  EXPECT_TRUE(child());
+}
+
+TEST_F(SupervisorTest, ASidecarOfThisUserTakingOurTokenIsUsedAsItIs) {
+  // A sidecar started beside the app (as a developer or a test does) and
+  // given no token answers any.
+  pid_t outside = ::fork();
+  if (outside == 0) {
+    ::setenv("AGENT_PORT", std::to_string(port_).c_str(), 1);
+    ::unsetenv("QUENVAR_SIDECAR_TOKEN");
+    ::execlp("node", "node", (dir_ / "dist/server.js").c_str(), nullptr);
+    ::_exit(127);
+  }
+  ASSERT_TRUE(eventually([&] { return probe_sidecar(port_, "") == SidecarAnswer::kOurs; }));
+  supervise(quick());
+  ASSERT_TRUE(eventually([&] { return ready(); })) << status().message;
+  EXPECT_FALSE(child());
+
+  // Once it is gone, the supervisor starts its own.
+  ::kill(outside, SIGKILL);
+  ::waitpid(outside, nullptr, 0);
+  ASSERT_TRUE(eventually([&] { return child().has_value() && ready(); })) << status().message;
+  EXPECT_NE(log().find("[sidecar] The assistant found on port " + std::to_string(port_) +
+                       " stopped answering."),
+            std::string::npos);
+}
+
+TEST_F(SupervisorTest, ASidecarTakenOutOfTheSlotIsLetGo) {
+  supervise(quick());
+  ASSERT_TRUE(eventually([&] { return ready(); })) << status().message;
+  auto taken = slot_.take();
+  ASSERT_TRUE(taken);
+  taken->kill();
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_FALSE(child());
+  EXPECT_FALSE(alive(taken->pid()));  // reaped, no zombie left
+}
+
+TEST_F(SupervisorTest, NoNodeLeavesTheSidecarUnavailableWithWhatToDo) {
+  SupervisorOptions options = quick();
+  options.node_problem = [] { return std::optional<std::string>("Install Node.js."); };
+  supervise(options);
+  ASSERT_TRUE(eventually([&] { return status().state == State::kUnavailable; }));
+  EXPECT_EQ(status().message, "Install Node.js.");
+  EXPECT_FALSE(child());
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+#include "lib/sidecar/launch.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "lib/sidecar/build_stamp.h"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project folder with host/ and sidecar/, and fake "npm" and "node" first
+// on PATH. The fakes log their arguments; FAKE_NPM_FAIL names the npm
+// subcommands that exit with status 1.
+class LaunchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("quenvar-launch-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "host");
+    fs::create_directories(root_ / "sidecar/src");
+    fs::create_directories(root_ / "bin");
+    std::ofstream(root_ / "sidecar/package.json") << "{}";
+    std::ofstream(root_ / "sidecar/src/server.ts") << "// v1";
+    write_script("npm", R"SH(echo "npm $*" >> "$FAKE_LOG"
+case " $FAKE_NPM_FAIL " in *" $1 "*) exit 1;; esac
+if [ "$1 $2" = "run build" ]; then /bin/mkdir -p dist && echo "" > dist/server.js; fi
+exit 0)SH");
+    write_script("node", R"SH(echo "node $* AGENT_PORT=$AGENT_PORT cwd=$(pwd)" >> "$FAKE_LOG"
+exit 0)SH");
+    old_path_ = std::getenv("PATH");
+    ::setenv("PATH", ((root_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    ::setenv("FAKE_LOG", (root_ / "log").c_str(), 1);
+    ::setenv("AGENT_PORT", "1234", 1);
+    ::unsetenv("FAKE_NPM_FAIL");
+  }
+
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    ::unsetenv("AGENT_PORT");
+    fs::remove_all(root_);
+  }
+
+  void write_script(const std::string& name, const std::string& body) {
+    fs::path path = root_ / "bin" / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+
+  // Launches, then waits for the fake node, which exits at once.
+  Result<pid_t> start(int port, bool prebuilt = false) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto result =
+        launch_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = prebuilt}, {.port = port});
+    if (result) ::waitpid(*result, nullptr, 0);
+    stdout_ = testing::internal::GetCapturedStdout();
+    stderr_ = testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  std::string log() const {
+    std::ifstream in(root_ / "log");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  static int free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+  }
+
+  fs::path root_;
+  std::string old_path_;
+  std::string stdout_, stderr_;
+};
+
+TEST_F(LaunchTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
+  ::setenv("FAKE_NPM_FAIL", "ci", 1);
+  int port = free_port();
+  ASSERT_TRUE(start(port)) << stderr_;
+  std::string sidecar = (root_ / "host/../sidecar").string();
+  EXPECT_EQ(log(),
+            "npm ci --silent\nnpm install --silent\nnpm run build --silent\n"
+            "node " +
+                (root_ / "host/../sidecar/dist/server.js").string() + " AGENT_PORT=" +
+                std::to_string(port) + " cwd=" + fs::canonical(sidecar).string() + "\n");
+  EXPECT_EQ(stderr_, "[sidecar] npm ci failed; falling back to npm install...\n");
+  EXPECT_NE(stdout_.find("[sidecar] Running npm run build...\n[sidecar] Build completed.\n"
+                         "[sidecar] Spawning Node...\n"),
+            std::string::npos);
+
+  // Unchanged sources: straight to node. A changed source builds again.
+  fs::remove(root_ / "log");
+  ASSERT_TRUE(start(port));
+  EXPECT_TRUE(log().starts_with("node ")) << log();
+  std::ofstream(root_ / "sidecar/src/server.ts") << "// v2";
+  fs::remove(root_ / "log");
+  ASSERT_TRUE(start(port));
+  EXPECT_TRUE(log().starts_with("npm ci --silent\nnpm install --silent\nnpm run build")) << log();
+}
+
+TEST_F(LaunchTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
+  fs::create_directories(root_ / "sidecar/dist");
+  std::ofstream(root_ / "sidecar/dist/server.js") << "";  // no build stamp
+  ASSERT_TRUE(start(free_port(), /*prebuilt=*/true)) << stderr_;
+  EXPECT_TRUE(log().starts_with("node ")) << log();
+}
+
+TEST_F(LaunchTest, EachFailureHasItsText) {
+  struct Case {
+    const char* failing;
+    bool hide_npm, hide_node;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"", true, false, "Failed to run sidecar install: No such file or directory"},
+      {"ci install", false, false, "Sidecar dependency installation failed."},
+      {"run", false, false,
+       "Sidecar build failed. Try running `npm --prefix sidecar ci && npm --prefix sidecar run "
+       "build`."},
+      {"", false, true, "Failed to spawn sidecar: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_ / "sidecar/dist");
+    ::setenv("FAKE_NPM_FAIL", c.failing, 1);
+    // Only the fakes are on PATH, so a hidden one is simply not found.
+    ::setenv("PATH", (root_ / "bin").c_str(), 1);
+    if (c.hide_npm) fs::rename(root_ / "bin/npm", root_ / "npm.off");
+    if (c.hide_node) fs::rename(root_ / "bin/node", root_ / "node.off");
+    auto result = start(free_port());
+    ASSERT_FALSE(result) << c.error;
+    EXPECT_EQ(result.error(), c.error);
+    if (c.hide_npm) fs::rename(root_ / "npm.off", root_ / "bin/npm");
+    if (c.hide_node) fs::rename(root_ / "node.off", root_ / "bin/node");
+  }
+}
+
+TEST_F(LaunchTest, UnreadableSourcesFailTheSetupWithTheirText) {
+  fs::create_symlink("loop", root_ / "sidecar/src/loop");  // resolving it never ends
+  auto result = start(free_port());
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with(
+      "Failed to read sidecar sources: " + (root_ / "host/../sidecar/src/loop").string() + ": "))
+      << result.error();
+}
+
+}  // namespace
+}  // namespace quenvar
