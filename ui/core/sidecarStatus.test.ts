@@ -57,6 +57,22 @@ describe('the sidecar status', () => {
     await expect(sidecarReady()).rejects.toThrow('The assistant needs Node.js.');
   });
 
+  it.each([
+    [{ state: 'preparing', step: 'Starting', restarting: true }, 'preparing', true],
+    [{ state: 'preparing', step: 'Installing' }, 'preparing', false],
+    [{ state: 'preparing', restarting: 'yes' }, 'preparing', false],
+    // Only a sidecar being started again is restarting.
+    [{ state: 'ready', restarting: true }, 'ready', false],
+    [{ state: 'unavailable', message: 'Gave up.', restarting: true }, 'unavailable', false],
+  ])('reads %j as %s, restarting: %s', async (payload, state, restarting) => {
+    installHost(payload);
+    const seen: SidecarStatus[] = [];
+    const stop = watchSidecarStatus((status) => seen.push(status));
+    await flush();
+    expect(seen).toMatchObject([{ state, restarting }]);
+    stop();
+  });
+
   it('counts a host without the command as ready', async () => {
     installHost(null, { noCommand: true });
     await expect(sidecarReady()).resolves.toBeUndefined();

@@ -1,9 +1,10 @@
 import { invoke, listen } from './host';
 
 // The host prepares the sidecar (installs, builds, starts it) while the
-// overlay is already up, or finds it cannot (no Node.js, too old a one). The
-// page hears each change; a question asked meanwhile waits for the sidecar.
-// A host without the command has its sidecar ready before the page loads.
+// overlay is already up, or finds it cannot (no Node.js, too old a one). It
+// also starts the sidecar again when it stops, and then says so. The page
+// hears each change; a question asked meanwhile waits for the sidecar. A host
+// without the command has its sidecar ready before the page loads.
 
 export type SidecarState = 'preparing' | 'ready' | 'unavailable';
 
@@ -13,21 +14,29 @@ export interface SidecarStatus {
   step: string;
   /** Why it cannot run, and what to do, when unavailable. */
   message: string;
+  /** Preparing because the sidecar stopped and is being started again. */
+  restarting: boolean;
 }
 
 export const SIDECAR_STATUS_EVENT = 'sidecar-status';
 
-const READY: SidecarStatus = { state: 'ready', step: '', message: '' };
+export const SIDECAR_READY: SidecarStatus = {
+  state: 'ready',
+  step: '',
+  message: '',
+  restarting: false,
+};
 
 function statusFrom(value: unknown): SidecarStatus {
-  if (typeof value !== 'object' || value === null) return READY;
+  if (typeof value !== 'object' || value === null) return SIDECAR_READY;
   const record = value as Record<string, unknown>;
   const state = record.state;
-  if (state !== 'preparing' && state !== 'unavailable') return READY;
+  if (state !== 'preparing' && state !== 'unavailable') return SIDECAR_READY;
   return {
     state,
     step: typeof record.step === 'string' ? record.step : '',
     message: typeof record.message === 'string' ? record.message : '',
+    restarting: state === 'preparing' && record.restarting === true,
   };
 }
 
@@ -50,7 +59,7 @@ export function watchSidecarStatus(onChange: (status: SidecarStatus) => void): (
     })
     // An event that came first is newer than this answer.
     .then((answer) => !stopped && !heard && onChange(statusFrom(answer)))
-    .catch(() => !stopped && !heard && onChange(READY));
+    .catch(() => !stopped && !heard && onChange(SIDECAR_READY));
   return () => {
     stopped = true;
     stopListening?.();

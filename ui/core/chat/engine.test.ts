@@ -2,26 +2,41 @@ import { getConversation, loadChatHistory, saveChatHistory } from '../conversati
 import { sampleConversation } from '../conversations/testing';
 import type { Mock } from 'vitest';
 
-import { installFakeHost, removeFakeHost, type InvokeFn } from '../hostTesting';
+import { installFakeHost, removeFakeHost, type FakeHost, type InvokeFn } from '../hostTesting';
 import { forgetSidecarToken } from '../sidecar';
+import { SIDECAR_STATUS_EVENT } from '../sidecarStatus';
 import { createCompletionEngine, type CompletionEngine } from './engine';
 import { fakeAgentServer, type FakeAgentServer } from './testing';
 
 let sidecar: FakeAgentServer;
 let invoke: Mock<InvokeFn>;
+let host: FakeHost;
+let sidecarStatus: unknown;
 let clock: number;
 let engine: CompletionEngine;
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+/** The host's news of its sidecar: the status it answers from now on, announced. */
+function sidecarIs(status: Record<string, unknown>) {
+  sidecarStatus = status;
+  host.announce(SIDECAR_STATUS_EVENT, status);
+}
+
+const noAnswer = (cause: string) =>
+  `Quenvar's assistant did not answer on 127.0.0.1:9999 (${cause}). It restarts by itself ` +
+  'when it stops: ask again in a moment. If this keeps happening, quit and start Quenvar again.';
+
 beforeEach(() => {
   localStorage.clear();
   forgetSidecarToken();
   sidecar = fakeAgentServer();
-  invoke = vi.fn<InvokeFn>(async (command) =>
-    command === 'get_optimized_file_context' ? ['ctx'] : undefined,
-  );
-  installFakeHost(invoke);
+  sidecarStatus = undefined;
+  invoke = vi.fn<InvokeFn>(async (command) => {
+    if (command === 'get_sidecar_status') return sidecarStatus;
+    return command === 'get_optimized_file_context' ? ['ctx'] : undefined;
+  });
+  host = installFakeHost(invoke);
   clock = 1741064767089;
   engine = createCompletionEngine({
     serverUrl: 'http://127.0.0.1:9999',
@@ -375,14 +390,20 @@ describe('tool confirmation', () => {
 });
 
 describe('failures', () => {
+  const streamFailingWith = (error: Error) =>
+    new ReadableStream<Uint8Array>({ start: (controller) => controller.error(error) });
+
   it.each([
     [
       'a bad status',
       async () => new Response('x', { status: 502, statusText: 'Bad Gateway' }),
       'Sidecar error: 502 Bad Gateway',
     ],
-    ['no server', async () => Promise.reject(new TypeError('Failed to fetch')), 'Failed to fetch'],
-    ['a failure without a message', async () => Promise.reject(new Error('')), 'An error occurred'],
+    [
+      'a failure without a message',
+      async () => new Response(streamFailingWith(new Error(''))),
+      'An error occurred',
+    ],
   ])('shows %s as the panel error and stores nothing', async (_name, reply, message) => {
     sidecar.fetch.mockImplementationOnce(reply);
     await engine.submit('q');
@@ -391,7 +412,7 @@ describe('failures', () => {
     expect(loadChatHistory()).toEqual([]);
   });
 
-  it("logs the sidecar's reason for a refusal beside the status line", async () => {
+  it("takes a refusal for another program's, and logs the reason it gave", async () => {
     sidecar.fetch.mockImplementationOnce(async () =>
       Response.json(
         { error: 'Missing or wrong access token' },
@@ -399,25 +420,147 @@ describe('failures', () => {
       ),
     );
     await engine.submit('q');
-    expect(engine.getState().error).toBe('Sidecar error: 403 Forbidden');
+    expect(engine.getState().error).toBe(
+      "Another program answers on 127.0.0.1:9999 instead of Quenvar's assistant, and refused " +
+        "the question. Quit that program (Quenvar's log names it) and start Quenvar again.",
+    );
     expect(console.error).toHaveBeenCalledWith(
       '[ui] Sidecar refused the request:',
       'Missing or wrong access token',
     );
   });
 
-  it('keeps what arrived when the stream breaks', async () => {
-    const { done } = await ask('q');
-    sidecar.send([{ type: 'token', content: 'partial' }]);
-    await tick();
-    sidecar.drop();
+  it.each([
+    ['after part of the answer', ['partial']],
+    ['before any text', []],
+  ])(
+    'keeps what arrived when the stream breaks %s, and does not ask again',
+    async (_when, tokens) => {
+      const { done } = await ask('q');
+      sidecar.send(tokens.map((content) => ({ type: 'token', content })));
+      await tick();
+      sidecar.drop();
+      sidecarIs({ state: 'preparing', restarting: true });
+      sidecarIs({ state: 'ready' });
+      await done;
+      await tick();
+      expect(engine.getState()).toMatchObject({
+        response: tokens.join(''),
+        error: noAnswer('network error'),
+        isLoading: false,
+      });
+      expect(sidecar.fetch).toHaveBeenCalledTimes(1);
+      expect(loadChatHistory()).toEqual([]);
+    },
+  );
+});
+
+describe('a sidecar that gives no reply', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const wait = (ms = 0) => vi.advanceTimersByTimeAsync(ms);
+  const noReply = (text = 'Load failed') =>
+    sidecar.fetch.mockRejectedValueOnce(new TypeError(text));
+  const restarting = { state: 'preparing', step: 'Starting the assistant', restarting: true };
+
+  it.each([
+    ['the host reported the stop first', null],
+    ['the host reports it just in time', 2999],
+  ])(
+    'sends the question again once the restarted sidecar is ready (%s), and streams the answer',
+    async (_when, reportAfter) => {
+      sidecar.fetch.mockImplementationOnce(async () => {
+        if (reportAfter === null) sidecarIs(restarting);
+        throw new TypeError('Load failed');
+      });
+      const done = engine.submit('Still there?');
+      if (reportAfter !== null) {
+        await wait(reportAfter);
+        sidecarIs(restarting);
+      }
+      await wait(60_000);
+      expect(sidecar.fetch).toHaveBeenCalledTimes(1);
+      expect(engine.getState()).toMatchObject({ isLoading: true, error: null });
+
+      sidecarIs({ state: 'ready' });
+      await wait();
+      expect(sidecar.fetch).toHaveBeenCalledTimes(2);
+      expect(sidecar.fetch.mock.calls[1]).toEqual(sidecar.fetch.mock.calls[0]);
+      sidecar.send([{ type: 'token', content: 'Yes.' }]);
+      sidecar.end();
+      await done;
+      expect(engine.getState()).toMatchObject({ isLoading: false, error: null, response: 'Yes.' });
+      expect(loadChatHistory()[0].messages.map((m) => m.content)).toEqual(['Still there?', 'Yes.']);
+    },
+  );
+
+  it('says what to do when the sidecar stays ready, and does not ask again later', async () => {
+    noReply();
+    const done = engine.submit('q');
+    await wait(2999);
+    expect(engine.getState()).toMatchObject({ isLoading: true, error: null });
+    await wait(1);
     await done;
     expect(engine.getState()).toMatchObject({
-      response: 'partial',
-      error: 'network error',
       isLoading: false,
+      error: noAnswer('Load failed'),
+      input: 'q',
     });
-    expect(loadChatHistory()).toEqual([]);
+    sidecarIs(restarting);
+    sidecarIs({ state: 'ready' });
+    await wait(60_000);
+    expect(sidecar.fetch).toHaveBeenCalledTimes(1);
+  });
+
+  it('asks again only once: a second request without a reply says what to do', async () => {
+    noReply();
+    noReply('Could not connect to the server.');
+    const done = engine.submit('q');
+    await wait();
+    sidecarIs(restarting);
+    sidecarIs({ state: 'ready' });
+    await done;
+    expect(engine.getState().error).toBe(noAnswer('Could not connect to the server.'));
+    expect(sidecar.fetch).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ['at once', [] as Record<string, unknown>[]],
+    ['after trying to restart it', [restarting]],
+  ])('shows why when the host finds it cannot run it again %s', async (_when, before) => {
+    noReply();
+    const done = engine.submit('q');
+    await wait();
+    for (const status of before) sidecarIs(status);
+    sidecarIs({ state: 'unavailable', message: 'The assistant needs Node.js 20 or later.' });
+    await done;
+    expect(engine.getState()).toMatchObject({
+      isLoading: false,
+      error: 'The assistant needs Node.js 20 or later.',
+    });
+    expect(sidecar.fetch).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['while it watches for a stop', [] as Record<string, unknown>[]],
+    ['while the sidecar restarts', [restarting]],
+  ])('takes a cancel %s quietly', async (_when, statuses) => {
+    noReply();
+    const done = engine.submit('q');
+    await wait(1000);
+    for (const status of statuses) sidecarIs(status);
+    engine.cancel();
+    await done;
+    sidecarIs({ state: 'ready' });
+    await wait(60_000);
+    expect(engine.getState()).toMatchObject({ isLoading: false, error: null });
+    expect(sidecar.fetch).toHaveBeenCalledTimes(1);
+    expect(console.error).not.toHaveBeenCalledWith('[ui] Sidecar stream error:', expect.anything());
   });
 });
 

@@ -11,6 +11,7 @@ import { getSettings } from '../settings/store';
 import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
 import { fileToBase64 } from './fileToBase64';
+import { failureMessage, noAnswerMessage, badReplyMessage, requestSidecar } from './sidecarRequest';
 import { readSseEvents } from './sseReader';
 import { applyStreamEvent, dropPendingConfirmations, tokenText } from './streamEvents';
 import { buildTurn, earlierMessages, type TurnContext } from './turn';
@@ -64,11 +65,6 @@ export const CHAT_CONFIRM_PATH = '/api/chat/confirm';
 export const MAX_ATTACHMENT_BYTES = 20 * 1024 * 1024;
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' };
-
-function failureMessage(error: unknown): string {
-  if (error instanceof Error) return error.message || 'An error occurred';
-  return typeof error === 'string' && error ? error : 'An error occurred';
-}
 
 export function createCompletionEngine(options: CompletionEngineOptions = {}): CompletionEngine {
   const serverUrl = options.serverUrl ?? AGENT_SERVER_URL;
@@ -185,18 +181,19 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
         attachments,
         transcript: heard,
       });
-      const reply = await send(url, {
+      const init = {
         method: 'POST',
         headers: withSidecarToken(JSON_HEADERS, token),
         body: JSON.stringify(body),
         signal,
-      });
+      };
+      const reply = await requestSidecar(() => send(url, init), { serverUrl, signal });
       console.log('[ui] Sidecar response status:', reply.status, reply.statusText);
       if (!reply.ok || !reply.body) {
-        // The panel shows the status line; the agent's reason goes to the log.
+        // The panel says what went wrong; the agent's reason goes to the log.
         const reason = reply.ok ? null : await refusalText(reply);
         if (reason) console.error('[ui] Sidecar refused the request:', reason);
-        throw new Error(`Sidecar error: ${reply.status} ${reply.statusText}`);
+        throw new Error(badReplyMessage(serverUrl, reply));
       }
       await readSseEvents(
         reply.body,
@@ -207,7 +204,12 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
           if (next !== state) setState(next);
         },
         signal,
-      );
+      ).catch((error: unknown) => {
+        // The connection broke mid-answer (a network error is a TypeError).
+        // Part of the answer may be shown already: it is not asked again.
+        if (!(error instanceof TypeError)) throw error;
+        throw new Error(noAnswerMessage(serverUrl, error), { cause: error });
+      });
       if (signal.aborted) return;
       console.log('[ui] Stream finished. Response length:', answer.length);
       if (showing()) setState({ isLoading: false });

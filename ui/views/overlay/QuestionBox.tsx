@@ -1,5 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 
+import type { SidecarStatus } from '../../core/sidecarStatus';
 import { Spinner } from '../ui/Spinner';
 import { useOverlaySummon } from './useOverlaySummon';
 import { useSidecarStatus } from './useSidecarStatus';
@@ -13,6 +14,15 @@ interface QuestionBoxProps {
   trailing?: ReactNode;
 }
 
+function placeholderFor(sidecar: SidecarStatus): string {
+  if (sidecar.state === 'unavailable')
+    return 'The assistant cannot start. Ask anything to see why.';
+  if (sidecar.state === 'ready') return 'Ask me anything...';
+  // After a stop, that it stopped tells the user more than the step it is at.
+  if (sidecar.restarting) return 'The assistant stopped; restarting…';
+  return `Preparing the assistant… ${sidecar.step}`.trim();
+}
+
 /** The question box: Enter asks, Shift+Enter does not; disabled while an answer comes in. */
 export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: QuestionBoxProps) {
   const box = useRef<HTMLTextAreaElement>(null);
@@ -20,12 +30,7 @@ export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: 
   const sidecar = useSidecarStatus();
   // The box stays usable: a question asked now waits for the assistant, or
   // shows why it cannot start.
-  const placeholder =
-    sidecar.state === 'preparing'
-      ? `Preparing the assistant… ${sidecar.step}`.trim()
-      : sidecar.state === 'unavailable'
-        ? 'The assistant cannot start. Ask anything to see why.'
-        : 'Ask me anything...';
+  const placeholder = placeholderFor(sidecar);
 
   // The box is disabled while an answer comes in; give it the focus back after.
   const wasLoading = useRef(isLoading);

@@ -46,6 +46,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.useRealTimers();
   removeFakeHost();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -170,13 +171,21 @@ describe('OverlayScreen', () => {
     expect(box).toHaveValue('next question');
   });
 
-  it('shows only the error box for a request that failed before any text, and clears it on dismissal', async () => {
+  it('shows only the error box for a request that got no reply, and clears it on dismissal', async () => {
+    // Time runs as usual, but the wait for news of a restart can be skipped.
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     sidecar.fetch.mockRejectedValue(new TypeError('Load failed'));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const { user, box } = setup();
     await ask(user, box, 'hello');
+    await act(() => vi.advanceTimersByTimeAsync(3000));
     const alert = await screen.findByRole('alert');
-    expect(alert).toHaveTextContent('Error: Load failed');
+    expect(alert).toHaveTextContent(
+      "Error: Quenvar's assistant did not answer on 127.0.0.1:8765 (Load failed). It restarts " +
+        'by itself when it stops: ask again in a moment. If this keeps happening, quit and ' +
+        'start Quenvar again.',
+    );
+    expect(sidecar.fetch).toHaveBeenCalledTimes(1);
     const panel = screen.getByRole('dialog', { name: 'AI Response' });
     expect(within(panel).queryByText('Tool activity')).not.toBeInTheDocument();
     expect(panel.querySelector('.markdown')).toBeNull();
