@@ -242,11 +242,15 @@ export async function analyseSpeechInPage(page, samples) {
  * `transcriber`, the sidecar already running (external), and OpenAI settings
  * stored, as a user of voice input has them. Answers the app and its page tools.
  */
-export async function launchAppHearing(audio, transcriber) {
+export async function launchAppHearing(audio, transcriber, provider) {
   const app = await launchApp({
-    sidecar: 'external',
-    env: { ...audio.env, QUENVAR_TRANSCRIPTION_API_BASE: transcriber.base },
+    env: {
+      ...audio.env,
+      QUENVAR_TRANSCRIPTION_API_BASE: transcriber.base,
+      OPENAI_BASE_URL: provider.url,
+    },
   });
+  await app.sidecarReady();
   const tools = pageTools(app);
   await tools.one('textarea[placeholder="Ask me anything..."]', 'the bar');
   await tools.page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);

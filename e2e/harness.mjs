@@ -1,7 +1,7 @@
 // Runs the real app under the X display of the test run (see run.sh) and
 // drives its webviews through WebKitWebDriver.
 import { execFile, spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -83,8 +83,9 @@ export async function portOpen(port) {
 }
 
 /**
- * Stands in for the agent sidecar: something listening on 127.0.0.1:8765
- * makes the host skip building and starting the real one. Answers nothing.
+ * Holds the sidecar's port with a listener that drops every connection, for
+ * benchmarks that measure the app without its sidecar: the app then names the
+ * holder and starts none.
  */
 export async function stubSidecar() {
   if (await portOpen(SIDECAR_PORT)) return { close: async () => {} };
@@ -106,6 +107,45 @@ export async function stubSidecar() {
         server.close(() => resolve());
       }),
   };
+}
+
+/**
+ * Waits until nothing listens on the sidecar's port, so that the app about to
+ * start runs its own sidecar (a leftover of an earlier test would be named by
+ * the app as a program holding the port).
+ */
+async function sidecarPortFree() {
+  await waitFor(async () => !(await portOpen(SIDECAR_PORT)), {
+    timeout: 15000,
+    what: `port ${SIDECAR_PORT} to be free`,
+  });
+}
+
+/** Whether a process is still there (a zombie counts as gone). */
+export function running(pid) {
+  try {
+    return !/^\S+ \([^)]*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Ends what a test started: waits a moment for `pids` to end by themselves
+ * (the app's sidecar dies with the app), then kills what is left, by PID, and
+ * waits for the sidecar's port to be free.
+ */
+async function endProcesses(pids) {
+  const deadline = Date.now() + 5000;
+  while (pids.some(running) && Date.now() < deadline) await sleep(50);
+  for (const pid of pids.filter(running)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // ended meanwhile
+    }
+  }
+  await sidecarPortFree();
 }
 
 /** Collects a child's output so tests can wait for a line. */
@@ -183,11 +223,14 @@ export async function closeWindow(title) {
 }
 
 /**
- * Starts the app through WebKitWebDriver. The session's first browsing context
- * is the overlay's page. `env` adds environment variables for the app.
+ * Starts the app through WebKitWebDriver, as a user starts it: the app starts
+ * and supervises its own sidecar, which inherits `env` (provider bases, for
+ * instance). `sidecar: 'external'` is for the few tests that run a stand-in
+ * sidecar themselves (startRealSidecar) because they must control it. The
+ * session's first browsing context is the overlay's page.
  */
-export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
-  const stub = sidecar === 'stub' ? await stubSidecar() : null;
+export async function launchApp({ env = {}, sidecar = 'own' } = {}) {
+  if (sidecar === 'own') await sidecarPortFree();
   const { dataHome, env: appEnv } = await appEnvironment(env);
   const port = await freePort();
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -249,13 +292,26 @@ export async function launchApp({ env = {}, sidecar = 'stub' } = {}) {
         what: `output "${line}"`,
       });
     },
+    /** The process id of the sidecar the app started, once it runs. */
+    sidecarPid: () => sidecarOf(driverProcess.pid),
+    /** Waits until the app says its sidecar is ready. */
+    async sidecarReady(timeout = 60000) {
+      await waitFor(
+        async () => {
+          const status = await app.invoke('get_sidecar_status');
+          return status.ok && status.value.state === 'ready';
+        },
+        { timeout, what: "the app's sidecar to be ready" },
+      );
+    },
     async quit() {
+      const started = processTree(driverProcess.pid);
       await session.quit().catch(() => {});
       driverProcess.kill();
       // The app and its web processes may still hold the driver's pipes.
       driverProcess.stdout.destroy();
       driverProcess.stderr.destroy();
-      await stub?.close();
+      await endProcesses(started);
       await removeTestFolder(dataHome);
     },
   };
@@ -270,8 +326,12 @@ export function processTree(pid) {
   const all = [pid];
   for (let i = 0; i < all.length; i++) {
     try {
-      const children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8');
-      all.push(...children.trim().split(/\s+/).filter(Boolean).map(Number));
+      // Any thread may have started a child (the app's sidecar comes from a
+      // thread of its own).
+      for (const thread of readdirSync(`/proc/${all[i]}/task`)) {
+        const children = readFileSync(`/proc/${all[i]}/task/${thread}/children`, 'utf8');
+        all.push(...children.trim().split(/\s+/).filter(Boolean).map(Number));
+      }
     } catch {
       // ended meanwhile
     }
@@ -290,9 +350,24 @@ export function webProcesses(pid) {
   });
 }
 
-/** Starts the app directly (no WebDriver), for tests of how the process ends. */
-export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
-  const stub = sidecar === 'stub' ? await stubSidecar() : null;
+/** The sidecar among `pid`'s descendants, when one runs. */
+export function sidecarOf(pid) {
+  return processTree(pid).find((child) => {
+    try {
+      return readFileSync(`/proc/${child}/cmdline`, 'utf8').includes('dist/server.js');
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Starts the app directly (no WebDriver), as a user does from a terminal, for
+ * tests of how the process starts and ends. `sidecar: 'none'` when the app is
+ * not expected to start one (a second instance).
+ */
+export async function spawnApp({ env = {}, sidecar = 'own' } = {}) {
+  if (sidecar === 'own') await sidecarPortFree();
   const { dataHome, env: appEnv } = await appEnvironment(env);
   const child = spawn(APP_BINARY, [], {
     env: appEnv,
@@ -306,12 +381,14 @@ export async function spawnApp({ env = {}, sidecar = 'stub' } = {}) {
     child,
     exited,
     output: () => output.text,
+    sidecarPid: () => sidecarOf(child.pid),
     async stop() {
+      const started = processTree(child.pid);
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
       await exited;
       child.stdout.destroy();
       child.stderr.destroy();
-      await stub?.close();
+      await endProcesses(started);
       await removeTestFolder(dataHome);
     },
   };

@@ -7,7 +7,6 @@ import {
   cleanUp,
   OVERLAY_TITLE,
   launchApp,
-  startRealSidecar,
   startTextProvider,
   waitUntil,
   windowGeometry,
@@ -36,7 +35,6 @@ function imagesOf(request) {
 
 describe('attachments, follow-ups and screen capture', { timeout: 180_000 }, () => {
   let provider;
-  let sidecar;
   let app;
   let page;
   let find;
@@ -63,14 +61,14 @@ describe('attachments, follow-ups and screen capture', { timeout: 180_000 }, () 
 
   before(async () => {
     provider = await startTextProvider();
-    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    app = await launchApp({ sidecar: 'external' });
+    app = await launchApp({ env: { OPENAI_BASE_URL: provider.url } });
+    await app.sidecarReady();
     ({ page, find, findAll } = pageTools(app));
     await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });
     await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
-  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
+  after(() => cleanUp(app?.quit, provider?.close));
 
   test('a follow-up question carries the turn before it', async () => {
     const first = await ask('Name a river in Paris');

@@ -236,7 +236,8 @@ test('closing the overlay ends the process with status 0', async () => {
   const app = await spawnApp();
   try {
     await waitFor(() => windowExists(OVERLAY_TITLE), { what: 'the overlay' });
-    await waitFor(() => app.output().includes('[sidecar] Port 8765 already in use'), {
+    await waitFor(() => app.output().includes('[sidecar] Ready.'), {
+      timeout: 60000,
       what: 'setup to finish',
     });
     await closeWindow(OVERLAY_TITLE);

@@ -3,14 +3,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import {
-  cleanUp,
-  launchApp,
-  startRealSidecar,
-  startTextProvider,
-  waitFor,
-  waitUntil,
-} from '../harness.mjs';
+import { cleanUp, launchApp, startTextProvider, waitFor, waitUntil } from '../harness.mjs';
 import {
   OPENAI_TEST_SETTINGS,
   overlayHeightSettles as heightSettles,
@@ -29,7 +22,6 @@ const QUESTIONS = [
 
 describe('conversation history browser', { timeout: 180_000 }, () => {
   let provider;
-  let sidecar;
   let app;
   let session;
   let find, findAll, textOf, page, panel, panelGone;
@@ -48,15 +40,15 @@ describe('conversation history browser', { timeout: 180_000 }, () => {
 
   before(async () => {
     provider = await startTextProvider((question) => `Here is help with: ${question}`);
-    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    app = await launchApp({ sidecar: 'external' });
+    app = await launchApp({ env: { OPENAI_BASE_URL: provider.url } });
+    await app.sidecarReady();
     session = app.session;
     ({ find, findAll, textOf, page, panel, panelGone } = pageTools(app));
     await waitUntil(async () => (await findAll('textarea')).length === 1, { what: 'the bar' });
     await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
-  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
+  after(() => cleanUp(app?.quit, provider?.close));
 
   test('three conversations asked through the agent, two of them re-dated', async () => {
     for (const [index, question] of QUESTIONS.entries()) {

@@ -6,14 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { Key } from 'selenium-webdriver';
 
-import {
-  cleanUp,
-  sleep,
-  startRealSidecar,
-  startTextProvider,
-  waitFor,
-  waitUntil,
-} from '../harness.mjs';
+import { cleanUp, sleep, startTextProvider, waitFor, waitUntil } from '../harness.mjs';
 import {
   joinAudio,
   launchAppHearing,
@@ -35,7 +28,6 @@ describe('the meeting transcript from what the computer plays', () => {
   let audio;
   let transcriber;
   let provider;
-  let sidecar;
   let app;
   let dir;
   let tools;
@@ -53,12 +45,11 @@ describe('the meeting transcript from what the computer plays', () => {
     );
     transcriber = await startTranscriptionServer({ text: () => `${HEARD}\n` });
     provider = await startTextProvider();
-    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    ({ app, tools } = await launchAppHearing(audio, transcriber));
+    ({ app, tools } = await launchAppHearing(audio, transcriber, provider));
   });
 
   after(() =>
-    cleanUp(app?.quit, sidecar?.stop, provider?.close, transcriber?.close, audio?.stop, () =>
+    cleanUp(app?.quit, provider?.close, transcriber?.close, audio?.stop, () =>
       rm(dir, { recursive: true, force: true }),
     ),
   );

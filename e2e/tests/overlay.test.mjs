@@ -12,7 +12,6 @@ import {
   chunk,
   launchApp,
   sleep,
-  startRealSidecar,
   waitFor,
   waitUntil,
   windowGeometry,
@@ -98,7 +97,6 @@ async function startProvider() {
 
 describe('overlay main view', { timeout: 120_000 }, () => {
   let provider;
-  let sidecar;
   let app;
   let session;
   let find, findAll, textOf, page, panel, panelGone;
@@ -116,8 +114,8 @@ describe('overlay main view', { timeout: 120_000 }, () => {
 
   before(async () => {
     provider = await startProvider();
-    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    app = await launchApp({ sidecar: 'external' });
+    app = await launchApp({ env: { OPENAI_BASE_URL: provider.url } });
+    await app.sidecarReady();
     session = app.session;
     ({ find, findAll, textOf, page, panel, panelGone } = pageTools(app));
     await waitUntil(async () => (await findAll('textarea')).length === 1, {
@@ -126,7 +124,7 @@ describe('overlay main view', { timeout: 120_000 }, () => {
     await page(`localStorage.setItem('settings', arguments[0])`, OPENAI_TEST_SETTINGS);
   });
 
-  after(() => cleanUp(app?.quit, sidecar?.stop, provider?.close));
+  after(() => cleanUp(app?.quit, provider?.close));
 
   test('starts collapsed, and a blank question sends nothing', async () => {
     await heightSettles(54);
@@ -277,19 +275,33 @@ describe('overlay main view', { timeout: 120_000 }, () => {
     await heightSettles(54);
   });
 
-  test('a question while the sidecar is stopped shows the network error and stores nothing', async () => {
-    await sidecar.stop();
-    const filesBefore = await exportedFiles();
+  test('a sidecar killed under the app comes back by itself, and a question asked meanwhile is answered', async () => {
+    await app.sidecarReady();
+    const killed = app.sidecarPid();
+    assert.ok(killed, 'the app runs a sidecar');
+    const asked = provider.requests.length;
+    process.kill(killed, 'SIGKILL');
+    await waitUntil(
+      async () =>
+        (await (await questionBox()).getAttribute('placeholder')) ===
+        'The assistant stopped; restarting…',
+      { interval: 20, what: 'the question box to say the assistant is restarting' },
+    );
     await (await questionBox()).sendKeys('Are you there?', Key.ENTER);
-    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
-      what: 'the error box',
+    await panel('AI Response');
+    await waitUntil(async () => (await findAll('.answer-text table td')).length === 2, {
+      timeout: 30000,
+      what: 'the answer from the restarted sidecar',
     });
-    const message = await textOf(alert);
-    assert.match(message, /^Error: \S/);
-    assert.doesNotMatch(message, /Sidecar error/);
-    assert.deepEqual(await storedConversations(), []);
-    assert.deepEqual(await exportedFiles(), filesBefore);
-    assert.equal(await (await questionBox()).getAttribute('value'), 'Are you there?');
+    assert.equal((await findAll('[role="alert"]')).length, 0);
+    assert.ok(provider.requests.length > asked);
+    const restarted = app.sidecarPid();
+    assert.ok(restarted && restarted !== killed, `sidecar ${restarted} after ${killed}`);
+    assert.match(
+      app.output(),
+      new RegExp(`process ${killed}\\) was ended by signal 9 \\(SIGKILL\\)`),
+    );
+    assert.equal(await (await questionBox()).getAttribute('placeholder'), 'Ask me anything...');
 
     await (await questionBox()).sendKeys(Key.ESCAPE);
     await panelGone('AI Response');

@@ -217,6 +217,8 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
       answer: ANSWER,
       pieceDelayMs: 120,
     });
+    // A stand-in sidecar: the theme test stops it while the app runs, to see
+    // the other paths carry a change alone; the app would restart its own.
     sidecar = await startRealSidecar({
       OPENAI_BASE_URL: `${provider.base}/v1`,
       ANTHROPIC_BASE_URL: provider.base,

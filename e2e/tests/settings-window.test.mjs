@@ -170,6 +170,8 @@ describe('settings window', { timeout: 180_000 }, () => {
 
   before(async () => {
     provider = await startListingProvider({ answer: ['Arr, the answer be here.'] });
+    // A stand-in sidecar: the design test stops it while the app runs, to see
+    // the other paths carry a change alone; the app would restart its own.
     sidecar = await startRealSidecar({ OPENAI_BASE_URL: `${provider.base}/v1` });
     app = await launchApp({
       sidecar: 'external',

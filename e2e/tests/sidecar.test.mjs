@@ -1,41 +1,108 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { Key } from 'selenium-webdriver';
+
 import {
   OVERLAY_TITLE,
   SIDECAR_PORT,
   closeWindow,
+  launchApp,
   portOpen,
+  running,
+  sleep,
   spawnApp,
+  stubSidecar,
   waitFor,
+  waitUntil,
   windowExists,
 } from '../harness.mjs';
+import { pageTools } from '../overlayPage.mjs';
 
-test('the host starts the built sidecar, relays its output and kills it with the overlay', async (t) => {
-  if (await portOpen(SIDECAR_PORT)) {
-    t.skip('something else already listens on 127.0.0.1:8765');
-    return;
-  }
-  const app = await spawnApp({ sidecar: 'real' });
+test('the app starts its sidecar, keeps it past its first seconds and ends it with the overlay', async () => {
+  const app = await spawnApp();
   try {
-    await waitFor(() => app.output().includes('[sidecar] Spawning Node...'), {
+    await waitFor(() => app.output().includes('[sidecar] Ready.'), {
       timeout: 120000,
-      what: 'the sidecar to start',
+      what: 'the sidecar to be ready',
     });
-    await waitFor(() => portOpen(SIDECAR_PORT), {
-      timeout: 20000,
-      what: 'the sidecar to listen',
-    });
-    await waitFor(() => app.output().includes('[sidecar][stdout] '), {
-      what: 'relayed output',
-    });
+    const sidecar = app.sidecarPid();
+    assert.ok(sidecar, app.output());
+    assert.match(app.output(), /\[sidecar\]\[stdout\] /);
+    // A sidecar spawned from a short-lived thread died half a second after it
+    // was ready; this one must still answer well after.
+    await sleep(3000);
+    assert.ok(running(sidecar));
+    assert.ok(await portOpen(SIDECAR_PORT));
+    assert.doesNotMatch(app.output(), /The assistant \(process/);
+
     await waitFor(() => windowExists(OVERLAY_TITLE), { what: 'the overlay' });
     await closeWindow(OVERLAY_TITLE);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
-    await waitFor(async () => !(await portOpen(SIDECAR_PORT)), {
-      what: 'the sidecar to stop',
-    });
+    await waitFor(async () => !(await portOpen(SIDECAR_PORT)), { what: 'the sidecar to stop' });
+    await waitFor(() => !running(sidecar), { timeout: 3000, what: 'the sidecar to end' });
   } finally {
     await app.stop();
+  }
+});
+
+test('killing the app with SIGKILL ends its sidecar too', async () => {
+  const app = await spawnApp();
+  try {
+    await waitFor(() => app.output().includes('[sidecar] Ready.'), {
+      timeout: 120000,
+      what: 'the sidecar to be ready',
+    });
+    const sidecar = app.sidecarPid();
+    assert.ok(sidecar);
+    app.child.kill('SIGKILL');
+    await app.exited;
+    await waitFor(() => !running(sidecar), {
+      timeout: 3000,
+      what: 'the sidecar to die with the app',
+    });
+    assert.equal(await portOpen(SIDECAR_PORT), false);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('another program on port 8765 is named in the question box, and the sidecar starts once it is free', async () => {
+  const squatter = await stubSidecar();
+  let app;
+  try {
+    app = await launchApp({ sidecar: 'external' });
+    const { findAll, textOf } = pageTools(app);
+    const box = await waitUntil(
+      async () =>
+        (
+          await findAll(
+            'textarea[placeholder="The assistant cannot start. Ask anything to see why."]',
+          )
+        )[0],
+      { what: 'the question box to say the assistant cannot start' },
+    );
+    await box.sendKeys('Are you there?', Key.ENTER);
+    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
+      what: 'the error box',
+    });
+    const message = await textOf(alert);
+    assert.match(message, /Port 8765, where Quenvar's assistant answers, is held by \S*node /);
+    assert.ok(message.includes(`(process ${process.pid})`), message);
+    assert.match(message, /Quenvar starts its assistant as soon as the port is free\./);
+    assert.match(app.output(), /is held by \S*node .*\(process \d+\)/);
+
+    await squatter.close();
+    await app.sidecarReady();
+    assert.ok(app.sidecarPid());
+    await waitUntil(
+      async () => (await findAll('textarea[placeholder="Ask me anything..."]')).length,
+      {
+        what: 'the question box to be ready',
+      },
+    );
+  } finally {
+    await squatter.close();
+    await app?.quit();
   }
 });

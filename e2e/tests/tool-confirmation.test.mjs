@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { cleanUp, chunk, launchApp, sleep, startRealSidecar, waitUntil } from '../harness.mjs';
+import { cleanUp, chunk, launchApp, sleep, waitUntil } from '../harness.mjs';
 import { OPENAI_TEST_SETTINGS } from '../overlayPage.mjs';
 
 // A tool that changes something outside waits for the user, end to end: the
@@ -91,7 +91,6 @@ describe('a tool that sends mail waits for the user', { timeout: 120_000 }, () =
   let google;
   let provider;
   let credentials;
-  let sidecar;
   let app;
   let session;
 
@@ -135,12 +134,14 @@ describe('a tool that sends mail waits for the user', { timeout: 120_000 }, () =
       }),
       { mode: 0o600 },
     );
-    sidecar = await startRealSidecar({
-      OPENAI_BASE_URL: provider.url,
-      GOOGLE_MCP_CREDENTIALS_DIR: credentials,
-      GOOGLE_API_ROOT_URL: google.origin,
+    app = await launchApp({
+      env: {
+        OPENAI_BASE_URL: provider.url,
+        GOOGLE_MCP_CREDENTIALS_DIR: credentials,
+        GOOGLE_API_ROOT_URL: google.origin,
+      },
     });
-    app = await launchApp({ sidecar: 'external' });
+    await app.sidecarReady();
     session = app.session;
     await waitUntil(async () => (await findAll('textarea')).length === 1, {
       what: 'the bar',
@@ -155,7 +156,6 @@ describe('a tool that sends mail waits for the user', { timeout: 120_000 }, () =
   after(() =>
     cleanUp(
       app?.quit,
-      sidecar?.stop,
       provider?.close,
       google?.close,
       credentials && (() => rm(credentials, { recursive: true, force: true })),

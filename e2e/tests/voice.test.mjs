@@ -4,14 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import {
-  cleanUp,
-  launchApp,
-  startRealSidecar,
-  startTextProvider,
-  waitFor,
-  waitUntil,
-} from '../harness.mjs';
+import { cleanUp, launchApp, startTextProvider, waitFor, waitUntil } from '../harness.mjs';
 import {
   analyseSpeechInPage,
   joinAudio,
@@ -120,7 +113,6 @@ describe('voice input through a real microphone path', () => {
   let audio;
   let transcriber;
   let provider;
-  let sidecar;
   let app;
   let dir;
   let tools;
@@ -129,12 +121,11 @@ describe('voice input through a real microphone path', () => {
     audio = await startPulseAudio();
     transcriber = await startTranscriptionServer({ text: (n) => ` ${[FIRST, SECOND][n]}\n` });
     provider = await startTextProvider();
-    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
-    ({ app, tools } = await launchAppHearing(audio, transcriber));
+    ({ app, tools } = await launchAppHearing(audio, transcriber, provider));
   });
 
   after(() =>
-    cleanUp(app?.quit, sidecar?.stop, provider?.close, transcriber?.close, audio?.stop, () =>
+    cleanUp(app?.quit, provider?.close, transcriber?.close, audio?.stop, () =>
       rm(dir, { recursive: true, force: true }),
     ),
   );

@@ -48,6 +48,10 @@ export function createApp(deps: AppDeps): App {
         sendJson(res, 200, { ok: true, delivered }, cors);
       },
     },
+    // The host's liveness check of the process it supervises.
+    '/health': {
+      GET: (_req, res, cors) => sendJson(res, 200, { ok: true }, cors),
+    },
     '/design/ping': {
       GET: (_req, res, cors) => sendJson(res, 200, { ok: true }, cors),
     },
@@ -64,6 +68,7 @@ export function createApp(deps: AppDeps): App {
     accessToken: deps.settings.accessToken,
     // EventSource cannot send headers, so the design stream takes the token in its address.
     queryTokenPaths: new Set(['/design/events']),
+    quietPaths: new Set(['/health']),
     headersTimeoutMs: deps.settings.headersTimeoutMs,
     requestTimeoutMs: deps.settings.requestTimeoutMs,
   });

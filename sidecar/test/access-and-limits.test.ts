@@ -76,6 +76,8 @@ describe('access token', () => {
       ['POST', '/design', json, 403],
       ['GET', '/design/ping', {}, 403],
       ['GET', '/design/ping', { 'x-quenvar-token': TOKEN }, 200],
+      ['GET', '/health', {}, 403],
+      ['GET', '/health', { 'x-quenvar-token': TOKEN }, 200],
       ['GET', `/design/ping?token=${TOKEN}`, {}, 403],
       ['GET', '/no-such-path', {}, 403],
       ['GET', '/design/events', {}, 403],

@@ -61,6 +61,7 @@ describe('node dist/server.js', () => {
     });
     assert.equal(answerText(reply.events), 'from the process');
     await fetch(`${url}/design/ping?token=${KEY}`);
+    await fetch(`${url}/health?token=${KEY}`);
 
     await new Promise((resolve) => setTimeout(resolve, 100));
     assert.match(output, /\[http\] POST \/api\/chat\/stream 200 \d+\.\d+ms/);
@@ -69,6 +70,7 @@ describe('node dist/server.js', () => {
       /\[http\] GET \/design\/ping 200 \d+\.\d+ms\n/,
       'the query string is not logged',
     );
+    assert.doesNotMatch(output, /\/health/, 'the liveness check is not logged');
     assert.match(output, new RegExp(`key length=${KEY.length}`));
     assert.ok(!output.includes(KEY), output);
   });

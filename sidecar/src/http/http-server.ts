@@ -25,6 +25,8 @@ export interface HttpServerOptions {
   accessToken?: string | undefined;
   /** Paths whose clients may put the token in the query instead of the header. */
   queryTokenPaths?: ReadonlySet<string>;
+  /** Paths whose successful requests are not logged. */
+  quietPaths?: ReadonlySet<string>;
   /** Time allowed to receive a request's headers, and the whole request. */
   headersTimeoutMs: number;
   requestTimeoutMs: number;
@@ -54,7 +56,7 @@ export function createHttpServer(options: HttpServerOptions): HttpServer {
   };
   const queryTokenPaths = options.queryTokenPaths ?? new Set<string>();
   const server = http.createServer(serverOptions, (req, res) => {
-    logWhenDone(req, res, logger);
+    logWhenDone(req, res, logger, options.quietPaths);
     const decision = checkRequest(req, options.allowedOrigins, boundPort());
     if (decision.kind === 'refuse') return sendError(res, 403, decision.reason);
     if (decision.kind === 'preflight') {

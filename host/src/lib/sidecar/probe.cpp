@@ -6,7 +6,7 @@
 namespace quenvar {
 
 SidecarAnswer probe_sidecar(int port, const std::string& token, std::chrono::seconds timeout) {
-  HttpRequest request{.url = "http://127.0.0.1:" + std::to_string(port) + "/design/ping",
+  HttpRequest request{.url = "http://127.0.0.1:" + std::to_string(port) + "/health",
                       .timeout = timeout,
                       .max_body = 4096};
   if (!token.empty()) request.headers.push_back("X-Quenvar-Token: " + token);

@@ -1,4 +1,4 @@
-// Whether our sidecar answers: a request to its ping route, carrying the
+// Whether our sidecar answers: a request to its health route, carrying the
 // launch's token. A listener that accepts connections but never answers (a
 // sidecar whose event loop is stuck) and one that refuses the token (another
 // program, or a sidecar started for another launch) both fail it.

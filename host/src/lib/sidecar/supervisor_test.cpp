@@ -33,7 +33,7 @@ if (process.env.FAKE_MODE === 'crash') {
 }
 const token = process.env.QUENVAR_SIDECAR_TOKEN;
 http.createServer((req, res) => {
-  const ok = req.url === '/design/ping' && (!token || req.headers['x-quenvar-token'] === token);
+  const ok = req.url === '/health' && (!token || req.headers['x-quenvar-token'] === token);
   res.writeHead(ok ? 200 : 403, { 'content-type': 'application/json' });
   res.end(JSON.stringify(ok ? { ok: true } : { error: 'Missing or wrong access token' }));
 }).listen(Number(process.env.AGENT_PORT), '127.0.0.1', () => console.log('listening'));
