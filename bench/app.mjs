@@ -28,6 +28,7 @@ import {
   stubSidecar,
   waitFor,
 } from '../e2e/harness.mjs';
+import { describeMemory, mb, memoryOf } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DIST = path.resolve(here, '../ui/dist');
@@ -38,56 +39,6 @@ const JSON_OUTPUT = process.argv.includes('--json');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const percentile = (values, p) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
-const mb = (kb) => kb / 1024;
-
-/** What a process is, by its name and, for Chromium, its --type= switch. */
-function kindOf(pid) {
-  const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  if (comm.startsWith('WebKitWebProces')) return 'web';
-  if (comm.startsWith('WebKitNetworkPr')) return 'network';
-  if (comm.startsWith('WebKitWebDriver')) return 'driver';
-  // Chromium rewrites its processes' command lines with spaces between the
-  // arguments.
-  const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
-  const type = args.find((arg) => arg.startsWith('--type='))?.slice('--type='.length);
-  if (type === 'gpu-process') return 'gpu';
-  if (type) return type;
-  return comm === 'quenvar' ? 'host' : comm.startsWith('chrom') ? 'browser' : comm;
-}
-
-/** PSS and RSS in kB of a process and its descendants, by kind of process. */
-function memoryOf(pid, { skip = [] } = {}) {
-  const byKind = {};
-  for (const p of processTree(pid)) {
-    try {
-      const kind = kindOf(p);
-      if (skip.includes(kind)) continue;
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      const entry = (byKind[kind] ??= { pss: 0, rss: 0, count: 0 });
-      entry.pss += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
-      entry.rss += Number(rollup.match(/^Rss:\s+(\d+)/m)[1]);
-      entry.count += 1;
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  const total = Object.values(byKind).reduce(
-    (sum, { pss, rss }) => ({
-      pss: sum.pss + pss,
-      rss: sum.rss + rss,
-    }),
-    { pss: 0, rss: 0 },
-  );
-  return { ...total, byKind };
-}
-
-const describeMemory = ({ byKind }) =>
-  Object.entries(byKind)
-    .sort(([, a], [, b]) => b.pss - a.pss)
-    .map(
-      ([kind, { pss, count }]) => `${kind}${count > 1 ? ` ×${count}` : ''} ${mb(pss).toFixed(0)}`,
-    )
-    .join(', ');
 
 /** The app's environment: a fresh data folder, load tracing, no update feed. */
 function appEnvironment(dataHome) {

@@ -133,9 +133,10 @@ export function running(pid) {
 /**
  * Ends what a test started: waits a moment for `pids` to end by themselves
  * (the app's sidecar dies with the app), then kills what is left, by PID, and
- * waits for the sidecar's port to be free.
+ * waits for the sidecar's port to be free when one of them was the sidecar.
  */
 async function endProcesses(pids) {
+  const hadSidecar = pids.some(isSidecar);
   const deadline = Date.now() + 5000;
   while (pids.some(running) && Date.now() < deadline) await sleep(50);
   for (const pid of pids.filter(running)) {
@@ -145,7 +146,7 @@ async function endProcesses(pids) {
       // ended meanwhile
     }
   }
-  await sidecarPortFree();
+  if (hadSidecar) await sidecarPortFree();
 }
 
 /** Collects a child's output so tests can wait for a line. */
@@ -164,8 +165,8 @@ export async function removeTestFolder(folder) {
   await rm(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 
-async function appEnvironment(extra) {
-  const dataHome = await mkdtemp(path.join(os.tmpdir(), 'quenvar-e2e-'));
+async function appEnvironment(extra, keptHome) {
+  const dataHome = keptHome ?? (await mkdtemp(path.join(os.tmpdir(), 'quenvar-e2e-')));
   return {
     dataHome,
     env: {
@@ -227,11 +228,12 @@ export async function closeWindow(title) {
  * and supervises its own sidecar, which inherits `env` (provider bases, for
  * instance). `sidecar: 'external'` is for the few tests that run a stand-in
  * sidecar themselves (startRealSidecar) because they must control it. The
- * session's first browsing context is the overlay's page.
+ * session's first browsing context is the overlay's page. A given `dataHome`
+ * (the user's home and data folder) is used and kept, for a second start.
  */
-export async function launchApp({ env = {}, sidecar = 'own' } = {}) {
+export async function launchApp({ env = {}, sidecar = 'own', dataHome: keptHome } = {}) {
   if (sidecar === 'own') await sidecarPortFree();
-  const { dataHome, env: appEnv } = await appEnvironment(env);
+  const { dataHome, env: appEnv } = await appEnvironment(env, keptHome);
   const port = await freePort();
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: appEnv,
@@ -312,7 +314,7 @@ export async function launchApp({ env = {}, sidecar = 'own' } = {}) {
       driverProcess.stdout.destroy();
       driverProcess.stderr.destroy();
       await endProcesses(started);
-      await removeTestFolder(dataHome);
+      if (!keptHome) await removeTestFolder(dataHome);
     },
   };
   await waitFor(async () => (await app.invoke('get_app_version')).ok, {
@@ -350,15 +352,17 @@ export function webProcesses(pid) {
   });
 }
 
+function isSidecar(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('dist/server.js');
+  } catch {
+    return false;
+  }
+}
+
 /** The sidecar among `pid`'s descendants, when one runs. */
 export function sidecarOf(pid) {
-  return processTree(pid).find((child) => {
-    try {
-      return readFileSync(`/proc/${child}/cmdline`, 'utf8').includes('dist/server.js');
-    } catch {
-      return false;
-    }
-  });
+  return processTree(pid).find(isSidecar);
 }
 
 /**

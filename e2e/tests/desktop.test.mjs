@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -8,7 +8,16 @@ import { promisify } from 'node:util';
 
 import { Key } from 'selenium-webdriver';
 
-import { APP_BINARY, cleanUp, launchApp, spawnApp, waitFor, waitUntil } from '../harness.mjs';
+import {
+  APP_BINARY,
+  OVERLAY_TITLE,
+  cleanUp,
+  launchApp,
+  spawnApp,
+  waitFor,
+  waitUntil,
+  windowExists,
+} from '../harness.mjs';
 import { pageTools } from '../overlayPage.mjs';
 
 const run = promisify(execFile);
@@ -73,6 +82,80 @@ describe('the overlay on the desktop', () => {
     }
   });
 });
+
+// Abstract sockets have no permissions: a process of another user can take the
+// name a Quenvar of this user would listen on, and answer "ok" to anything.
+// (Python binds the name as given; Node pads abstract names to full length.)
+const SQUATTER = `
+import os, socket
+server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+server.bind("\\0" + os.environ["INSTANCE_NAME"])
+server.listen(4)
+print("listening", flush=True)
+while True:
+    peer, _ = server.accept()
+    peer.sendall(b"ok\\n")
+    peer.close()
+`;
+
+describe(
+  'another user holding the instance name',
+  { skip: process.getuid() !== 0 && 'needs root' },
+  () => {
+    let squatter;
+    let runtime;
+    let app;
+    before(async () => {
+      // Both starts of this user share the runtime folder, as in a session.
+      runtime = await mkdtemp(path.join(os.tmpdir(), 'quenvar-runtime-'));
+      await chmod(runtime, 0o700);
+      squatter = spawn(
+        'setpriv',
+        ['--reuid', '65534', '--regid', '65534', '--clear-groups', 'python3', '-c', SQUATTER],
+        {
+          env: {
+            INSTANCE_NAME: `quenvar-${process.getuid()}-${process.env.DISPLAY}`,
+            PATH: '/usr/bin:/bin',
+          },
+          stdio: ['ignore', 'pipe', 'inherit'],
+        },
+      );
+      await new Promise((resolve, reject) => {
+        squatter.stdout.once('data', resolve);
+        squatter.once('exit', (code) => reject(new Error(`the squatter exited with ${code}`)));
+      });
+      app = await launchApp({ env: { XDG_RUNTIME_DIR: runtime } });
+    });
+    after(() =>
+      cleanUp(
+        () => app?.quit(),
+        () => squatter && squatter.exitCode === null && squatter.kill('SIGKILL'),
+        () => rm(runtime, { recursive: true, force: true }),
+      ),
+    );
+
+    test('Quenvar still starts and says whose the name is, and a second start finds it', async () => {
+      assert.ok(await windowExists(OVERLAY_TITLE));
+      assert.match(
+        app.output(),
+        /The instance name "quenvar-\d+-:\d+" is held by a process of uid 65534; listening on ".*quenvar\/instance-:\d+\.sock" instead\./,
+      );
+      assert.doesNotMatch(app.output(), /already running/);
+
+      const second = await spawnApp({ sidecar: 'none', env: { XDG_RUNTIME_DIR: runtime } });
+      try {
+        const { code } = await Promise.race([
+          second.exited,
+          new Promise((_, reject) => setTimeout(() => reject(new Error('still running')), 10000)),
+        ]);
+        assert.equal(code, 0);
+        assert.match(second.output(), /Quenvar is already running; brought its overlay forward/);
+      } finally {
+        await second.stop();
+      }
+    });
+  },
+);
 
 describe('without a recent enough Node.js', () => {
   let app;
@@ -179,7 +262,8 @@ describe('the first start, while the sidecar is installed and built', () => {
   let root;
   before(async () => {
     // A sidecar source tree whose "npm ci" takes a few seconds and whose
-    // build is a small server answering every question with one token.
+    // build is a small server answering the host's liveness check, and every
+    // question with one token.
     root = await mkdtemp(path.join(os.tmpdir(), 'quenvar-first-start-'));
     await mkdir(path.join(root, 'host'));
     await mkdir(path.join(root, 'sidecar', 'src'), { recursive: true });
@@ -192,6 +276,7 @@ describe('the first start, while the sidecar is installed and built', () => {
          res.setHeader('Access-Control-Allow-Origin', '*');
          res.setHeader('Access-Control-Allow-Headers', '*');
          if (req.method === 'OPTIONS') return res.end();
+         if (req.url === '/health') return res.end('{"ok":true}');
          req.resume();
          req.on('end', () => {
            res.writeHead(200, { 'content-type': 'text/event-stream' });

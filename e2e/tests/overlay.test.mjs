@@ -106,7 +106,7 @@ describe('overlay main view', { timeout: 120_000 }, () => {
     (await readdir(path.join(app.dataHome, 'memory')).catch(() => [])).filter((name) =>
       /^conversation_.*\.json$/.test(name),
     );
-  const questionBox = () => find('textarea[placeholder="Ask me anything..."]');
+  const questionBox = () => find('textarea.question-box__input');
   const openRecent = async () => {
     await (await find('[aria-label="View All Chat History"]')).click();
     return panel('Recent Conversations');
@@ -293,6 +293,7 @@ describe('overlay main view', { timeout: 120_000 }, () => {
       timeout: 30000,
       what: 'the answer from the restarted sidecar',
     });
+    await waitUntil(async () => (await findAll('.generating')).length === 0, { what: 'the end' });
     assert.equal((await findAll('[role="alert"]')).length, 0);
     assert.ok(provider.requests.length > asked);
     const restarted = app.sidecarPid();

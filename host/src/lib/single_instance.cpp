@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -9,27 +10,57 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/error_text.h"
+#include "base/log.h"
+#include "base/quoted.h"
 
 namespace quenvar {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kActivate = "activate\n";
 constexpr std::string_view kDone = "ok\n";
 constexpr int kAnswerTimeoutMs = 2000;
+constexpr int kAttempts = 20;
+
+struct SocketAddress {
+  sockaddr_un address{};
+  socklen_t length = 0;
+};
 
 // An abstract address: a leading NUL, then the name (no file on disk).
-std::pair<sockaddr_un, socklen_t> abstract_address(const std::string& name) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-  std::memcpy(address.sun_path + 1, name.data(), length);
-  return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)};
+SocketAddress abstract_address(const std::string& name) {
+  SocketAddress result;
+  result.address.sun_family = AF_UNIX;
+  const std::size_t length = std::min(name.size(), sizeof result.address.sun_path - 1);
+  std::memcpy(result.address.sun_path + 1, name.data(), length);
+  result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+  return result;
+}
+
+std::optional<SocketAddress> file_address(const fs::path& path) {
+  SocketAddress result;
+  result.address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof result.address.sun_path) return std::nullopt;
+  std::memcpy(result.address.sun_path, text.data(), text.size());
+  result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
+  return result;
 }
 
 UniqueFd new_socket() { return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
+
+// The user on the other end of a connected socket.
+std::optional<uid_t> peer_uid(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
+  return credentials.uid;
+}
 
 // Reads until `expected` arrives, the peer closes, or the time is up.
 bool receive(int fd, std::string_view expected, int timeout_ms) {
@@ -48,43 +79,138 @@ bool receive(int fd, std::string_view expected, int timeout_ms) {
   return got.starts_with(expected);
 }
 
-// True when an instance listening under `name` took the request.
-bool ask_to_activate(const std::string& name) {
+// Who answered a connection to an instance address.
+struct Holder {
+  UniqueFd connection;  // invalid when nothing accepted the connection
+  int connect_error = 0;
+  std::optional<uid_t> uid;
+};
+
+Holder reach(const SocketAddress& address) {
+  Holder holder{.connection = new_socket()};
+  if (!holder.connection.valid() ||
+      ::connect(holder.connection.get(), reinterpret_cast<const sockaddr*>(&address.address),
+                address.length) != 0) {
+    holder.connect_error = errno;
+    holder.connection.reset();
+    return holder;
+  }
+  holder.uid = peer_uid(holder.connection.get());
+  return holder;
+}
+
+// True when the holder, an instance of this user, took the request.
+bool ask_to_activate(Holder& holder) {
+  return holder.uid == ::getuid() && write_all(holder.connection.get(), kActivate) &&
+         receive(holder.connection.get(), kDone, kAnswerTimeoutMs);
+}
+
+Result<UniqueFd> bind_and_listen(const SocketAddress& address) {
   UniqueFd fd = new_socket();
-  if (!fd.valid()) return false;
-  auto [address, length] = abstract_address(name);
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) return false;
-  return write_all(fd.get(), kActivate) && receive(fd.get(), kDone, kAnswerTimeoutMs);
+  if (!fd.valid()) return fail("Failed to create the instance socket: " + errno_text(errno));
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+    return fail(errno_text(errno));
+  }
+  if (::listen(fd.get(), 4) != 0) {
+    return fail("Failed to listen on the instance socket: " + errno_text(errno));
+  }
+  return fd;
+}
+
+// The folder of the private socket: made 0700 when missing, and refused when
+// another user owns it or may enter it.
+Result<> private_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder.parent_path(), error);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return fail("Failed to create " + debug_quoted(folder.native()) + ": " + errno_text(errno));
+  }
+  struct stat info{};
+  if (::lstat(folder.c_str(), &info) != 0) return fail(errno_text(errno));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    return fail(debug_quoted(folder.native()) + " is not a folder of this user's alone");
+  }
+  return {};
+}
+
+// The instance on the private socket file: the running one is asked to come
+// forward; a file that nobody listens on is left from a crash and replaced.
+Result<InstanceClaim> claim_private_socket(const fs::path& path) {
+  if (auto folder = private_folder(path.parent_path()); !folder) {
+    return fail("Failed to prepare the instance socket: " + folder.error());
+  }
+  auto address = file_address(path);
+  if (!address) return fail("The instance socket's path is too long: " + path.native());
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto listening = bind_and_listen(*address);
+    if (listening) {
+      return InstanceClaim(std::make_unique<InstanceListener>(std::move(*listening), path));
+    }
+    Holder holder = reach(*address);
+    if (holder.connection.valid()) {
+      if (ask_to_activate(holder)) return InstanceClaim(AlreadyRunning{});
+    } else if (holder.connect_error == ECONNREFUSED) {
+      (void)::unlink(path.c_str());
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return fail("Another Quenvar holds the instance socket but does not answer");
+}
+
+std::string display_name() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return display != nullptr && *display != '\0' ? display : wayland != nullptr ? wayland : "";
+}
+
+fs::path runtime_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime == '/') return runtime;
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && *cache == '/') return cache;
+  const char* home = std::getenv("HOME");
+  return fs::path(home != nullptr ? home : "/") / ".cache";
 }
 
 }  // namespace
 
-std::string instance_socket_name() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string where = display != nullptr && *display != '\0' ? display
-                      : wayland != nullptr                    ? wayland
-                                                              : "";
-  return "quenvar-" + std::to_string(::getuid()) + "-" + where;
+InstanceAddresses instance_addresses() {
+  std::string display = display_name();
+  std::string file_part = display;
+  for (char& c : file_part) {
+    if (c == '/') c = '_';
+  }
+  return {.abstract_name = "quenvar-" + std::to_string(::getuid()) + "-" + display,
+          .private_socket = runtime_folder() / "quenvar" / ("instance-" + file_part + ".sock")};
 }
 
-Result<InstanceClaim> claim_single_instance(const std::string& name) {
-  auto [address, length] = abstract_address(name);
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    UniqueFd fd = new_socket();
-    if (!fd.valid()) return fail("Failed to create the instance socket: " + errno_text(errno));
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), length) == 0) {
-      if (::listen(fd.get(), 4) != 0) {
-        return fail("Failed to listen on the instance socket: " + errno_text(errno));
-      }
-      return InstanceClaim(std::make_unique<InstanceListener>(std::move(fd)));
+Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses) {
+  // An instance that found the usual name taken listens on the private socket.
+  if (auto address = file_address(addresses.private_socket)) {
+    Holder holder = reach(*address);
+    if (holder.connection.valid() && ask_to_activate(holder)) return InstanceClaim(AlreadyRunning{});
+  }
+  const SocketAddress address = abstract_address(addresses.abstract_name);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto listening = bind_and_listen(address);
+    if (listening) return InstanceClaim(std::make_unique<InstanceListener>(std::move(*listening)));
+    Holder holder = reach(address);
+    if (holder.uid && holder.uid != ::getuid()) {
+      log_error("[instance] The instance name \"" + addresses.abstract_name +
+                "\" is held by a process of uid " + std::to_string(*holder.uid) +
+                "; listening on " + debug_quoted(addresses.private_socket.native()) +
+                " instead.");
+      return claim_private_socket(addresses.private_socket);
     }
-    if (errno != EADDRINUSE) return fail("Failed to bind the instance socket: " + errno_text(errno));
-    if (ask_to_activate(name)) return InstanceClaim(AlreadyRunning{});
-    // The holder did not answer: it is ending. Try again shortly.
+    if (holder.connection.valid() && ask_to_activate(holder)) return InstanceClaim(AlreadyRunning{});
+    // The holder did not answer: it is ending, or it is no instance at all.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return fail("Another Quenvar holds the instance socket but does not answer");
+  log_error("[instance] The instance name \"" + addresses.abstract_name +
+            "\" is held but nobody answers on it; listening on " +
+            debug_quoted(addresses.private_socket.native()) + " instead.");
+  return claim_private_socket(addresses.private_socket);
 }
 
 void InstanceListener::serve(std::function<void()> activate) {
@@ -94,6 +220,11 @@ void InstanceListener::serve(std::function<void()> activate) {
       if (!peer.valid()) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;  // the socket was shut down
+      }
+      if (auto uid = peer_uid(peer.get()); uid != ::getuid()) {
+        log_error("[instance] Refused a request from a process of uid " +
+                  (uid ? std::to_string(*uid) : std::string("unknown")) + ".");
+        continue;
       }
       if (!receive(peer.get(), kActivate, kAnswerTimeoutMs)) continue;
       activate();
@@ -107,6 +238,7 @@ InstanceListener::~InstanceListener() {
     thread_.request_stop();
     ::shutdown(socket_.get(), SHUT_RDWR);  // wakes accept()
   }
+  if (!socket_file_.empty()) (void)::unlink(socket_file_.c_str());
 }
 
 }  // namespace quenvar

@@ -1,43 +1,176 @@
 #include "lib/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace quenvar {
 namespace {
 
-TEST(SingleInstance, ALaterInstanceActivatesTheFirstAndTheNameFreesWithIt) {
-  const std::string name = "quenvar-test-" + std::to_string(::getpid());
-  auto first = claim_single_instance(name);
-  ASSERT_TRUE(first) << first.error();
-  auto* listener = std::get_if<std::unique_ptr<InstanceListener>>(&*first);
-  ASSERT_NE(listener, nullptr);
-  std::atomic<int> activations = 0;
-  (*listener)->serve([&] { ++activations; });
+namespace fs = std::filesystem;
 
+constexpr uid_t kNobody = 65534;
+
+class SingleInstanceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("quenvar-instance-" + std::to_string(::getpid()));
+    addresses_ = {.abstract_name = "quenvar-test-" + std::to_string(::getpid()),
+                  .private_socket = folder_ / "quenvar" / "instance-:7.sock"};
+  }
+  void TearDown() override {
+    for (pid_t pid : others_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    fs::remove_all(folder_);
+  }
+
+  std::unique_ptr<InstanceListener> first(std::atomic<int>& activations) {
+    auto claimed = claim_single_instance(addresses_);
+    EXPECT_TRUE(claimed) << claimed.error();
+    auto* listener = std::get_if<std::unique_ptr<InstanceListener>>(&*claimed);
+    if (listener == nullptr) return nullptr;
+    (*listener)->serve([&] { ++activations; });
+    return std::move(*listener);
+  }
+
+  // Runs `body` in a child process as uid and gid 65534; answers once the
+  // child has written a byte to the pipe it is given.
+  template <typename Body>
+  void as_another_user(Body body) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      body(ready[1]);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    others_.push_back(pid);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+  }
+
+  static sockaddr_un abstract(const std::string& name, socklen_t& length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+  }
+
+  fs::path folder_;
+  InstanceAddresses addresses_;
+  std::vector<pid_t> others_;
+};
+
+TEST_F(SingleInstanceTest, ALaterInstanceActivatesTheFirstAndTheNameFreesWithIt) {
+  std::atomic<int> activations = 0;
+  auto listener = first(activations);
+  ASSERT_TRUE(listener);
   for (int expected : {1, 2}) {
-    auto later = claim_single_instance(name);
+    auto later = claim_single_instance(addresses_);
     ASSERT_TRUE(later) << later.error();
     EXPECT_TRUE(std::holds_alternative<AlreadyRunning>(*later));
     EXPECT_EQ(activations, expected);
   }
 
-  listener->reset();  // the first instance ends
-  auto next = claim_single_instance(name);
+  listener.reset();  // the first instance ends
+  auto next = claim_single_instance(addresses_);
   ASSERT_TRUE(next) << next.error();
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<InstanceListener>>(*next));
 }
 
-TEST(SingleInstance, TheNameSaysWhoseAndWhichDisplay) {
+TEST_F(SingleInstanceTest, AnotherUserHoldingTheNameIsNotARunningInstance) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  // Holds the usual name and answers "ok" to anything, as a squatter would.
+  as_another_user([&](int ready) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    socklen_t length = 0;
+    sockaddr_un address = abstract(addresses_.abstract_name, length);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0) {
+      ::_exit(3);
+    }
+    (void)!::write(ready, "x", 1);
+    for (;;) {
+      int peer = ::accept(fd, nullptr, nullptr);
+      (void)!::write(peer, "ok\n", 3);
+      ::close(peer);
+    }
+  });
+
+  testing::internal::CaptureStderr();
+  std::atomic<int> activations = 0;
+  auto listener = first(activations);
+  std::string logged = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(listener);
+  EXPECT_NE(logged.find("[instance] The instance name \"" + addresses_.abstract_name +
+                        "\" is held by a process of uid 65534; listening on \"" +
+                        addresses_.private_socket.string() + "\" instead."),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(fs::status(addresses_.private_socket.parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+
+  // This user's next start finds this instance, not the squatter.
+  auto later = claim_single_instance(addresses_);
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_TRUE(std::holds_alternative<AlreadyRunning>(*later));
+  EXPECT_EQ(activations, 1);
+  listener.reset();
+  EXPECT_FALSE(fs::exists(addresses_.private_socket));
+}
+
+TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefusedAndChangesNothing) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  std::atomic<int> activations = 0;
+  testing::internal::CaptureStderr();
+  auto listener = first(activations);
+  ASSERT_TRUE(listener);
+  as_another_user([&](int ready) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    socklen_t length = 0;
+    sockaddr_un address = abstract(addresses_.abstract_name, length);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) ::_exit(3);
+    (void)!::write(fd, "activate\n", 9);
+    char answer[8];
+    // The instance closes the connection unanswered: read sees its end.
+    ssize_t n = ::read(fd, answer, sizeof answer);
+    (void)!::write(ready, n == 0 ? "x" : "!", 1);
+  });
+  std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(activations, 0);
+  EXPECT_NE(logged.find("[instance] Refused a request from a process of uid 65534."),
+            std::string::npos)
+      << logged;
+}
+
+TEST(SingleInstance, TheAddressesSayWhoseAndWhichDisplay) {
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old != nullptr ? old : "";
+  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved_runtime = old_runtime != nullptr ? old_runtime : "";
   ::setenv("DISPLAY", ":7", 1);
-  EXPECT_EQ(instance_socket_name(), "quenvar-" + std::to_string(::getuid()) + "-:7");
+  ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  InstanceAddresses addresses = instance_addresses();
+  EXPECT_EQ(addresses.abstract_name, "quenvar-" + std::to_string(::getuid()) + "-:7");
+  EXPECT_EQ(addresses.private_socket, "/run/user/1000/quenvar/instance-:7.sock");
   if (old != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
   else ::unsetenv("DISPLAY");
+  if (old_runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

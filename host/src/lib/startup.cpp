@@ -69,7 +69,7 @@ void bind_global_shortcut(platform::DesktopApp& desktop) {
 
 int run_desktop(int argc, char** argv) {
   // A second start brings the running overlay forward and ends here.
-  auto instance = claim_single_instance(instance_socket_name());
+  auto instance = claim_single_instance(instance_addresses());
   if (!instance) {
     log_error("[instance] " + instance.error() + "; starting anyway");
   } else if (std::holds_alternative<AlreadyRunning>(*instance)) {
