@@ -59,8 +59,14 @@ class SingleInstanceTest : public testing::Test {
     ::close(ready[1]);
     others_.push_back(pid);
     char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ssize_t n = ::read(ready[0], &byte, 1);
     ::close(ready[0]);
+    if (n != 1) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      others_.pop_back();
+      FAIL() << "the other user's process ended with status " << status;
+    }
   }
 
   static sockaddr_un abstract(const std::string& name, socklen_t& length) {
@@ -144,11 +150,12 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefusedAndChangesNothing) {
     socklen_t length = 0;
     sockaddr_un address = abstract(addresses_.abstract_name, length);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) ::_exit(3);
-    (void)!::write(fd, "activate\n", 9);
+    // The instance may have closed the connection already.
+    (void)!::send(fd, "activate\n", 9, MSG_NOSIGNAL);
     char answer[8];
-    // The instance closes the connection unanswered: read sees its end.
+    // The instance closes the connection unanswered.
     ssize_t n = ::read(fd, answer, sizeof answer);
-    (void)!::write(ready, n == 0 ? "x" : "!", 1);
+    (void)!::write(ready, n <= 0 ? "x" : "!", 1);
   });
   std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_EQ(activations, 0);
