@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 
 import { OVERLAY_TITLE, chunk, sleep, waitFor, waitUntil, windowGeometry } from './harness.mjs';
 
@@ -61,7 +61,38 @@ export function pageTools(app) {
     waitUntil(async () => (await findAll(`[role="dialog"][aria-label="${name}"]`)).length === 0, {
       what: `"${name}" to close`,
     });
-  return { findAll, find, textOf, page, one, click, withText, panel, panelGone };
+  /**
+   * Waits for the question box to say the assistant cannot start, asks, and
+   * answers the text of the error shown.
+   */
+  const askWhyItCannotStart = async () => {
+    const box = await waitUntil(
+      async () =>
+        (
+          await findAll(
+            'textarea[placeholder="The assistant cannot start. Ask anything to see why."]',
+          )
+        )[0],
+      { what: 'the question box to say the assistant cannot start' },
+    );
+    await box.sendKeys('Are you there?', Key.ENTER);
+    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
+      what: 'the error box',
+    });
+    return textOf(alert);
+  };
+  return {
+    findAll,
+    find,
+    textOf,
+    page,
+    one,
+    click,
+    withText,
+    panel,
+    panelGone,
+    askWhyItCannotStart,
+  };
 }
 
 /** Waits for the overlay window to be `height` pixels high. */

@@ -22,6 +22,21 @@ import { pageTools } from '../overlayPage.mjs';
 
 const run = promisify(execFile);
 
+/** Starts Quenvar a second time: it must hand over to the running one and end. */
+async function secondStartBringsItForward(env = {}) {
+  const second = await spawnApp({ sidecar: 'none', env });
+  try {
+    const { code } = await Promise.race([
+      second.exited,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('still running')), 10000)),
+    ]);
+    assert.equal(code, 0);
+    assert.match(second.output(), /Quenvar is already running; brought its overlay forward/);
+  } finally {
+    await second.stop();
+  }
+}
+
 // The desktop around the overlay: the global shortcut and a second start.
 describe('the overlay on the desktop', () => {
   let app;
@@ -68,18 +83,8 @@ describe('the overlay on the desktop', () => {
   test('starting Quenvar again brings the running overlay forward instead', async () => {
     await pressShortcut(); // hide it first
     await waitFor(async () => !(await visible()), { what: 'the overlay to hide' });
-    const second = await spawnApp({ sidecar: 'none' });
-    try {
-      const { code } = await Promise.race([
-        second.exited,
-        new Promise((_, reject) => setTimeout(() => reject(new Error('still running')), 10000)),
-      ]);
-      assert.equal(code, 0);
-      assert.match(second.output(), /Quenvar is already running; brought its overlay forward/);
-      await waitFor(visible, { what: 'the running overlay to show' });
-    } finally {
-      await second.stop();
-    }
+    await secondStartBringsItForward();
+    await waitFor(visible, { what: 'the running overlay to show' });
   });
 });
 
@@ -142,17 +147,7 @@ describe(
       );
       assert.doesNotMatch(app.output(), /already running/);
 
-      const second = await spawnApp({ sidecar: 'none', env: { XDG_RUNTIME_DIR: runtime } });
-      try {
-        const { code } = await Promise.race([
-          second.exited,
-          new Promise((_, reject) => setTimeout(() => reject(new Error('still running')), 10000)),
-        ]);
-        assert.equal(code, 0);
-        assert.match(second.output(), /Quenvar is already running; brought its overlay forward/);
-      } finally {
-        await second.stop();
-      }
+      await secondStartBringsItForward({ XDG_RUNTIME_DIR: runtime });
     });
   },
 );
@@ -175,21 +170,8 @@ describe('without a recent enough Node.js', () => {
   );
 
   test('the app starts, and a question shows what is missing and how to install it', async () => {
-    const { find, findAll, textOf } = pageTools(app);
-    const box = await waitUntil(
-      async () =>
-        (
-          await findAll(
-            'textarea[placeholder="The assistant cannot start. Ask anything to see why."]',
-          )
-        )[0],
-      { what: 'the question box to say the assistant cannot start' },
-    );
-    await box.sendKeys('Are you there?', Key.ENTER);
-    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
-      what: 'the error box',
-    });
-    const message = await textOf(alert);
+    const { find, askWhyItCannotStart } = pageTools(app);
+    const message = await askWhyItCannotStart();
     assert.match(message, /The assistant needs Node\.js 20 or newer; this system has v18\.19\.0\./);
     assert.match(message, /Install Node\.js 20 or newer/);
     assert.ok(await find('.question-box__input'));

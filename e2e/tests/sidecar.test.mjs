@@ -1,8 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { Key } from 'selenium-webdriver';
-
 import {
   OVERLAY_TITLE,
   SIDECAR_PORT,
@@ -19,13 +17,17 @@ import {
 } from '../harness.mjs';
 import { pageTools } from '../overlayPage.mjs';
 
+/** Waits for the app started by spawnApp to say its sidecar is ready. */
+const sidecarReady = (app) =>
+  waitFor(() => app.output().includes('[sidecar] Ready.'), {
+    timeout: 120000,
+    what: 'the sidecar to be ready',
+  });
+
 test('the app starts its sidecar, keeps it past its first seconds and ends it with the overlay', async () => {
   const app = await spawnApp();
   try {
-    await waitFor(() => app.output().includes('[sidecar] Ready.'), {
-      timeout: 120000,
-      what: 'the sidecar to be ready',
-    });
+    await sidecarReady(app);
     const sidecar = app.sidecarPid();
     assert.ok(sidecar, app.output());
     assert.match(app.output(), /\[sidecar\]\[stdout\] /);
@@ -49,10 +51,7 @@ test('the app starts its sidecar, keeps it past its first seconds and ends it wi
 test('killing the app with SIGKILL ends its sidecar too', async () => {
   const app = await spawnApp();
   try {
-    await waitFor(() => app.output().includes('[sidecar] Ready.'), {
-      timeout: 120000,
-      what: 'the sidecar to be ready',
-    });
+    await sidecarReady(app);
     const sidecar = app.sidecarPid();
     assert.ok(sidecar);
     app.child.kill('SIGKILL');
@@ -72,21 +71,8 @@ test('another program on port 8765 is named in the question box, and the sidecar
   let app;
   try {
     app = await launchApp({ sidecar: 'external' });
-    const { findAll, textOf } = pageTools(app);
-    const box = await waitUntil(
-      async () =>
-        (
-          await findAll(
-            'textarea[placeholder="The assistant cannot start. Ask anything to see why."]',
-          )
-        )[0],
-      { what: 'the question box to say the assistant cannot start' },
-    );
-    await box.sendKeys('Are you there?', Key.ENTER);
-    const alert = await waitUntil(async () => (await findAll('[role="alert"]'))[0], {
-      what: 'the error box',
-    });
-    const message = await textOf(alert);
+    const { findAll, askWhyItCannotStart } = pageTools(app);
+    const message = await askWhyItCannotStart();
     assert.match(message, /Port 8765, where Quenvar's assistant answers, is held by \S*node /);
     assert.ok(message.includes(`(process ${process.pid})`), message);
     assert.match(message, /Quenvar starts its assistant as soon as the port is free\./);

@@ -99,7 +99,7 @@ void SidecarSupervisor::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void SidecarSupervisor::set_status(SidecarStatus status) { status_.set(status); }
+void SidecarSupervisor::set_status(const SidecarStatus& status) { status_.set(status); }
 
 void SidecarSupervisor::unavailable(const std::string& why) {
   log_error("[sidecar] " + why);
@@ -190,7 +190,7 @@ void SidecarSupervisor::report_end(Ending ending, const Child* child) {
     what = "The assistant found on port " + std::to_string(options_.port) + " stopped answering";
   } else if (ending == Ending::kExited) {
     what = "The assistant (process " + std::to_string(child->pid()) + ") " +
-           exit_text(*child->status());
+           exit_text(child->status().value_or(0));
   } else if (ending == Ending::kHung) {
     what = "The assistant (process " + std::to_string(child->pid()) + ") stopped answering (" +
            std::to_string(options_.missed_pings_allowed) + " pings in a row); it was ended";

@@ -81,7 +81,7 @@ class SidecarSupervisor {
   std::optional<Ending> wait_until_listening(Child& child);
   Wake wait(Child* child, std::chrono::milliseconds timeout);
   void report_end(Ending ending, const Child* child);
-  void set_status(SidecarStatus status);
+  void set_status(const SidecarStatus& status);
   void unavailable(const std::string& why);
 
   SupervisorOptions options_;
