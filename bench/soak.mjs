@@ -3,11 +3,16 @@
 // default), typed into the question box. Prints the answers completed and
 // failed, the sidecar's restarts, and the memory (PSS) of every process at the
 // start, the middle and the end. Needs a display (run.sh provides one).
-import { Key } from 'selenium-webdriver';
+import { createRequire } from 'node:module';
 
 import { cleanUp, launchApp, startTextProvider, waitUntil } from '../e2e/harness.mjs';
 import { OPENAI_TEST_SETTINGS, pageTools } from '../e2e/overlayPage.mjs';
 import { describeMemory, mb, memoryOf } from './memory.mjs';
+
+// WebDriver's key codes, from the package the end-to-end tests install.
+const { Key } = createRequire(new URL('../e2e/package.json', import.meta.url))(
+  'selenium-webdriver',
+);
 
 const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
 const EVERY_MS = Number(process.env.SOAK_INTERVAL_S ?? 20) * 1000;
