@@ -55,6 +55,7 @@ describe('tool call round trip', () => {
           reply.text,
         );
         const [start, end] = reply.events;
+        assert.equal(end!.callId, start!.callId, 'both events name the same call');
         assert.equal(start!.tool, 'get_current_time');
         assert.deepEqual(start!.input, { timeZone: 'Asia/Tokyo' });
         assert.equal(end!.tool, 'get_current_time');
@@ -65,6 +66,10 @@ describe('tool call round trip', () => {
         assert.equal(fake.requests.length, 2);
         const followUp = JSON.stringify(fake.requests[1]!.body);
         assert.ok(followUp.includes('+09:00'), 'the tool result goes back to the model');
+        // The provider sees its own call id on the call and on its result, never the sidecar's.
+        assert.ok(!followUp.includes(start!.callId), followUp);
+        const echoed = followUp.split('"call_1"').length - 1;
+        assert.equal(echoed, testCase.format === 'gemini' ? 0 : 2, followUp);
       });
     });
   }
@@ -88,6 +93,8 @@ describe('tool call round trip', () => {
         reply.events[1]!.error,
         /get_current_time failed: Unknown time zone "Mars\/Olympus_Mons"/,
       );
+      assert.equal(reply.events[1]!.callId, reply.events[0]!.callId, 'the error names its call');
+      assert.equal(reply.events[1]!.tool, 'get_current_time');
       const followUp = JSON.stringify(fake.requests[1]!.body);
       assert.ok(followUp.includes('Unknown time zone'), 'the model learns why the tool failed');
     });

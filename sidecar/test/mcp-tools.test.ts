@@ -71,6 +71,7 @@ describe('MCP tool servers from the configuration file', () => {
     );
     assert.deepEqual(reply.events[1], {
       type: 'tool_end',
+      callId: reply.events[0]!.callId,
       tool: 'fixture_echo',
       output: 'hello: ping',
     });

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { answerText, streamChat, type ChatEventLike } from './helpers/chat-client.js';
 import { FakeGoogle, writeCredentialsDir } from './helpers/fake-google.js';
-import { FakeProvider } from './helpers/fake-provider.js';
+import { FakeProvider, type Turn } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 const SEND = 'POST /gmail/v1/users/me/messages/send';
@@ -10,6 +10,11 @@ const CREATE_EVENT = 'POST /calendar/v3/calendars/primary/events';
 const isCancelledChat = (line: string) =>
   line.includes('POST /api/chat/stream 200') && line.includes('client closed');
 const mail = { to: ['bob@example.com'], subject: 'Hi', body: 'See you.' };
+/** The subject of a mail as Gmail's send received it. */
+const sentSubject = (body: string) => {
+  const raw = Buffer.from(JSON.parse(body).raw as string, 'base64url').toString();
+  return /^Subject: (.*)$/m.exec(raw)?.[1]?.trim();
+};
 
 describe('tools that change something wait for the user', () => {
   let provider: FakeProvider;
@@ -82,6 +87,8 @@ describe('tools that change something wait for the user', () => {
       confirmId = event.id;
       await new Promise((resolve) => setTimeout(resolve, 150));
       assert.equal(calls(SEND).length, 0, 'the mail waits for approval');
+      const byCallId = await answer(sidecar, { id: event.callId, allow: true });
+      assert.equal(byCallId.status, 404, 'only the question id answers the question');
       const allowed = await answer(sidecar, { id: event.id, allow: true });
       assert.equal(allowed.status, 200);
       assert.deepEqual(await allowed.json(), { ok: true });
@@ -92,14 +99,18 @@ describe('tools that change something wait for the user', () => {
       ['tool_start', 'tool_confirm', 'tool_end', 'token'],
       reply.text,
     );
-    const confirm = reply.events[1]!;
+    const [start, confirm, end] = reply.events;
+    const callId = start!.callId as string;
+    assert.match(callId, /^[0-9a-f-]{36}$/, "the call has an id of its own, not the provider's");
     assert.deepEqual(confirm, {
       type: 'tool_confirm',
       id: confirmId,
+      callId,
       tool: 'gmail_send',
       input: mail,
     });
-    assert.deepEqual(reply.events[2]!.output, { messageId: 'm3', threadId: 't3' });
+    assert.equal(end!.callId, callId);
+    assert.deepEqual(end!.output, { messageId: 'm3', threadId: 't3' });
     assert.equal(calls(SEND).length, 1);
     assert.equal(answerText(reply.events), 'Done.');
     assert.equal(
@@ -178,6 +189,58 @@ describe('tools that change something wait for the user', () => {
     assert.equal(calls(SEND).length, 0);
     assert.equal(provider.requests.length, 1, 'the model is not asked again');
   });
+
+  // Self-hosted OpenAI-compatible servers may give every call the same id.
+  const second = { ...mail, subject: 'Second' };
+  const reusedIds: [string, Turn[]][] = [
+    [
+      'a later step',
+      [
+        { toolCalls: [{ id: 'call_1', name: 'gmail_send', args: mail }] },
+        { toolCalls: [{ id: 'call_1', name: 'gmail_send', args: second }] },
+      ],
+    ],
+    [
+      'the same reply',
+      [
+        {
+          toolCalls: [
+            { id: 'call_1', name: 'gmail_send', args: mail },
+            { id: 'call_1', name: 'gmail_send', args: second },
+          ],
+        },
+      ],
+    ],
+  ];
+  for (const [where, turns] of reusedIds) {
+    it(`one "Allow" releases one call when ${where} reuses the provider's call id`, async () => {
+      for (const turn of turns) provider.replyTurn(turn);
+      provider.replyTurn({ text: ['Done.'] });
+      const confirms: ChatEventLike[] = [];
+      const reply = await streamChat(
+        `${quick.url}/api/chat/stream`,
+        { message: 'Send both', apiKey: 'k-123456', model: 'm', providerId: 'openai' },
+        async (event) => {
+          if (event.type !== 'tool_confirm') return;
+          confirms.push(event);
+          // Only the first question is answered; the second is left to time out.
+          if (confirms.length === 1) {
+            assert.equal((await answer(quick, { id: event.id, allow: true })).status, 200);
+          }
+        },
+      );
+
+      assert.equal(confirms.length, 2, reply.text);
+      assert.notEqual(confirms[0]!.id, confirms[1]!.id);
+      const sent = calls(SEND).map((call) => sentSubject(call.body));
+      assert.deepEqual(sent, ['Hi'], 'only the allowed mail is sent');
+      const ends = reply.events.filter((e) => e.type === 'tool_end');
+      const endOf = (confirm: ChatEventLike) => ends.find((e) => e.callId === confirm.callId);
+      assert.deepEqual(endOf(confirms[0]!)?.output, { messageId: 'm3', threadId: 't3' });
+      assert.equal(endOf(confirms[1]!)?.output, 'The user declined.');
+      assert.equal((await answer(quick, { id: confirms[0]!.id, allow: true })).status, 404);
+    });
+  }
 
   it('the answer endpoint refuses what is not an answer', async () => {
     const cases: [unknown, number][] = [

@@ -4,6 +4,7 @@ import type { ResolvedModel } from '../providers/model-factory.js';
 import { AccountNotConnectedError, type AgentTool } from '../tools/agent-tool.js';
 import type { PendingConfirmations } from '../tools/confirmations.js';
 import type { EmitEvent } from './chat-events.js';
+import { withOwnCallIds } from './own-call-ids.js';
 
 /** Enough for a few chained tool calls without letting a confused model loop for long. */
 const MAX_STEPS = 8;
@@ -47,7 +48,8 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
   };
   const byName = new Map(options.tools.map((t) => [t.name, t]));
   // The stream announces a call and asks the user; the call itself (run by the
-  // SDK alongside) waits here, by call id, for that answer.
+  // SDK alongside) waits here for that answer, under the id the sidecar gave
+  // the call (see withOwnCallIds), so no other call can take it.
   const decisions = new Map<string, Deferred<boolean>>();
   const decisionFor = (callId: string) => {
     let decision = decisions.get(callId);
@@ -68,7 +70,7 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
   options.abortSignal.addEventListener('abort', endRun, { once: true });
 
   const result = streamText({
-    model: options.model.model,
+    model: withOwnCallIds(options.model.model),
     ...(options.system !== undefined ? { system: options.system } : {}),
     messages: options.messages,
     ...(options.tools.length > 0 ? { tools: toolSet, stopWhen: stepCountIs(MAX_STEPS) } : {}),
@@ -95,13 +97,19 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
             // Nothing to approve: the call fails on the missing account, as the model must learn.
             if (agentTool?.requiresConfirmation) decisionFor(part.toolCallId).resolve(true);
           } else {
-            emit({ type: 'tool_start', tool: part.toolName, input: part.input });
+            emit({
+              type: 'tool_start',
+              callId: part.toolCallId,
+              tool: part.toolName,
+              input: part.input,
+            });
             // An invalid call never runs, so the user is not asked about it.
             if (agentTool?.requiresConfirmation && !part.invalid) {
               const confirmation = options.confirmations.ask(runOver.signal);
               emit({
                 type: 'tool_confirm',
                 id: confirmation.id,
+                callId: part.toolCallId,
                 tool: part.toolName,
                 input: part.input,
               });
@@ -112,7 +120,12 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
         }
         case 'tool-result':
           if (!accountBlocked.has(part.toolCallId)) {
-            emit({ type: 'tool_end', tool: part.toolName, output: part.output });
+            emit({
+              type: 'tool_end',
+              callId: part.toolCallId,
+              tool: part.toolName,
+              output: part.output,
+            });
           }
           break;
         case 'tool-error':
@@ -121,7 +134,12 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
             const { provider, content } = part.error.notice;
             emit({ type: 'oauth_required', provider, content });
           }
-          emit({ type: 'error', error: `Tool ${part.toolName} failed: ${errorText(part.error)}` });
+          emit({
+            type: 'error',
+            error: `Tool ${part.toolName} failed: ${errorText(part.error)}`,
+            callId: part.toolCallId,
+            tool: part.toolName,
+          });
           break;
         case 'error':
           return { providerError: part.error, emitted };

@@ -15,8 +15,11 @@ export interface ModelChoice {
   baseUrl?: string | undefined;
 }
 
+/** A model object as the provider packages build it, rather than a model name. */
+export type ProviderModel = Extract<LanguageModel, { specificationVersion: 'v3' }>;
+
 export interface ResolvedModel {
-  model: LanguageModel;
+  model: ProviderModel;
   /** Name shown to the user in messages. */
   providerName: string;
   baseUrl: string;

@@ -15,6 +15,16 @@ describe('buildChatRequest', () => {
     });
   });
 
+  it.each([
+    ['claude', 'claude-3-sonnet-20240229'],
+    ['gemini', 'gemini-pro'],
+    ['grok', 'grok-1'],
+    ['openai', 'gpt-4o-mini'],
+  ])('without a model, a question to "%s" goes with its own default', (providerId, model) => {
+    const request = buildChatRequest('q', { selectedProvider: providerId, apiKey: 'k' }, undefined);
+    expect(request).toMatchObject({ providerId, model });
+  });
+
   it.each<[string, Partial<AppSettings>, Record<string, unknown>]>([
     [
       'the persona prompt, the provider key and the selected model win',

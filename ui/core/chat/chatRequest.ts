@@ -1,3 +1,4 @@
+import { modelForQuestion } from '../settings/models';
 import { loadCustomProvidersFromStorage } from '../settings/providers';
 import { findPersonaById, readPersonas } from '../settings/personas';
 import type { AppSettings } from '../settings/types';
@@ -45,7 +46,6 @@ export interface ChatRequest {
   transcript?: RequestTranscriptLine[];
 }
 
-export const FALLBACK_MODEL = 'gpt-4o-mini';
 export const FALLBACK_PROVIDER_ID = 'openai';
 
 const nonEmpty = (value: unknown): string | undefined =>
@@ -80,7 +80,7 @@ export function buildChatRequest(
     message,
     systemPrompt: activePrompt(stored),
     apiKey: chatKey(stored, providerId),
-    model: nonEmpty(stored.selectedModel) ?? nonEmpty(stored.customModel) ?? FALLBACK_MODEL,
+    model: modelForQuestion(stored, providerId),
     providerId,
     fileContext,
     baseUrl: customProviderBaseUrl(providerId),

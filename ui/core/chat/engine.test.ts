@@ -77,8 +77,8 @@ describe('submit', () => {
 
     sidecar.send([
       { type: 'token', content: 'Two ' },
-      { type: 'tool_start', tool: 'calendar' },
-      { type: 'tool_end', tool: 'calendar', output: { events: 2 } },
+      { type: 'tool_start', callId: 'call-1', tool: 'calendar' },
+      { type: 'tool_end', callId: 'call-1', tool: 'calendar', output: { events: 2 } },
       { type: 'token', content: 'meetings.' },
     ]);
     await tick();
@@ -155,8 +155,8 @@ describe('submit', () => {
   it('stores nothing for an answer of tool events only, and keeps the question', async () => {
     const { done } = await ask('Check my mail');
     sidecar.send([
-      { type: 'tool_start', tool: 'gmail' },
-      { type: 'error', error: 'Token expired' },
+      { type: 'tool_start', callId: 'call-1', tool: 'gmail' },
+      { type: 'error', callId: 'call-1', tool: 'gmail', error: 'Token expired' },
     ]);
     sidecar.end();
     await done;
@@ -296,8 +296,8 @@ describe('the access token', () => {
       'X-Quenvar-Token': 's3cret',
     });
     sidecar.send([
-      { type: 'tool_start', tool: 'gmail_send' },
-      { type: 'tool_confirm', id: 'c1', tool: 'gmail_send' },
+      { type: 'tool_start', callId: 'call-1', tool: 'gmail_send' },
+      { type: 'tool_confirm', id: 'c1', callId: 'call-1', tool: 'gmail_send' },
     ]);
     await tick();
     await engine.answerToolConfirmation(engine.getState().toolActivities[0].id, false);
@@ -323,10 +323,16 @@ describe('tool confirmation', () => {
   async function askPermission() {
     const asked = await ask('Mail Bob');
     sidecar.send([
-      { type: 'tool_start', tool: 'gmail_send', input: { to: ['bob@example.com'] } },
+      {
+        type: 'tool_start',
+        callId: 'call-1',
+        tool: 'gmail_send',
+        input: { to: ['bob@example.com'] },
+      },
       {
         type: 'tool_confirm',
         id: 'uuid-1',
+        callId: 'call-1',
         tool: 'gmail_send',
         input: { to: ['bob@example.com'] },
       },
@@ -334,20 +340,33 @@ describe('tool confirmation', () => {
     await tick();
     return { ...asked, activity: engine.getState().toolActivities[0] };
   }
+  const question = () => engine.getState().toolActivities[0].confirmation;
 
-  it('posts the answer once, shows it, and keeps it when the call ends', async () => {
+  /** A reply to the next answer that the test gives when it likes. */
+  function heldReply() {
+    let give!: (reply: Response | Promise<Response>) => void;
+    sidecar.confirmReply = () => new Promise<Response>((resolve) => (give = resolve));
+    return (reply: Response | Promise<Response>) => give(reply);
+  }
+
+  it('posts the answer once, shows it once the agent took it, and keeps it when the call ends', async () => {
     const { done, activity } = await askPermission();
     expect(activity.confirmation).toEqual({ id: 'uuid-1', answer: null });
 
+    const reply = heldReply();
     const sent = engine.answerToolConfirmation(activity.id, true);
-    expect(engine.getState().toolActivities[0].confirmation?.answer).toBe('allowed');
+    await tick();
+    expect(question()).toEqual({ id: 'uuid-1', answer: null, sending: 'allowed' });
+    await engine.answerToolConfirmation(activity.id, false);
+    reply(Response.json({ ok: true }));
     await sent;
+    expect(question()).toEqual({ id: 'uuid-1', answer: 'allowed' });
     await engine.answerToolConfirmation(activity.id, false);
     expect(sidecar.confirms.map((c) => [c.url, c.init.method, c.body])).toEqual([
       ['http://127.0.0.1:9999/api/chat/confirm', 'POST', { id: 'uuid-1', allow: true }],
     ]);
 
-    sidecar.send([{ type: 'tool_end', tool: 'gmail_send', output: 'Sent' }]);
+    sidecar.send([{ type: 'tool_end', callId: 'call-1', tool: 'gmail_send', output: 'Sent' }]);
     sidecar.end();
     await done;
     expect(engine.getState().toolActivities[0]).toMatchObject({
@@ -357,24 +376,57 @@ describe('tool confirmation', () => {
     });
   });
 
-  it('takes a refused answer (already timed out) quietly', async () => {
-    sidecar.confirmReply = () =>
-      Response.json({ error: 'Nothing waits for this confirmation' }, { status: 404 });
+  it.each([
+    [
+      'a 404',
+      () =>
+        Response.json({ error: 'No tool call is waiting for this confirmation' }, { status: 404 }),
+      'No tool call is waiting for this confirmation (HTTP 404)',
+    ],
+    [
+      'a network error',
+      () => Promise.reject(new TypeError('network error')),
+      'the assistant could not be reached (network error)',
+    ],
+  ])(
+    'keeps the question open after %s, with the reason, to be answered again',
+    async (_name, refused, reason) => {
+      const { done, activity } = await askPermission();
+      sidecar.confirmReply = refused;
+      await engine.answerToolConfirmation(activity.id, true);
+      expect(question()).toEqual({ id: 'uuid-1', answer: null, undelivered: reason });
+      expect(console.warn).toHaveBeenCalledWith(
+        '[ui] The answer to a tool call did not reach the sidecar:',
+        reason,
+      );
+
+      sidecar.confirmReply = () => Response.json({ ok: true });
+      await engine.answerToolConfirmation(activity.id, false);
+      expect(question()).toEqual({ id: 'uuid-1', answer: 'denied' });
+      expect(sidecar.confirms.map((c) => c.body)).toEqual([
+        { id: 'uuid-1', allow: true },
+        { id: 'uuid-1', allow: false },
+      ]);
+      sidecar.end();
+      await done;
+    },
+  );
+
+  it.each([
+    ['taken', () => Response.json({ ok: true }), { id: 'uuid-1', answer: 'allowed' }],
+    ['refused', () => Response.json({ error: 'gone' }, { status: 404 }), undefined],
+  ])('settles an answer %s after its call ended', async (_name, refused, expected) => {
     const { done, activity } = await askPermission();
-    await engine.answerToolConfirmation(activity.id, false);
-    expect(console.warn).toHaveBeenCalledWith(
-      '[ui] Tool confirmation not taken:',
-      404,
-      'Nothing waits for this confirmation',
-    );
-    sidecar.send([{ type: 'tool_end', tool: 'gmail_send', output: 'The user declined.' }]);
+    const reply = heldReply();
+    const sent = engine.answerToolConfirmation(activity.id, true);
+    sidecar.send([{ type: 'tool_end', callId: 'call-1', tool: 'gmail_send', output: 'Sent' }]);
+    await tick();
+    expect(question()).toEqual({ id: 'uuid-1', answer: null, sending: 'allowed' });
+    reply(refused());
+    await sent;
+    expect(question()).toEqual(expected);
     sidecar.end();
     await done;
-    expect(engine.getState().toolActivities[0]).toMatchObject({
-      status: 'complete',
-      output: 'The user declined.',
-      confirmation: { answer: 'denied' },
-    });
   });
 
   it.each([

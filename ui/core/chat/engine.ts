@@ -14,8 +14,15 @@ import { fileToBase64 } from './fileToBase64';
 import { failureMessage, noAnswerMessage, badReplyMessage, requestSidecar } from './sidecarRequest';
 import { readSseEvents } from './sseReader';
 import { applyStreamEvent, dropPendingConfirmations, tokenText } from './streamEvents';
+import {
+  deliverAnswer,
+  sendingAnswer,
+  settledAnswer,
+  withQuestion,
+  type QuestionChange,
+} from './toolAnswer';
 import { buildTurn, earlierMessages, type TurnContext } from './turn';
-import { initialCompletionState, type CompletionState } from './types';
+import { initialCompletionState, type CompletionState, type ToolAnswer } from './types';
 
 // The chat engine without React: one state record, replaced on every change,
 // and the operations of the question box. `useCompletion` renders it.
@@ -52,8 +59,10 @@ export interface CompletionEngine {
   /** A conversation was deleted elsewhere; leaves it when it is the current one. */
   forgetConversation(id: string): void;
   /**
-   * The user's answer to a tool call that asked permission. Only the first
-   * answer counts; it is shown at once and sent to the agent.
+   * The user's answer to a tool call that asked permission, sent to the
+   * agent. It shows as given once the agent took it; until then no other
+   * answer is sent, and when it did not reach the agent the question stays
+   * open with the reason, to be answered again.
    */
   answerToolConfirmation(activityId: string, allow: boolean): Promise<void>;
 }
@@ -239,31 +248,33 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
   }
 
   async function answerToolConfirmation(activityId: string, allow: boolean): Promise<void> {
-    const confirmation = state.toolActivities.find((a) => a.id === activityId)?.confirmation;
-    if (!confirmation || confirmation.answer !== null) return;
-    const answer = allow ? ('allowed' as const) : ('denied' as const);
-    setState((current) => ({
-      toolActivities: current.toolActivities.map((activity) =>
-        activity.id === activityId && activity.confirmation
-          ? { ...activity, confirmation: { ...activity.confirmation, answer } }
-          : activity,
-      ),
-    }));
-    try {
-      const reply = await send(serverUrl + CHAT_CONFIRM_PATH, {
+    const question = state.toolActivities.find((a) => a.id === activityId)?.confirmation;
+    // Answered already, or an answer on its way: the agent hears one at a time.
+    if (!question || question.answer !== null || question.sending) return;
+    const answer: ToolAnswer = allow ? 'allowed' : 'denied';
+    const changed = (current: CompletionState, change: QuestionChange) => ({
+      toolActivities: withQuestion(current.toolActivities, activityId, question.id, change),
+    });
+    setState((current) => changed(current, (asked) => sendingAnswer(asked, answer)));
+    const headers = withSidecarToken(JSON_HEADERS, await loadSidecarToken());
+    const delivery = await deliverAnswer((signal) =>
+      send(serverUrl + CHAT_CONFIRM_PATH, {
         method: 'POST',
-        headers: withSidecarToken(JSON_HEADERS, await loadSidecarToken()),
-        body: JSON.stringify({ id: confirmation.id, allow }),
-      });
-      // A 404 means the call no longer waits (timed out, or its request
-      // ended): its tool_end reports what happened.
-      if (!reply.ok) {
-        const reason = (await refusalText(reply)) ?? reply.statusText;
-        console.warn('[ui] Tool confirmation not taken:', reply.status, reason);
-      }
-    } catch (error) {
-      console.error('[ui] Failed to send tool confirmation:', error);
+        headers,
+        body: JSON.stringify({ id: question.id, allow }),
+        signal,
+      }),
+    );
+    if (!delivery.delivered) {
+      console.warn('[ui] The answer to a tool call did not reach the sidecar:', delivery.reason);
     }
+    // A call that ended, or whose request did, waits for no answer any more.
+    setState((current) =>
+      changed(current, (asked, activity) => {
+        const waits = current.isLoading && activity.status === 'in_progress';
+        return settledAnswer(asked, answer, delivery, waits);
+      }),
+    );
   }
 
   function addAttachment(name: string, type: string, base64: string, size: number) {

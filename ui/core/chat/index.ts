@@ -2,6 +2,7 @@ export type {
   AttachedFile,
   CompletionState,
   ToolActivity,
+  ToolAnswer,
   ToolConfirmation,
   ToolStatus,
 } from './types';

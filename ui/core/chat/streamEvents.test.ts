@@ -32,31 +32,34 @@ describe('applyStreamEvent', () => {
     expect(state).toEqual({ ...start, response: 'Hello' });
   });
 
-  it('completes the later of two running calls of the same tool', () => {
+  it('ends the call its id names, not the latest of the same tool', () => {
     const state = run([
-      { type: 'tool_start', tool: 'search', input: { q: 'a' } },
-      { type: 'tool_start', tool: 'search', input: { q: 'b' } },
-      { type: 'tool_end', tool: 'search', output: 'found' },
+      { type: 'tool_start', callId: 'a', tool: 'search', input: { q: 'a' } },
+      { type: 'tool_start', callId: 'b', tool: 'search', input: { q: 'b' } },
+      { type: 'tool_end', callId: 'a', tool: 'search', output: 'found' },
     ]);
     expect(summary(state)).toEqual([
-      {
-        name: 'search',
-        status: 'in_progress',
-        output: null,
-        error: null,
-        startedAt: 100,
-        endedAt: null,
-      },
       {
         name: 'search',
         status: 'complete',
         output: 'found',
         error: null,
-        startedAt: 101,
+        startedAt: 100,
         endedAt: 102,
       },
+      {
+        name: 'search',
+        status: 'in_progress',
+        output: null,
+        error: null,
+        startedAt: 101,
+        endedAt: null,
+      },
     ]);
-    expect(state.toolActivities[1].input).toEqual({ q: 'b' });
+    expect(state.toolActivities.map((a) => [a.callId, a.input])).toEqual([
+      ['a', { q: 'a' }],
+      ['b', { q: 'b' }],
+    ]);
     expect(state.toolActivities[0].id).toMatch(/^act_100_[0-9a-z]+$/);
   });
 
@@ -105,35 +108,24 @@ describe('applyStreamEvent', () => {
     ]);
   });
 
-  it.each([
-    ['with a running tool, fails the last running one', true],
-    ['without a running tool, sets the panel error', false],
-  ])('"error" %s', (_name, toolRunning) => {
-    const before = toolRunning
-      ? [
-          { type: 'tool_start', tool: 'a' },
-          { type: 'tool_start', tool: 'b' },
-          { type: 'tool_end', tool: 'b' },
-        ]
-      : [];
+  it('"error" of a call fails that call; without a call it is the answer\'s error', () => {
     const state = run([
-      ...before,
-      { type: 'error', content: 'boom' },
+      { type: 'tool_start', callId: 'a', tool: 'search' },
+      { type: 'tool_start', callId: 'b', tool: 'search' },
+      { type: 'error', callId: 'a', tool: 'search', error: 'Tool search failed: boom' },
+      { type: 'error', callId: 'x', tool: 'clock', error: 'Tool clock failed' },
+      { type: 'error', error: 'The provider went away' },
       { type: 'token', content: 'still here' },
     ]);
     expect(state.response).toBe('still here');
-    if (toolRunning) {
-      expect(state.error).toBeNull();
-      expect(summary(state)[0]).toMatchObject({
-        name: 'a',
-        status: 'error',
-        error: 'boom',
-        endedAt: 103,
-      });
-      expect(summary(state)[1].status).toBe('complete');
-    } else {
-      expect(state.error).toBe('boom');
-    }
+    expect(state.error).toBe('The provider went away');
+    expect(
+      summary(state).map(({ name, status, error, endedAt }) => [name, status, error, endedAt]),
+    ).toEqual([
+      ['search', 'error', 'Tool search failed: boom', 102],
+      ['search', 'in_progress', null, null],
+      ['clock', 'error', 'Tool clock failed', 103],
+    ]);
   });
 
   it('prefers the error field and falls back to a fixed message', () => {
@@ -144,72 +136,103 @@ describe('applyStreamEvent', () => {
 
 describe('tool_confirm', () => {
   const asks = (state: StreamState) =>
-    state.toolActivities.map((a) => [a.name, a.status, a.confirmation ?? null]);
-  const confirm = (id: string, tool = 'gmail_send', input?: unknown) => ({
+    state.toolActivities.map((a) => [a.callId, a.status, a.confirmation ?? null]);
+  const start = (callId: string, input?: unknown) => ({
+    type: 'tool_start',
+    callId,
+    tool: 'gmail_send',
+    input,
+  });
+  const confirm = (id: string, callId: string, input?: unknown) => ({
     type: 'tool_confirm',
     id,
-    tool,
+    callId,
+    tool: 'gmail_send',
     input,
   });
 
-  it('asks on the call it follows, first come first asked, and takes its input', () => {
+  it("asks on the call its id names, showing that call's input", () => {
     const state = run([
-      { type: 'tool_start', tool: 'gmail_send' },
-      { type: 'tool_start', tool: 'gmail_send', input: { to: 'b' } },
-      confirm('c1', 'gmail_send', { to: 'a' }),
-      confirm('c2', 'gmail_send', { to: 'ignored' }),
-      { type: 'tool_confirm', tool: 'gmail_send' },
+      start('a', { to: 'a' }),
+      start('b', { to: 'b' }),
+      confirm('q-b', 'b', { to: 'b' }),
+      { type: 'tool_confirm', callId: 'a', tool: 'gmail_send' },
     ]);
     expect(asks(state)).toEqual([
-      ['gmail_send', 'in_progress', { id: 'c1', answer: null }],
-      ['gmail_send', 'in_progress', { id: 'c2', answer: null }],
+      ['a', 'in_progress', null],
+      ['b', 'in_progress', { id: 'q-b', answer: null }],
     ]);
     expect(state.toolActivities.map((a) => a.input)).toEqual([{ to: 'a' }, { to: 'b' }]);
   });
 
-  it('shows a question whose start was not seen as a running call', () => {
-    const state = run([confirm('c1', 'calendar_create_event', { title: 'x' })]);
-    expect(asks(state)).toEqual([
-      ['calendar_create_event', 'in_progress', { id: 'c1', answer: null }],
-    ]);
-    expect(state.toolActivities[0].input).toEqual({ title: 'x' });
+  it.each([
+    ['a question whose start was not seen', [confirm('q1', 'a', { to: 'x' })]],
+    [
+      'a question without a call id',
+      [start('a'), { ...confirm('q1', 'a', { to: 'x' }), callId: undefined }],
+    ],
+  ])('shows %s as a call of its own', (_name, events) => {
+    const state = run(events);
+    expect(state.toolActivities.at(-1)).toMatchObject({
+      status: 'in_progress',
+      input: { to: 'x' },
+      confirmation: { id: 'q1', answer: null },
+    });
+    expect(state.toolActivities.filter((a) => a.confirmation)).toHaveLength(1);
   });
 
-  it('ends an answered call before one still waiting, and drops the buttons of one that timed out', () => {
-    const asked = run([
-      { type: 'tool_start', tool: 'gmail_send' },
-      confirm('c1'),
-      { type: 'tool_start', tool: 'gmail_send' },
-      confirm('c2'),
+  it('takes a second question for a call already asked as nothing', () => {
+    const asked = run([start('a'), confirm('q1', 'a')]);
+    expect(applyStreamEvent(asked, confirm('q2', 'a'), 200)).toBe(asked);
+  });
+
+  // Two calls of one tool wait for the user; each event reaches only the call it names.
+  const waiting = () => run([start('a'), confirm('q-a', 'a'), start('b'), confirm('q-b', 'b')]);
+  it.each([
+    [
+      'tool_end',
+      { type: 'tool_end', callId: 'a', tool: 'gmail_send', output: 'The user declined.' },
+      'complete',
+    ],
+    ['error', { type: 'error', callId: 'a', tool: 'gmail_send', error: 'Tool failed' }, 'error'],
+  ])('%s of one call leaves the question of another standing', (_name, event, status) => {
+    const state = applyStreamEvent(waiting(), event, 200);
+    expect(asks(state)).toEqual([
+      ['a', status, null],
+      ['b', 'in_progress', { id: 'q-b', answer: null }],
     ]);
+    expect(state.toolActivities[0]).not.toHaveProperty('confirmation');
+  });
+
+  it('keeps the answer given when the call ends, and an answer still on its way', () => {
+    const asked = waiting();
     const answered = {
       ...asked,
-      toolActivities: asked.toolActivities.map((a, i) =>
-        i === 0 ? { ...a, confirmation: { id: 'c1', answer: 'denied' as const } } : a,
-      ),
+      toolActivities: [
+        { ...asked.toolActivities[0], confirmation: { id: 'q-a', answer: 'denied' as const } },
+        {
+          ...asked.toolActivities[1],
+          confirmation: { id: 'q-b', answer: null, sending: 'allowed' as const },
+        },
+      ],
     };
-    const first = applyStreamEvent(
+    const ended = run(
+      [
+        { type: 'tool_end', callId: 'a', output: 'The user declined.' },
+        { type: 'tool_end', callId: 'b', output: 'Sent' },
+      ],
       answered,
-      { type: 'tool_end', tool: 'gmail_send', output: 'The user declined.' },
-      200,
     );
-    expect(asks(first)).toEqual([
-      ['gmail_send', 'complete', { id: 'c1', answer: 'denied' }],
-      ['gmail_send', 'in_progress', { id: 'c2', answer: null }],
+    expect(asks(ended)).toEqual([
+      ['a', 'complete', { id: 'q-a', answer: 'denied' }],
+      ['b', 'complete', { id: 'q-b', answer: null, sending: 'allowed' }],
     ]);
-    const second = applyStreamEvent(first, { type: 'tool_end', tool: 'gmail_send' }, 201);
-    expect(asks(second)[1]).toEqual(['gmail_send', 'complete', null]);
-    expect(second.toolActivities[1]).not.toHaveProperty('confirmation');
   });
 
   it('drops only unanswered questions when the request stops', () => {
-    const state = run([
-      { type: 'tool_start', tool: 'a' },
-      confirm('c1', 'a'),
-      { type: 'tool_start', tool: 'b' },
-    ]);
+    const state = run([start('a'), confirm('q1', 'a'), start('b')]);
     expect(dropPendingConfirmations(state.toolActivities)[0]).not.toHaveProperty('confirmation');
-    const none = run([{ type: 'tool_start', tool: 'b' }]).toolActivities;
+    const none = run([start('b')]).toolActivities;
     expect(dropPendingConfirmations(none)).toBe(none);
   });
 });

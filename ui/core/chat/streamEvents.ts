@@ -3,6 +3,9 @@ import { newActivityId } from './ids';
 import type { ToolActivity } from './types';
 
 // What one event of the agent's stream does to the answer and the tool list.
+// An event about a tool call names the call by the agent's id for it, and
+// only that id says which row it changes: one answer can hold several calls
+// of the same tool, and a question or an error must never land on another.
 
 /** The part of the engine's state that stream events change. */
 export interface StreamState {
@@ -17,30 +20,36 @@ const text = (value: unknown): string | undefined =>
 const toolName = (event: Record<string, unknown>) =>
   text(event.tool) ?? text(event.provider) ?? 'unknown_tool';
 
-/** A call waiting for the user's permission. */
-const isAsking = (activity: ToolActivity) => activity.confirmation?.answer === null;
+/** A question nobody has answered yet, and no answer is on its way to. */
+const isOpenQuestion = (activity: ToolActivity) =>
+  activity.confirmation?.answer === null && activity.confirmation.sending === undefined;
 
-/**
- * Index of the last activity that is running and, when `name` is given, has
- * that name. With `answeredOnly`, calls still waiting for the user are passed
- * over: one of those can only end by timing out.
- */
-function lastRunning(activities: ToolActivity[], name?: string, answeredOnly = false): number {
-  for (let i = activities.length - 1; i >= 0; i--) {
-    const activity = activities[i];
-    if (activity.status !== 'in_progress' || (name !== undefined && activity.name !== name)) {
-      continue;
-    }
-    if (!answeredOnly || !isAsking(activity)) return i;
-  }
-  return -1;
+/** Index of the call the event names; -1 when it names none, or one not seen. */
+function callIndex(activities: ToolActivity[], event: Record<string, unknown>): number {
+  const callId = text(event.callId);
+  return callId === undefined ? -1 : activities.findIndex((a) => a.callId === callId);
 }
 
-/** The call a "tool_end" of `name` ends: preferably one that is not waiting for the user. */
-const endingCall = (activities: ToolActivity[], name: string) => {
-  const index = lastRunning(activities, name, true);
-  return index >= 0 ? index : lastRunning(activities, name);
-};
+/** A row for the call the event is about, running unless `fields` say otherwise. */
+function newCall(
+  event: Record<string, unknown>,
+  now: number,
+  fields: Partial<ToolActivity>,
+): ToolActivity {
+  const callId = text(event.callId);
+  return {
+    id: newActivityId(now),
+    ...(callId !== undefined ? { callId } : {}),
+    name: toolName(event),
+    status: 'in_progress',
+    input: null,
+    output: null,
+    error: null,
+    startedAt: now,
+    endedAt: null,
+    ...fields,
+  };
+}
 
 function replaceAt(activities: ToolActivity[], index: number, change: Partial<ToolActivity>) {
   const next = activities.slice();
@@ -48,17 +57,9 @@ function replaceAt(activities: ToolActivity[], index: number, change: Partial<To
   return next;
 }
 
-/** The first running call of `name` that has not asked permission yet. */
-function firstRunningUnasked(activities: ToolActivity[], name: string): number {
-  return activities.findIndex(
-    (activity) =>
-      activity.status === 'in_progress' && activity.name === name && !activity.confirmation,
-  );
-}
-
-/** The activity without a question nobody answered; an answer given stays, to show the choice. */
+/** The activity without a question nobody answered; an answer given or on its way stays. */
 function withoutOpenQuestion(activity: ToolActivity): ToolActivity {
-  if (!isAsking(activity)) return activity;
+  if (!isOpenQuestion(activity)) return activity;
   const rest = { ...activity };
   delete rest.confirmation;
   return rest;
@@ -74,9 +75,28 @@ function endAt(activities: ToolActivity[], index: number, change: Partial<ToolAc
   return next;
 }
 
+/**
+ * The state after the event that ends a call: the call it names, when that
+ * one still runs; a new, ended row when the call was not seen.
+ */
+function endCall<S extends StreamState>(
+  state: S,
+  event: Record<string, unknown>,
+  change: Partial<ToolActivity> & { endedAt: number },
+): S {
+  const activities = state.toolActivities;
+  const index = callIndex(activities, event);
+  if (index < 0) {
+    const ended = newCall(event, change.endedAt, { ...change, startedAt: change.endedAt });
+    return { ...state, toolActivities: [...activities, ended] };
+  }
+  if (activities[index].status !== 'in_progress') return state;
+  return { ...state, toolActivities: endAt(activities, index, change) };
+}
+
 /** The list without unanswered permission questions; the same list when there are none. */
 export function dropPendingConfirmations(activities: ToolActivity[]): ToolActivity[] {
-  return activities.some(isAsking) ? activities.map(withoutOpenQuestion) : activities;
+  return activities.some(isOpenQuestion) ? activities.map(withoutOpenQuestion) : activities;
 }
 
 /** The answer text a "token" event carries; empty for any other event. */
@@ -94,62 +114,30 @@ export function applyStreamEvent<S extends StreamState>(state: S, event: unknown
       const content = tokenText(event);
       return content ? { ...state, response: state.response + content } : state;
     }
-    case 'tool_start': {
-      const started: ToolActivity = {
-        id: newActivityId(now),
-        name: toolName(event),
-        status: 'in_progress',
-        input: event.input ?? null,
-        output: null,
-        error: null,
-        startedAt: now,
-        endedAt: null,
+    case 'tool_start':
+      return {
+        ...state,
+        toolActivities: [...activities, newCall(event, now, { input: event.input ?? null })],
       };
-      return { ...state, toolActivities: [...activities, started] };
-    }
     case 'tool_end': {
-      const name = toolName(event);
-      const output = event.output ?? null;
-      const index = endingCall(activities, name);
-      if (index >= 0) {
-        const done = { status: 'complete' as const, output, endedAt: now };
-        return { ...state, toolActivities: endAt(activities, index, done) };
-      }
-      const finished: ToolActivity = {
-        id: newActivityId(now),
-        name,
-        status: 'complete',
-        input: null,
-        output,
-        error: null,
-        startedAt: now,
-        endedAt: now,
-      };
-      return { ...state, toolActivities: [...activities, finished] };
+      const done = { status: 'complete' as const, output: event.output ?? null, endedAt: now };
+      return endCall(state, event, done);
     }
     case 'tool_confirm': {
       const id = text(event.id);
       if (id === undefined) return state;
-      const name = toolName(event);
       const confirmation = { id, answer: null };
-      const index = firstRunningUnasked(activities, name);
-      if (index >= 0) {
-        const input = activities[index].input ?? event.input ?? null;
-        return { ...state, toolActivities: replaceAt(activities, index, { confirmation, input }) };
+      const index = callIndex(activities, event);
+      if (index < 0) {
+        // Its start was not seen: the question alone is enough to show.
+        const asking = newCall(event, now, { input: event.input ?? null, confirmation });
+        return { ...state, toolActivities: [...activities, asking] };
       }
-      // Its start was not seen: the question alone is enough to show.
-      const asking: ToolActivity = {
-        id: newActivityId(now),
-        name,
-        status: 'in_progress',
-        input: event.input ?? null,
-        output: null,
-        error: null,
-        startedAt: now,
-        endedAt: null,
-        confirmation,
-      };
-      return { ...state, toolActivities: [...activities, asking] };
+      const call = activities[index];
+      // A call is asked once, while it runs: anything else is not its question.
+      if (call.status !== 'in_progress' || call.confirmation) return state;
+      const input = call.input ?? event.input ?? null;
+      return { ...state, toolActivities: replaceAt(activities, index, { confirmation, input }) };
     }
     case 'oauth_required': {
       const needed: ToolActivity = {
@@ -166,10 +154,9 @@ export function applyStreamEvent<S extends StreamState>(state: S, event: unknown
     }
     case 'error': {
       const message = text(event.error) ?? text(event.content) ?? 'An error occurred';
-      const index = lastRunning(activities);
-      if (index < 0) return { ...state, error: message };
-      const failed = { status: 'error' as const, error: message, endedAt: now };
-      return { ...state, toolActivities: endAt(activities, index, failed) };
+      // Without a call id the answer itself failed, not one of its tools.
+      if (text(event.callId) === undefined) return { ...state, error: message };
+      return endCall(state, event, { status: 'error', error: message, endedAt: now });
     }
     default:
       return state;

@@ -26,25 +26,39 @@ interface SeenRequest {
   body: Record<string, unknown>;
 }
 
+/** `reply`, or an AbortError once `signal` aborts first, as a real fetch does. */
+function untilAborted(reply: Promise<Response>, signal: AbortSignal | null | undefined) {
+  if (!signal) return reply;
+  return Promise.race([
+    reply,
+    new Promise<never>((_, reject) =>
+      signal.addEventListener('abort', () =>
+        reject(new DOMException('The operation was aborted.', 'AbortError')),
+      ),
+    ),
+  ]);
+}
+
 /**
  * A fake agent server for `fetch`: each chat request gets a body that the test
  * feeds by hand. Aborting a request errors its body, as a real fetch does.
  * Answers to tool confirmations are collected in `confirms` and get
- * `confirmReply` (200 {"ok": true} unless a test changes it).
+ * `confirmReply` (200 {"ok": true} unless a test changes it; a promise that
+ * never settles is a sidecar that never replies).
  */
 export function fakeAgentServer() {
   const requests: SeenRequest[] = [];
   const confirms: SeenRequest[] = [];
   const streams: ReadableStreamDefaultController<Uint8Array>[] = [];
   const server = {
-    confirmReply: () => Response.json({ ok: true }),
+    confirmReply: (): Response | Promise<Response> => Response.json({ ok: true }),
   };
   const fetch = vi.fn(async (url: string | URL | Request, init: RequestInit = {}) => {
     init.signal?.throwIfAborted();
     const seen = { url: String(url), init, body: JSON.parse(String(init.body)) };
     if (seen.url.endsWith('/api/chat/confirm')) {
       confirms.push(seen);
-      return server.confirmReply();
+      return untilAborted(Promise.resolve(server.confirmReply()), init.signal);
     }
     requests.push(seen);
     const body = new ReadableStream<Uint8Array>({

@@ -13,17 +13,25 @@ export interface AttachedFile {
 
 export type ToolStatus = 'in_progress' | 'complete' | 'error';
 
+export type ToolAnswer = 'allowed' | 'denied';
+
 /** A tool call that waits for the user's permission before it acts. */
 export interface ToolConfirmation {
   /** The agent's id for this question, sent back with the answer. */
   id: string;
-  /** Null until the user answers. */
-  answer: 'allowed' | 'denied' | null;
+  /** Null until the agent has taken the user's answer. */
+  answer: ToolAnswer | null;
+  /** The answer on its way to the agent, until the agent replies. */
+  sending?: ToolAnswer;
+  /** Why the last answer sent did not reach the agent; the user may answer again. */
+  undelivered?: string;
 }
 
 /** One tool call of the agent, as shown in the answer panel. */
 export interface ToolActivity {
   id: string;
+  /** The agent's id of the call, which every event about the call names. */
+  callId?: string;
   name: string;
   status: ToolStatus;
   input: unknown;

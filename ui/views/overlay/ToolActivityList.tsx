@@ -23,7 +23,9 @@ function ToolValue({ value }: { value: unknown }) {
 export type AnswerConfirmation = (activityId: string, allow: boolean) => void;
 
 /**
- * The question of a call that waits for the user, then the answer given.
+ * The question of a call that waits for the user, then the answer the agent
+ * took. An answer that did not reach the agent says why and leaves the
+ * buttons, to answer again; while one is on its way the buttons do nothing.
  * A keyboard user who answered keeps the focus on the answer, since the
  * button pressed goes away.
  */
@@ -38,6 +40,8 @@ function PermissionRequest({
   const choice = useRef<HTMLParagraphElement>(null);
   const hadFocus = useRef(false);
   const answer = activity.confirmation?.answer ?? null;
+  const sending = activity.confirmation?.sending !== undefined;
+  const undelivered = activity.confirmation?.undelivered;
 
   useEffect(() => {
     if (answer !== null && hadFocus.current) choice.current?.focus();
@@ -54,7 +58,10 @@ function PermissionRequest({
       </p>
     );
   }
+  // An answer still on its way when the call ended: there is nothing left to ask.
+  if (activity.status !== 'in_progress') return null;
   const answerWith = (allow: boolean) => {
+    if (sending) return;
     hadFocus.current = group.current?.contains(document.activeElement) ?? false;
     onAnswer(activity.id, allow);
   };
@@ -70,15 +77,26 @@ function PermissionRequest({
       {activity.input !== null && activity.input !== undefined && (
         <ToolValue value={activity.input} />
       )}
+      {undelivered !== undefined && (
+        <p className="tool-confirm__undelivered" role="alert">
+          Your answer did not reach the assistant: {undelivered}
+        </p>
+      )}
       <div className="tool-confirm__actions">
         <button
           type="button"
           className="pill-button pill-button--primary spot"
+          aria-disabled={sending}
           onClick={() => answerWith(true)}
         >
           Allow
         </button>
-        <button type="button" className="pill-button spot" onClick={() => answerWith(false)}>
+        <button
+          type="button"
+          className="pill-button spot"
+          aria-disabled={sending}
+          onClick={() => answerWith(false)}
+        >
           Deny
         </button>
       </div>

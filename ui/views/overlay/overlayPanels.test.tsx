@@ -41,10 +41,17 @@ async function askInOverlay(text: string) {
   return { user, panel: await screen.findByRole('dialog', { name: 'AI Response' }) };
 }
 
-const mailBob = (id: string) => [
-  { type: 'tool_start', tool: 'gmail_send', input: { to: ['bob@example.com'] } },
-  { type: 'tool_confirm', id, tool: 'gmail_send', input: { to: ['bob@example.com'] } },
+const mailTo = (to: string, id: string, callId = `call-${id}`) => [
+  { type: 'tool_start', callId, tool: 'gmail_send', input: { to: [to] } },
+  { type: 'tool_confirm', id, callId, tool: 'gmail_send', input: { to: [to] } },
 ];
+const mailBob = (id: string) => mailTo('bob@example.com', id);
+const ended = (id: string) => ({
+  type: 'tool_end',
+  callId: `call-${id}`,
+  tool: 'gmail_send',
+  output: 'The user declined.',
+});
 
 describe('a tool call that asks permission', () => {
   it('shows its input with Allow and Deny, sends the click, and shows the choice until it ends', async () => {
@@ -54,13 +61,12 @@ describe('a tool call that asks permission', () => {
     expect(within(question).getByText(/bob@example\.com/)).toBeInTheDocument();
 
     await user.click(within(question).getByRole('button', { name: 'Deny' }));
-    await waitFor(() => expect(sidecar.confirms).toHaveLength(1));
-    expect(sidecar.confirms[0].body).toEqual({ id: 'uuid-1', allow: false });
+    expect(await within(panel).findByText('You denied this.')).toBeInTheDocument();
+    expect(sidecar.confirms.map((c) => c.body)).toEqual([{ id: 'uuid-1', allow: false }]);
     expect(within(panel).queryByRole('button', { name: /Allow|Deny/ })).not.toBeInTheDocument();
-    expect(within(panel).getByText('You denied this.')).toBeInTheDocument();
     expect(within(panel).getByText('Waiting for the tool...')).toBeInTheDocument();
 
-    await send({ type: 'tool_end', tool: 'gmail_send', output: 'The user declined.' });
+    await send(ended('uuid-1'));
     expect(within(panel).getByText('DONE')).toBeInTheDocument();
     expect(within(panel).getByText('You denied this.')).toBeInTheDocument();
     expect(within(panel).queryByText('Waiting for the tool...')).not.toBeInTheDocument();
@@ -71,15 +77,58 @@ describe('a tool call that asks permission', () => {
     await send(...mailBob('uuid-2'));
     within(panel).getByRole('button', { name: 'Allow' }).focus();
     await user.keyboard('{Enter}');
-    await waitFor(() => expect(sidecar.confirms).toHaveLength(1));
+    const choice = await within(panel).findByText('You allowed this.');
     expect(sidecar.confirms[0].body).toEqual({ id: 'uuid-2', allow: true });
-    expect(within(panel).getByText('You allowed this.').closest('p')).toHaveFocus();
+    expect(choice.closest('p')).toHaveFocus();
+  });
+
+  it('says why an answer did not reach the assistant, and takes it again', async () => {
+    sidecar.confirmReply = () =>
+      Response.json({ error: 'Missing or wrong access token' }, { status: 403 });
+    const { user, panel } = await askInOverlay('Mail Bob');
+    await send(...mailBob('uuid-4'));
+    await user.click(within(panel).getByRole('button', { name: 'Allow' }));
+
+    const alert = await within(panel).findByRole('alert');
+    expect(alert).toHaveTextContent(
+      'Your answer did not reach the assistant: Missing or wrong access token (HTTP 403)',
+    );
+    expect(within(panel).queryByText('You allowed this.')).not.toBeInTheDocument();
+
+    sidecar.confirmReply = () => Response.json({ ok: true });
+    await user.click(within(panel).getByRole('button', { name: 'Allow' }));
+    expect(await within(panel).findByText('You allowed this.')).toBeInTheDocument();
+    expect(within(panel).queryByRole('alert')).not.toBeInTheDocument();
+    expect(sidecar.confirms.map((c) => c.body)).toEqual([
+      { id: 'uuid-4', allow: true },
+      { id: 'uuid-4', allow: true },
+    ]);
+  });
+
+  it("keeps each call's question on its own row when another call of the tool fails", async () => {
+    const { user, panel } = await askInOverlay('Mail Bob and Carol');
+    await send(...mailTo('bob@example.com', 'q-bob'), ...mailTo('carol@example.com', 'q-carol'));
+    expect(within(panel).getAllByRole('group')).toHaveLength(2);
+
+    await send({
+      type: 'error',
+      callId: 'call-q-bob',
+      tool: 'gmail_send',
+      error: 'Tool gmail_send failed',
+    });
+    const [question] = within(panel).getAllByRole('group');
+    expect(question).toHaveTextContent('carol@example.com');
+    expect(question).not.toHaveTextContent('bob@example.com');
+
+    await user.click(within(question).getByRole('button', { name: 'Allow' }));
+    await waitFor(() => expect(sidecar.confirms).toHaveLength(1));
+    expect(sidecar.confirms[0].body).toEqual({ id: 'q-carol', allow: true });
   });
 
   it('loses its buttons when the question times out unanswered', async () => {
     const { panel } = await askInOverlay('Mail Bob');
     await send(...mailBob('uuid-3'));
-    await send({ type: 'tool_end', tool: 'gmail_send', output: 'The user declined.' });
+    await send(ended('uuid-3'));
     expect(within(panel).queryByRole('group')).not.toBeInTheDocument();
     expect(sidecar.confirms).toEqual([]);
   });

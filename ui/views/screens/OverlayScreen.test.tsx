@@ -108,15 +108,25 @@ describe('OverlayScreen', () => {
     expect(screen.getByTitle('Copy response to clipboard')).toBeDisabled();
 
     await send(
-      { type: 'tool_start', tool: 'get_current_time', input: { timeZone: 'Europe/Paris' } },
-      { type: 'tool_start', tool: 'search', input: 'plain words' },
+      {
+        type: 'tool_start',
+        callId: 'c1',
+        tool: 'get_current_time',
+        input: { timeZone: 'Europe/Paris' },
+      },
+      { type: 'tool_start', callId: 'c2', tool: 'search', input: 'plain words' },
     );
     expect(within(panel).getByText('Tool activity')).toBeInTheDocument();
     expect(within(panel).getAllByText('RUNNING')).toHaveLength(2);
 
     await send(
-      { type: 'tool_end', tool: 'get_current_time', output: '{"iso":"2025-03-14T15:30:00Z"}' },
-      { type: 'error', error: 'search failed' },
+      {
+        type: 'tool_end',
+        callId: 'c1',
+        tool: 'get_current_time',
+        output: '{"iso":"2025-03-14T15:30:00Z"}',
+      },
+      { type: 'error', callId: 'c2', tool: 'search', error: 'search failed' },
       {
         type: 'token',
         content: '## Paris\n\n- one\n- two\n\n```\ncode\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n',
