@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "config/app_config.h"
 #include "config/content_policy.h"
+#include "config/private_data.h"
 #include "config/user_config.h"
 #include "lib/cli.h"
 #include "lib/command_table.h"
@@ -75,6 +76,10 @@ int run_desktop(int argc, char** argv) {
   } else if (std::holds_alternative<AlreadyRunning>(*instance)) {
     log_info("[instance] Quenvar is already running; brought its overlay forward.");
     return 0;
+  }
+  // Earlier versions left the keys in folders any local user could read.
+  if (auto closed = config::make_private(config::app_data_dir()); !closed) {
+    log_error("[data] " + closed.error());
   }
   const platform::AppConfig& config = config::app_config();
   // Only requests carrying this reach the sidecar we start: our own pages get

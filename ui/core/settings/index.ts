@@ -22,7 +22,7 @@ export {
   updateSettings,
   type SettingsChange,
 } from './edits';
-export { fetchModels, getPlaceholder, withRuntimeBase } from './models';
+export { fetchModels, getPlaceholder, modelForQuestion, withRuntimeBase } from './models';
 export {
   apiKeyRemoved,
   keySubmission,

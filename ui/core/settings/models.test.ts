@@ -1,5 +1,5 @@
 import { fakeModelsServer, type ModelsReply } from './testing';
-import { fetchModels, getPlaceholder, withRuntimeBase } from './models';
+import { fetchModels, getPlaceholder, modelForQuestion, withRuntimeBase } from './models';
 import { providers } from './providerTable';
 import { installFakeHost, removeFakeHost } from '../hostTesting';
 import { forgetPageSettings } from '../runtimeSettings';
@@ -141,21 +141,40 @@ describe('fetchModels', () => {
   });
 });
 
-describe('getPlaceholder', () => {
-  it.each([
-    ['claude', 'claude-3-sonnet-20240229'],
-    ['gemini', 'gemini-pro'],
-    ['grok', 'grok-1'],
-    ['openai', 'Enter model name'],
-    ['custom', 'Enter model name'],
-    ['', 'Enter model name'],
-    ['mine', 'llama3'],
-  ])('for "%s" is "%s"', (id, placeholder) => {
+describe('the model each provider suggests and falls back to', () => {
+  beforeEach(() =>
     localStorage.setItem(
       'custom_providers',
-      JSON.stringify([{ id: 'mine', name: 'Mine', isCustom: true, defaultModel: 'llama3' }]),
-    );
+      JSON.stringify([
+        { id: 'mine', name: 'Mine', isCustom: true, defaultModel: 'llama3' },
+        { id: 'bare', name: 'Bare', isCustom: true, defaultModel: '' },
+      ]),
+    ),
+  );
+
+  // A question with no model chosen or typed goes with the model the field
+  // showed, never with another company's.
+  it.each([
+    ['claude', 'claude-3-sonnet-20240229', 'claude-3-sonnet-20240229'],
+    ['gemini', 'gemini-pro', 'gemini-pro'],
+    ['grok', 'grok-1', 'grok-1'],
+    ['openai', 'Enter model name', 'gpt-4o-mini'],
+    ['mine', 'llama3', 'llama3'],
+    ['bare', 'Enter model name', 'gpt-4o-mini'],
+    ['custom', 'Enter model name', 'gpt-4o-mini'],
+    ['', 'Enter model name', 'gpt-4o-mini'],
+    ['toString', 'Enter model name', 'gpt-4o-mini'],
+  ])('"%s" shows "%s" and sends "%s"', (id, placeholder, model) => {
     expect(getPlaceholder(id)).toBe(placeholder);
+    expect(modelForQuestion({ selectedProvider: id }, id)).toBe(model);
+    expect(modelForQuestion({ selectedModel: '', customModel: '  ' }, id)).toBe(model);
+  });
+
+  it('a chosen model wins over a typed one, and either over the default', () => {
+    expect(modelForQuestion({ selectedModel: 'claude-opus', customModel: 'typed' }, 'claude')).toBe(
+      'claude-opus',
+    );
+    expect(modelForQuestion({ selectedModel: '', customModel: 'typed' }, 'claude')).toBe('typed');
   });
 });
 

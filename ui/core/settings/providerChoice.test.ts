@@ -19,14 +19,17 @@ function withProvider(id: string, fields: Partial<AppSettings> = {}): AppSetting
   return updateSettings(fields);
 }
 
-/** A listing that the test settles by hand. */
+/** A listing that the test settles by hand; an abort rejects it as fetch does. */
 function pendingListing() {
-  const calls: { provider: ProviderConfig; key: string }[] = [];
+  const calls: { provider: ProviderConfig; key: string; signal: AbortSignal }[] = [];
   let settle!: { resolve: (ids: string[]) => void; reject: (error: unknown) => void };
   const list = vi.fn(
-    (provider: ProviderConfig, key: string) =>
+    (provider: ProviderConfig, key: string, signal: AbortSignal) =>
       new Promise<string[]>((resolve, reject) => {
-        calls.push({ provider, key });
+        signal.addEventListener('abort', () =>
+          reject(new DOMException('The operation was aborted.', 'AbortError')),
+        );
+        calls.push({ provider, key, signal });
         settle = { resolve, reject };
       }),
   );
@@ -108,6 +111,35 @@ describe('submitting the key', () => {
       throw new Error('');
     });
     expect(loadSettingsFromStorage().modelsFetchError).toBe('Failed to fetch models');
+  });
+
+  it('gives a listing 15 s, then hands the field back with what to do', async () => {
+    vi.useFakeTimers();
+    try {
+      const listing = pendingListing();
+      const done = submitApiKey(
+        withProvider('grok', { apiKey: 'xai' }),
+        updateSettings,
+        listing.list,
+      );
+      await vi.advanceTimersByTimeAsync(14_999);
+      expect(listing.calls).toHaveLength(1);
+      expect(loadSettingsFromStorage().isLoadingModels).toBe(true);
+      expect(listing.calls[0].signal.aborted).toBe(false);
+
+      await vi.advanceTimersByTimeAsync(1);
+      await done;
+      expect(listing.calls[0].signal.aborted).toBe(true);
+      expect(loadSettingsFromStorage()).toMatchObject({
+        isApiKeySubmitted: true,
+        isLoadingModels: false,
+        availableModels: [],
+        modelsFetchError:
+          'The model list did not arrive within 15 s. Enter a model name, or try again.',
+      });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('drops a listing that returns after the provider changed', async () => {

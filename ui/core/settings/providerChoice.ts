@@ -1,3 +1,4 @@
+import { awaitListing } from './awaitedListing';
 import { fetchModels, withRuntimeBase } from './models';
 import { getProviderById } from './providers';
 import type { SettingsChange } from './edits';
@@ -80,33 +81,66 @@ export function keySubmission(
   return { change, listing: null };
 }
 
+/** How long the model field stays locked waiting for a listing. */
+const MODEL_LISTING_TIMEOUT_MS = 15_000;
+
+const LISTING_TIMED_OUT =
+  'The model list did not arrive within 15 s. Enter a model name, or try again.';
+
+/** `work`'s answer, or a rejection once the listing's time is up (`work`'s signal aborts then). */
+async function withinListingTime<T>(work: (signal: AbortSignal) => Promise<T>): Promise<T> {
+  const controller = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const expired = new Promise<never>((_resolve, reject) => {
+    timer = setTimeout(() => {
+      // Settled before the abort, so the race ends with this message rather
+      // than the aborted request's own.
+      reject(new Error(LISTING_TIMED_OUT));
+      controller.abort();
+    }, MODEL_LISTING_TIMEOUT_MS);
+  });
+  try {
+    return await Promise.race([work(controller.signal), expired]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+type ListModels = (provider: ProviderConfig, key: string, signal: AbortSignal) => Promise<string[]>;
+
 /**
  * Submits the key in `settings` through `apply` (which merges a change into
  * the stored record and answers the result) and lists the models when the
  * provider can. A listing that returns after the provider or the key changed
- * is dropped: it describes a choice the user has left.
+ * is dropped: it describes a choice the user has left. One that takes longer
+ * than MODEL_LISTING_TIMEOUT_MS fails, so that the field can be typed in.
  */
 export async function submitApiKey(
   settings: AppSettings,
   apply: (change: SettingsChange) => AppSettings,
-  list: (provider: ProviderConfig, key: string) => Promise<string[]> = fetchModels,
+  list: ListModels = fetchModels,
 ): Promise<void> {
   const submission = keySubmission(settings);
   if (!submission) return;
   const submitted = apply(submission.change);
-  if (!submission.listing) return;
+  const { listing } = submission;
+  if (!listing) return;
   const { selectedProvider, apiKey } = submitted;
   const stillChosen = (current: AppSettings) =>
     current.selectedProvider === selectedProvider &&
     current.apiKey === apiKey &&
     current.isApiKeySubmitted;
+  const listingEnded = awaitListing(selectedProvider, apiKey);
   let outcome: (current: AppSettings) => Partial<AppSettings>;
   try {
-    const provider = await withRuntimeBase(submission.listing);
-    const models = await list(provider, apiKey.trim());
+    const models = await withinListingTime(async (signal) =>
+      list(await withRuntimeBase(listing), apiKey.trim(), signal),
+    );
     outcome = (current) => modelsListed(current, models);
   } catch (error) {
     outcome = () => modelsFailed(error);
+  } finally {
+    listingEnded();
   }
   apply((current) => (stillChosen(current) ? outcome(current) : {}));
 }

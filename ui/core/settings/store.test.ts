@@ -5,6 +5,8 @@ import { getSettings, loadSettingsFromStorage, saveSettingsToStorage } from './s
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
 
+const persona = { id: 'x', name: 'X', prompt: 'Be kind.', summary: 's', isDefault: false };
+
 const stored = () => JSON.parse(localStorage.getItem('settings') ?? 'null');
 
 describe('loadSettingsFromStorage', () => {
@@ -13,8 +15,26 @@ describe('loadSettingsFromStorage', () => {
     expect(settings.personas).toHaveLength(6);
     expect(settings.currentPersonaId).toBe('migrated-custom');
     expect(settings.personas[0].prompt).toBe(DEFAULT_SYSTEM_PROMPT);
-    expect(stored()).toEqual({ ...settings, systemPrompt: DEFAULT_SYSTEM_PROMPT });
-    expect(Object.keys(stored())).toEqual(Object.keys(defaultSettings));
+    const { isLoadingModels, ...record } = settings;
+    expect(isLoadingModels).toBe(false);
+    expect(stored()).toEqual({ ...record, systemPrompt: DEFAULT_SYSTEM_PROMPT });
+    expect(Object.keys(stored())).toEqual(
+      Object.keys(defaultSettings).filter((key) => key !== 'isLoadingModels'),
+    );
+  });
+
+  // An older version stored the flag, and one that quit during a listing
+  // left it set: the model field stayed locked after every restart.
+  it.each([
+    ['with personas', { personas: [persona], currentPersonaId: 'x' }],
+    ['to migrate', {}],
+  ])('ignores a stored "loading models" flag in a record %s; saving drops it', (_name, extra) => {
+    const old = { selectedProvider: 'openai', apiKey: 'sk', isApiKeySubmitted: true };
+    localStorage.setItem('settings', JSON.stringify({ ...old, isLoadingModels: true, ...extra }));
+    expect(loadSettingsFromStorage()).toMatchObject({ ...old, isLoadingModels: false });
+    saveSettingsToStorage(loadSettingsFromStorage());
+    expect(stored()).toMatchObject(old);
+    expect(stored()).not.toHaveProperty('isLoadingModels');
   });
 
   it.each([
@@ -59,8 +79,6 @@ describe('loadSettingsFromStorage', () => {
 });
 
 describe('malformed personas', () => {
-  const persona = { id: 'x', name: 'X', prompt: 'Be kind.', summary: 's', isDefault: false };
-
   it('are dropped or repaired on load, and the original is kept when the record is saved', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(Date, 'now').mockReturnValue(1741064767089);

@@ -1,4 +1,5 @@
 import { isPlainObject, keepUnreadableCopy, readStoredJson } from '../storage';
+import { isAwaitingListing } from './awaitedListing';
 import { DEFAULT_SYSTEM_PROMPT, freshDefaultSettings } from './defaults';
 import { STORAGE_KEYS } from './keys';
 import { findPersonaById, isIntactPersonaList, migrateToPersonas, readPersonas } from './personas';
@@ -16,7 +17,8 @@ const isIntactSettings = (value: unknown) =>
   isPlainObject(value) && isIntactPersonaList(value.personas);
 
 /**
- * The stored record laid over the defaults. A record without personas is
+ * The stored record laid over the defaults; `isLoadingModels` tells whether
+ * this page waits for a listing. A record without personas is
  * migrated and saved; absent or unreadable settings are replaced by a fresh
  * record (an unreadable one is kept under a backup key first).
  */
@@ -29,6 +31,8 @@ export function loadSettingsFromStorage(): AppSettings {
         ...freshDefaultSettings(),
         ...(stored.value as Partial<AppSettings>),
       };
+      // Older versions stored the flag; whatever it says is past.
+      settings.isLoadingModels = isAwaitingListing(settings);
       settings.personas = readPersonas(settings.personas);
       if (settings.personas.length > 0) return settings;
       const systemPrompt =
@@ -59,7 +63,9 @@ export function saveSettingsToStorage(settings: AppSettings): void {
   if (active) settings.systemPrompt = active.prompt;
   try {
     keepUnreadableCopy(STORAGE_KEYS.SETTINGS, isIntactSettings);
-    localStorage.setItem(STORAGE_KEYS.SETTINGS, JSON.stringify(settings));
+    // Whether models are loading belongs to the page that asked for them.
+    const record = { ...settings, isLoadingModels: undefined };
+    localStorage.setItem(STORAGE_KEYS.SETTINGS, JSON.stringify(record));
   } catch (error) {
     console.error('Failed to save settings to localStorage:', error);
   }

@@ -17,6 +17,7 @@ export interface AppSettings {
   /** Copy of the active persona's prompt, rewritten on every save. */
   systemPrompt: string;
   availableModels: string[];
+  /** This page waits for the model list; never stored. */
   isLoadingModels: boolean;
   modelsFetchError: string | null;
   /** For speech-to-text; the chat key only for OpenAI when `apiKey` is empty. */

@@ -145,6 +145,24 @@ describe('the quick settings panel', { timeout: 20_000 }, () => {
     expect(stored().customModel).toBe('gpt-4o');
   });
 
+  it('after a restart in the middle of a listing, the model field is not left locked', async () => {
+    localStorage.setItem(
+      'settings',
+      JSON.stringify({
+        selectedProvider: 'openai',
+        apiKey: 'sk-test',
+        isApiKeySubmitted: true,
+        isLoadingModels: true,
+      }),
+    );
+    const { user } = await openPanel();
+    expect(screen.queryByRole('status', { name: 'Loading models' })).not.toBeInTheDocument();
+    const field = screen.getByLabelText('AI Model');
+    expect(field).toBeEnabled();
+    await user.type(field, 'gpt-4o');
+    expect(stored().customModel).toBe('gpt-4o');
+  });
+
   it('Claude: no listing, its placeholder, and the voice key field', async () => {
     const { user } = await openPanel();
     await chooseProvider(user, 'Claude (Anthropic)');

@@ -17,6 +17,7 @@
 #include "platform/gtk/global_shortcut.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/private_folder.h"
 #include "platform/gtk/screen_grab.h"
 #include "platform/gtk/startup_trace.h"
 #include "platform/gtk/ui_thread.h"
@@ -142,6 +143,13 @@ class GtkDesktopApp final : public DesktopApp {
 GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(options)) {
   std::string data_dir = (options_.data_dir / "webview").string();
   std::string cache_dir = (options_.data_dir / "webview-cache").string();
+  // Local storage holds the API keys: the folders are made private before
+  // WebKit would make them readable by all (it keeps an existing folder's
+  // mode).
+  for (const std::string& dir : {data_dir, cache_dir}) {
+    auto created = create_private_folder(dir);
+    if (!created) log_error("[platform] " + created.error());
+  }
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
