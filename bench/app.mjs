@@ -24,6 +24,7 @@ import {
   launchApp,
   portOpen,
   processTree,
+  running,
   sleep,
   stubSidecar,
   waitFor,
@@ -71,15 +72,6 @@ function startUntil(argv, env, loaded) {
   });
 }
 
-function alive(pid) {
-  try {
-    const state = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
-    return state !== undefined && state !== 'Z';
-  } catch {
-    return false;
-  }
-}
-
 /** Kills the process and everything it started (its process group). */
 async function stop(child) {
   child.removeAllListeners('exit');
@@ -93,7 +85,7 @@ async function stop(child) {
   await ended;
   child.stdout?.destroy();
   child.stderr?.destroy();
-  await waitFor(() => group.every((pid) => !alive(pid)), { what: 'the processes to end' });
+  await waitFor(() => group.every((pid) => !running(pid)), { what: 'the processes to end' });
 }
 
 /** The host's start-up milestones ("[platform] Start-up: <step> at <ms> ms"). */

@@ -95,6 +95,11 @@ void make_entry_private(int parent, const char* name, const fs::path& path, Fail
 
 }  // namespace
 
+bool open_to_others(const fs::path& root) {
+  struct stat info {};
+  return ::lstat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0;
+}
+
 Result<> make_private(const fs::path& root) {
   Failures failures;
   make_entry_private(AT_FDCWD, root.c_str(), root, failures);

@@ -18,4 +18,9 @@ namespace quenvar::config {
 // change; the error names the first of them and how many more there were.
 Result<> make_private(const std::filesystem::path& root);
 
+// Whether others may enter `root` (a link counts as closed: make_private
+// would not follow it). Only then can they reach anything below it, so a
+// closed root needs no walk at start.
+bool open_to_others(const std::filesystem::path& root);
+
 }  // namespace quenvar::config

@@ -64,7 +64,9 @@ class MakePrivate : public ::testing::Test {
 
 TEST_F(MakePrivate, ClosesAnOldInstallToOthersAndLeavesWhatLinksPointAtAlone) {
   lay_out_old_install();
+  EXPECT_TRUE(open_to_others(app()));
   ASSERT_TRUE(make_private(app()));
+  EXPECT_FALSE(open_to_others(app()));
 
   const std::pair<fs::path, mode_t> expected[] = {
       {app(), 0700},
@@ -93,6 +95,7 @@ TEST_F(MakePrivate, ALinkInPlaceOfTheFolderIsNotFollowed) {
   make_folder(outside(), 0755);
   make_file(outside() / "shared.txt", 0644);
   fs::create_symlink(outside(), app());
+  EXPECT_FALSE(open_to_others(app()));
   EXPECT_TRUE(make_private(app()));
   EXPECT_EQ(mode_of(outside()), 0755);
   EXPECT_EQ(mode_of(outside() / "shared.txt"), 0644);

@@ -77,9 +77,11 @@ int run_desktop(int argc, char** argv) {
     log_info("[instance] Quenvar is already running; brought its overlay forward.");
     return 0;
   }
-  // Earlier versions left the keys in folders any local user could read.
-  if (auto closed = config::make_private(config::app_data_dir()); !closed) {
-    log_error("[data] " + closed.error());
+  // Earlier versions left the keys in folders any local user could read. Once
+  // the data folder is closed, nothing below it can be reached: the walk runs
+  // only for such an install, not on every start.
+  if (const auto data = config::app_data_dir(); config::open_to_others(data)) {
+    if (auto closed = config::make_private(data); !closed) log_error("[data] " + closed.error());
   }
   const platform::AppConfig& config = config::app_config();
   // Only requests carrying this reach the sidecar we start: our own pages get
