@@ -1,7 +1,7 @@
 // Runs the real app under the X display of the test run (see run.sh) and
 // drives its webviews through WebKitWebDriver.
 import { execFile, spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -296,6 +296,8 @@ export async function launchApp({ env = {}, sidecar = 'own', dataHome: keptHome 
     },
     /** The process id of the sidecar the app started, once it runs. */
     sidecarPid: () => sidecarOf(driverProcess.pid),
+    /** The app's own process id (the driver started it). */
+    appPid: () => processTree(driverProcess.pid).find(isApp),
     /** Waits until the app says its sidecar is ready. */
     async sidecarReady(timeout = 60000) {
       await waitFor(
@@ -355,6 +357,14 @@ export function webProcesses(pid) {
 function isSidecar(pid) {
   try {
     return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('dist/server.js');
+  } catch {
+    return false;
+  }
+}
+
+function isApp(pid) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`) === realpathSync(APP_BINARY);
   } catch {
     return false;
   }

@@ -92,6 +92,13 @@ export const openMeetingAudio = () => invoke<{ label: string }>('open_meeting_au
 /** Removes what `openMeetingAudio` added to the sound server. */
 export const closeMeetingAudio = () => invoke<null>('close_meeting_audio');
 
+/**
+ * Sent to the overlay when the host remade the monitor over a new default
+ * output (the user switched outputs or unplugged one), or could not.
+ */
+export const MEETING_AUDIO_EVENT = 'meeting-audio';
+export type MeetingAudioMoved = { label: string } | { problem: string };
+
 /** Resizes the calling window; the host knows which window called. */
 export const setWindowHeight = (height: number) => invoke<void>('set_window_height', { height });
 

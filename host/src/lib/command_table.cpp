@@ -12,7 +12,8 @@
 
 namespace quenvar {
 
-Registry build_registry(const std::string& sidecar_token) {
+Registry build_registry(const std::string& sidecar_token,
+                        const std::shared_ptr<MeetingSources>& meeting_sources) {
   Registry registry;
   auto add_all = [&registry](std::vector<Command> commands) {
     for (Command& command : commands) {
@@ -25,7 +26,7 @@ Registry build_registry(const std::string& sidecar_token) {
   }
   add_all(page_settings_commands(sidecar_token));
   add_all(screen_capture_commands());
-  add_all(meeting_audio_commands());
+  add_all(meeting_audio_commands(meeting_sources));
   return registry;
 }
 

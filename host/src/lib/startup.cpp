@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,14 @@
 #include "config/content_policy.h"
 #include "config/private_data.h"
 #include "config/user_config.h"
+#include "lib/app_ending.h"
 #include "lib/cli.h"
 #include "lib/command_table.h"
-#include "lib/overlay_close.h"
 #include "lib/overlay_summon.h"
 #include "lib/page_settings.h"
-#include "lib/sidecar/status.h"
 #include "lib/sidecar/launch.h"
 #include "lib/sidecar/node_check.h"
+#include "lib/sidecar/status.h"
 #include "lib/sidecar/supervisor.h"
 #include "lib/single_instance.h"
 #include "platform/desktop.h"
@@ -68,6 +69,35 @@ void bind_global_shortcut(platform::DesktopApp& desktop) {
   }
 }
 
+// Earlier versions left the keys in folders any local user could read. Once
+// the data folder is closed, nothing below it can be reached: the walk runs
+// only for such an install, not on every start.
+void close_data_folder_left_open() {
+  if (const auto data = config::app_data_dir(); config::open_to_others(data)) {
+    if (auto closed = config::make_private(data); !closed) log_error("[data] " + closed.error());
+  }
+}
+
+// Only requests carrying this reach the sidecar we start: our own pages get
+// it from a command, any other local process does not have it.
+std::string sidecar_token_for_this_run() {
+  auto token = new_sidecar_token();
+  if (!token) log_error("[sidecar] " + token.error() + "; starting it without a token");
+  return token.value_or("");
+}
+
+Result<std::unique_ptr<platform::DesktopApp>> create_desktop(int& argc, char**& argv,
+                                                             const platform::AppConfig& config) {
+  return platform::DesktopApp::create(argc, argv,
+                                      {.config = config,
+                                       .data_dir = config::app_data_dir(),
+                                       .dev_server = dev_server(),
+                                       .automation = has_flag(argc, argv, "--automation"),
+                                       .content_security_policy = config::content_security_policy(
+                                           config::configured_connect_origins(), kSidecarPort,
+                                           config::configured_script_origins())});
+}
+
 int run_desktop(int argc, char** argv) {
   // A second start brings the running overlay forward and ends here.
   auto instance = claim_single_instance(instance_addresses());
@@ -77,29 +107,13 @@ int run_desktop(int argc, char** argv) {
     log_info("[instance] Quenvar is already running; brought its overlay forward.");
     return 0;
   }
-  // Earlier versions left the keys in folders any local user could read. Once
-  // the data folder is closed, nothing below it can be reached: the walk runs
-  // only for such an install, not on every start.
-  if (const auto data = config::app_data_dir(); config::open_to_others(data)) {
-    if (auto closed = config::make_private(data); !closed) log_error("[data] " + closed.error());
-  }
+  close_data_folder_left_open();
   const platform::AppConfig& config = config::app_config();
-  // Only requests carrying this reach the sidecar we start: our own pages get
-  // it from a command, any other local process does not have it.
-  auto token = new_sidecar_token();
-  if (!token) log_error("[sidecar] " + token.error() + "; starting it without a token");
-  const std::string sidecar_token = token.value_or("");
-  Registry host_commands = build_registry(sidecar_token);
+  const std::string sidecar_token = sidecar_token_for_this_run();
+  auto meeting_sources = std::make_shared<MeetingSources>();
+  Registry host_commands = build_registry(sidecar_token, meeting_sources);
 
-  auto app =
-      platform::DesktopApp::create(argc, argv,
-                                   {.config = config,
-                                    .data_dir = config::app_data_dir(),
-                                    .dev_server = dev_server(),
-                                    .automation = has_flag(argc, argv, "--automation"),
-                                    .content_security_policy = config::content_security_policy(
-                                        config::configured_connect_origins(), kSidecarPort,
-                                        config::configured_script_origins())});
+  auto app = create_desktop(argc, argv, config);
   if (!app) {
     log_error("error while running quenvar application: " + app.error());
     return 1;
@@ -116,10 +130,10 @@ int run_desktop(int argc, char** argv) {
   (*app)->set_dispatcher(&dispatcher);
 
   SidecarSlot sidecar;
-  SidecarSupervisor supervisor({.location = sidecar_location(),
-                                .token = sidecar_token,
-                                .node_problem = check_node},
-                               sidecar, sidecar_status);
+  const AppHoldings holdings{.sidecar = sidecar, .meeting_sources = *meeting_sources};
+  SidecarSupervisor supervisor(
+      {.location = sidecar_location(), .token = sidecar_token, .node_problem = check_node}, sidecar,
+      sidecar_status);
   // Declared after the app, so it stops serving before the app goes.
   std::unique_ptr<InstanceListener> listener;
   if (instance) {
@@ -136,8 +150,16 @@ int run_desktop(int argc, char** argv) {
         return {};
       },
       .close_requested =
-          [&](std::string_view label) { return handle_close_request(label, sidecar); },
+          [&](std::string_view label) { return handle_close_request(label, holdings); },
+      .end_requested =
+          [&](int signal) {
+            log_info(std::string("[app] Ending on SIG") + sigabbrev_np(signal));
+            end_app(holdings, 0);
+          },
   });
+  // The loop ended some other way: the sources go before the app whose
+  // windows they report to.
+  if (auto closed = meeting_sources->close(); !closed) log_error("[meeting] " + closed.error());
   if (!ran) {
     log_error("error while running quenvar application: setup failed: " + ran.error());
     return 1;

@@ -34,6 +34,9 @@ struct DesktopHooks {
   std::function<Result<>()> setup;
   // A window was asked to close (close button, window manager, page script).
   std::function<CloseDecision(std::string_view label)> close_requested;
+  // SIGTERM, SIGINT or SIGHUP arrived; runs on the UI thread. Without it the
+  // event loop ends.
+  std::function<void(int signal)> end_requested;
 };
 
 class DesktopApp : public Application {

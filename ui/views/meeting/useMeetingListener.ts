@@ -1,7 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { closeMeetingAudio, openMeetingAudio } from '../../core/commands';
-import { isInsideHost } from '../../core/host';
+import {
+  closeMeetingAudio,
+  MEETING_AUDIO_EVENT,
+  openMeetingAudio,
+  type MeetingAudioMoved,
+} from '../../core/commands';
+import { isInsideHost, listen, type UnlistenFn } from '../../core/host';
 import {
   findMeetingDevice,
   meetingConstraints,
@@ -25,12 +30,19 @@ export interface MeetingListenerOptions {
   createDetector?: (options: VoiceDetectorOptions) => VoiceDetector;
   media?: () => Parameters<typeof findMeetingDevice>[0];
   /** The host's monitor of the default output (see `openMeetingAudio`). */
-  hostMonitor?: { open: OpenHostMonitor; close: () => Promise<unknown> };
+  hostMonitor?: HostMonitor;
+}
+
+interface HostMonitor {
+  open: OpenHostMonitor;
+  close: () => Promise<unknown>;
+  /** Calls `moved` whenever the host remade the monitor over another output, or lost it. */
+  watch?: (moved: (change: MeetingAudioMoved) => void) => Promise<UnlistenFn>;
 }
 
 const browserMedia = () => navigator.mediaDevices;
 
-const appHostMonitor = {
+const appHostMonitor: HostMonitor = {
   async open() {
     if (!isInsideHost()) return null;
     try {
@@ -44,6 +56,10 @@ const appHostMonitor = {
     closeMeetingAudio().catch((error: unknown) =>
       console.warn('[meeting] Failed to release the sound output:', error),
     ),
+  watch: (moved) =>
+    isInsideHost()
+      ? listen<MeetingAudioMoved>(MEETING_AUDIO_EVENT, (event) => moved(event.payload))
+      : Promise.resolve(() => {}),
 };
 
 /**
@@ -71,6 +87,9 @@ export function useMeetingListener(
     let detector: VoiceDetector | null = null;
     let gone = false;
     let askedHost = false;
+    let stopWatching: UnlistenFn = () => {};
+    // A detector being ended while the monitor moves.
+    let ending: Promise<unknown> = Promise.resolve();
     const openHostMonitor = () => {
       askedHost = true;
       return hostMonitor.open();
@@ -80,15 +99,17 @@ export function useMeetingListener(
       setProblem(why);
       setListening(false);
     };
-    void (async () => {
+    // Records from the monitor the host names (`monitorLabel`), or from one
+    // the webview lists itself; again whenever the host moves it.
+    const record = async (monitorLabel: OpenHostMonitor) => {
       const [device, page] = await Promise.all([
-        findMeetingDevice(media(), openHostMonitor),
+        findMeetingDevice(media(), monitorLabel),
         loadPageSettings(),
       ]);
       if (gone) return;
       if ('problem' in device) return stopWith(device.problem);
       console.log('[meeting] Listening to', device.label);
-      detector = createDetector({
+      const started = createDetector({
         assetPath: voiceAssetPath(page.voiceAssetBase),
         constraints: meetingConstraints(device.deviceId),
         onUtterance: (samples) =>
@@ -101,16 +122,31 @@ export function useMeetingListener(
             now: Date.now,
           }),
       });
-      const started = detector;
+      detector = started;
       started.subscribe(() => {
         const { errored } = started.getState();
-        if (errored) stopWith(`Cannot listen to the meeting: ${errored}`);
+        if (errored && detector === started) stopWith(`Cannot listen to the meeting: ${errored}`);
       });
+    };
+    const moved = (change: MeetingAudioMoved) => {
+      if (gone) return;
+      if ('problem' in change) return stopWith(change.problem);
+      console.log('[meeting] The sound output changed; listening to the new one');
+      const previous = detector;
+      detector = null;
+      ending = previous?.destroy() ?? Promise.resolve();
+      void ending.then(() => record(async () => change.label));
+    };
+    void (async () => {
+      stopWatching = (await hostMonitor.watch?.(moved)) ?? stopWatching;
+      if (gone) return stopWatching();
+      await record(openHostMonitor);
     })();
     return () => {
       gone = true;
+      stopWatching();
       // The source the host added goes only after the recording from it has ended.
-      void (detector?.destroy() ?? Promise.resolve()).then(() => {
+      void Promise.all([ending, detector?.destroy()]).then(() => {
         if (askedHost) void hostMonitor.close();
       });
     };

@@ -1,9 +1,11 @@
 // The GTK 3 + WebKitGTK backend of DesktopApp.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -111,6 +113,8 @@ class GtkDesktopApp final : public DesktopApp {
   void open_externally(std::string_view uri);
   void forget(Binding* binding);
 
+  template <int Signal>
+  static gboolean on_end_signal(gpointer app);
   static gboolean on_delete(GtkWidget*, GdkEvent*, Binding* binding);
   static void on_view_close(WebKitWebView*, Binding* binding);
   static void on_destroy(GtkWidget*, Binding* binding);
@@ -465,6 +469,10 @@ Result<> GtkDesktopApp::bind_global_shortcut(const std::string& accelerator,
 
 Result<> GtkDesktopApp::run(DesktopHooks hooks) {
   hooks_ = std::move(hooks);
+  // Delivered on the UI thread, so the hook may end the app as a close does.
+  g_unix_signal_add(SIGTERM, on_end_signal<SIGTERM>, this);
+  g_unix_signal_add(SIGINT, on_end_signal<SIGINT>, this);
+  g_unix_signal_add(SIGHUP, on_end_signal<SIGHUP>, this);
   post_to_ui_thread([this] {
     for (const WindowOptions& options : options_.config.windows) {
       if (auto created = create_on_ui(options); !created) {
@@ -478,6 +486,17 @@ Result<> GtkDesktopApp::run(DesktopHooks hooks) {
   });
   gtk_main();
   return setup_result_;
+}
+
+template <int Signal>
+gboolean GtkDesktopApp::on_end_signal(gpointer app) {
+  auto& hooks = static_cast<GtkDesktopApp*>(app)->hooks_;
+  if (hooks.end_requested) {
+    hooks.end_requested(Signal);
+  } else {
+    gtk_main_quit();
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 gboolean GtkDesktopApp::on_delete(GtkWidget*, GdkEvent*, Binding* binding) {
