@@ -148,6 +148,21 @@ describe('accounts', { timeout: 180_000 }, () => {
     assert.equal(await page('return window.notReloaded'), true);
     const settings = JSON.parse(await page(`return localStorage.getItem('settings')`));
     assert.equal(settings.currentPersonaId, 'analyst');
+
+    // Copied once per sign-in: a persona chosen here afterwards survives the
+    // client announcing the same session again (the window shown again) and
+    // the page starting anew.
+    await page(
+      `localStorage.setItem('settings', JSON.stringify({ ...arguments[0], currentPersonaId: 'friend' }))`,
+      settings,
+    );
+    await page(`document.dispatchEvent(new Event('visibilitychange'))`);
+    await session.navigate().refresh();
+    await one('textarea[placeholder="Ask me anything..."]', 'the bar');
+    await openQuickSettings();
+    await footerReads('Welcome, Ada Lovelace');
+    const kept = JSON.parse(await page(`return localStorage.getItem('settings')`));
+    assert.equal(kept.currentPersonaId, 'friend');
   });
 
   test('the settings window edits the profile; an emptied phone keeps the stored one', async () => {

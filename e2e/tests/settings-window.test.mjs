@@ -212,11 +212,16 @@ describe('settings window', { timeout: 180_000 }, () => {
     await toSettings();
     assert.match(await session.getCurrentUrl(), /\/settings$/);
     assert.equal(await textOf(await one('h1')), 'advanced settings');
-    assert.equal(
-      await (await one('[data-section="profile"]')).getAttribute('aria-current'),
-      'page',
+    // ... at the section it asks for.
+    await waitUntil(
+      async () =>
+        (await (await one('[data-section="manage-data"]')).getAttribute('aria-current')) === 'page',
+      { what: 'the Manage Data section' },
     );
-    assert.match(await textOf(await section('Profile')), /Please sign in to view your profile\./);
+    assert.match(
+      await textOf(await openSection('profile', 'Profile')),
+      /Please sign in to view your profile\./,
+    );
 
     await click(await one('button[aria-label="Collapse"]'));
     const letters = await Promise.all((await findAll('.settings-sidebar__item')).map(textOf));

@@ -99,7 +99,7 @@ AppConfig build() {
   config.grants.emplace("main", overlay_grant());
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
-  config.grants.emplace("settings", Grant{.commands = {"get_sidecar_token"}});
+  config.grants.emplace("settings", Grant{.commands = {"get_sidecar_token", "fetch_avatar"}});
   config.updater = {
       .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},
       .pubkey = env_or("QUENVAR_UPDATE_PUBKEY", kDefaultUpdatePubkey),

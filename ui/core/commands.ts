@@ -59,6 +59,8 @@ export interface RuntimeSettings {
   sourceUrl: string | null;
   /** The accounts backend: its address and public client key (hosts before accounts lack it). */
   accounts?: { url: string | null; key: string | null };
+  /** The web page a sign-up's confirmation link opens (default: the product site's). */
+  accountsConfirmationUrl?: string | null;
   /** Where speech is sent to be transcribed (default: the OpenAI base). */
   transcriptionApiBase?: string | null;
   /** Where the voice detector's model and runtime files are served from (default: the app). */
@@ -165,6 +167,13 @@ export const getSidecarToken = () => invoke<string | null>('get_sidecar_token');
 /** A native warning dialog; true when the user confirms. */
 export const showConfirmDialog = (title: string, message: string) =>
   invoke<boolean>('show_confirm_dialog', { title, message });
+
+/**
+ * A profile picture as a data URL the page's content policy lets it show:
+ * the host fetches an https address and answers only a small PNG, JPEG, GIF
+ * or WebP (the settings window only).
+ */
+export const fetchAvatar = (url: string) => invoke<string>('fetch_avatar', { url });
 
 export const openAuthWindow = () => invoke<void>('open_auth_window');
 

@@ -1,4 +1,11 @@
-import { isAuthRoute, isLoginRoute, isProfileRoute, isSettingsRoute, screenFor } from './routes';
+import {
+  isAuthRoute,
+  isLoginRoute,
+  isProfileRoute,
+  isSettingsRoute,
+  screenFor,
+  settingsSectionIn,
+} from './routes';
 
 describe('route tests', () => {
   it.each([
@@ -25,5 +32,20 @@ describe('route tests', () => {
     expect(isProfileRoute(at('/x/profile'))).toBe(false);
     expect(isLoginRoute(at('/login'))).toBe(true);
     expect(isLoginRoute(at('/', '#login'))).toBe(false);
+  });
+});
+
+describe('settingsSectionIn', () => {
+  it.each([
+    ['/settings/manage-data', '', 'manage-data'],
+    ['/settings/quen-profiles/', '', 'quen-profiles'],
+    ['/', '#/settings/profile', 'profile'],
+    ['/', '#/settings/profile?x=1', 'profile'],
+    ['/settings', '', null],
+    ['/settings/', '', null],
+    ['/settings/a/b', '', null],
+    ['/profile/settings/design', '', null],
+  ])('path %s with fragment "%s" names %s', (pathname, hash, section) => {
+    expect(settingsSectionIn({ pathname, hash })).toBe(section);
   });
 });

@@ -20,6 +20,17 @@ export const isProfileRoute = (address: WindowAddress = currentAddress()) =>
 export const isLoginRoute = (address: WindowAddress = currentAddress()) =>
   matches(address, '/login');
 
+/**
+ * The settings section the address names after "/settings/" (path or
+ * fragment), or null; whether the page has such a section is its own business.
+ */
+export function settingsSectionIn(address: WindowAddress = currentAddress()): string | null {
+  const match =
+    /^\/settings\/([a-z-]+)\/?$/.exec(address.pathname) ??
+    /^#\/settings\/([a-z-]+)\/?(?:[?]|$)/.exec(address.hash);
+  return match ? match[1] : null;
+}
+
 export type Screen = 'settings' | 'auth' | 'profile' | 'login' | 'overlay';
 
 /** The first matching screen, in order; the overlay when none matches. */

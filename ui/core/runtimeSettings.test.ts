@@ -32,4 +32,25 @@ describe('pageSettingsFrom', () => {
     );
     expect(pageSettingsFrom({ voiceAssetBase: '' }).voiceAssetBase).toBeNull();
   });
+
+  it.each([
+    ['nothing set: the public site', {}, 'https://quenvar.app/auth/confirmed'],
+    [
+      'the product site set',
+      { productSiteUrl: 'https://site.example/' },
+      'https://site.example/auth/confirmed',
+    ],
+    [
+      'its own setting, over the product site',
+      { productSiteUrl: 'https://site.example', accountsConfirmationUrl: 'https://x.example/ok' },
+      'https://x.example/ok',
+    ],
+    [
+      'an address a browser cannot open',
+      { accountsConfirmationUrl: 'quenvar://localhost/auth' },
+      'https://quenvar.app/auth/confirmed',
+    ],
+  ])('leads the sign-up confirmation link to a web page (%s)', (_, answer, expected) => {
+    expect(pageSettingsFrom(answer).accountsConfirmationUrl).toBe(expected);
+  });
 });

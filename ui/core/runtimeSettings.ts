@@ -15,6 +15,11 @@ export interface PageSettings {
   sourceUrl: string | null;
   /** The accounts backend, or null when either its address or its key is unset. */
   accounts: { url: string; key: string } | null;
+  /**
+   * The web page a sign-up's confirmation link opens in the browser: its own
+   * setting, else the product site's "/auth/confirmed", else the public site's.
+   */
+  accountsConfirmationUrl: string;
   /** Base of the transcription API (OpenAI's form): its own setting, else the OpenAI base. */
   transcriptionApiBase: string;
   /** Base address of the voice detector's files, or null to serve them from the app. */
@@ -28,6 +33,9 @@ const HOST_BASE_KEYS: Record<BuiltInProviderId, keyof RuntimeSettings['apiBases'
   grok: 'xai',
   gemini: 'gemini',
 };
+
+/** Where a confirmation link leads when nothing else is set. */
+export const DEFAULT_CONFIRMATION_URL = 'https://quenvar.app/auth/confirmed';
 
 const httpAddress = (value: unknown): string | null => {
   if (typeof value !== 'string') return null;
@@ -50,11 +58,15 @@ export function pageSettingsFrom(answer: unknown): PageSettings {
   for (const id of Object.keys(HOST_BASE_KEYS) as BuiltInProviderId[]) {
     apiBases[id] = httpAddress(bases[HOST_BASE_KEYS[id]]) ?? PROVIDER_API_BASES[id];
   }
+  const productSiteUrl = httpAddress(record.productSiteUrl);
   return {
     apiBases,
-    productSiteUrl: httpAddress(record.productSiteUrl),
+    productSiteUrl,
     sourceUrl: httpAddress(record.sourceUrl),
     accounts: accountsFrom(record.accounts),
+    accountsConfirmationUrl:
+      httpAddress(record.accountsConfirmationUrl) ??
+      (productSiteUrl ? `${productSiteUrl}/auth/confirmed` : DEFAULT_CONFIRMATION_URL),
     transcriptionApiBase: httpAddress(record.transcriptionApiBase) ?? apiBases.openai,
     voiceAssetBase: httpAddress(record.voiceAssetBase),
   };

@@ -4,6 +4,7 @@
 #include "file_storage/commands.h"
 #include "google_oauth/commands.h"
 #include "lib/app_commands.h"
+#include "lib/avatar_image.h"
 #include "lib/conversation_export.h"
 #include "lib/meeting_audio.h"
 #include "lib/page_settings.h"
@@ -26,6 +27,7 @@ Registry build_registry(const std::string& sidecar_token,
   }
   add_all(page_settings_commands(sidecar_token));
   add_all(screen_capture_commands());
+  add_all(avatar_image_commands());
   add_all(meeting_audio_commands(meeting_sources));
   return registry;
 }

@@ -34,6 +34,7 @@ Json runtime_settings() {
               {"accounts",
                {{"url", env_or_null("QUENVAR_ACCOUNTS_URL")},
                 {"key", env_or_null("QUENVAR_ACCOUNTS_KEY")}}},
+              {"accountsConfirmationUrl", env_or_null("QUENVAR_ACCOUNTS_CONFIRMATION_URL")},
               {"transcriptionApiBase", env_or_null("QUENVAR_TRANSCRIPTION_API_BASE")},
               {"voiceAssetBase", env_or_null("QUENVAR_VOICE_ASSET_BASE")}};
 }

@@ -12,10 +12,11 @@
 namespace quenvar {
 
 // {"apiBases": {"openai", "anthropic", "xai", "gemini"}, "productSiteUrl",
-// "sourceUrl", "accounts": {"url", "key"}, "transcriptionApiBase",
-// "voiceAssetBase"}, each the value of
-// its QUENVAR_* variable or null when it is unset or empty. Read at each call.
-// The accounts key is the backend's public client key, meant for pages.
+// "sourceUrl", "accounts": {"url", "key"}, "accountsConfirmationUrl",
+// "transcriptionApiBase", "voiceAssetBase"}, each the value of its QUENVAR_*
+// variable or null when it is unset or empty (the pages keep their defaults).
+// Read at each call. The accounts key is the backend's public client key,
+// meant for pages.
 Json runtime_settings();
 
 // 32 random bytes as hexadecimal, from the kernel's generator.

@@ -23,22 +23,40 @@ export interface AccountsBackend {
   updateProfile(id: string, changes: ProfileChanges): Promise<UserProfile>;
 }
 
+/**
+ * The session's id from its access token (a JWT whose payload the client
+ * already trusts), or null when the token carries none.
+ */
+export function sessionIdOf(accessToken: string | null | undefined): string | null {
+  const payload = accessToken?.split('.')[1];
+  if (!payload) return null;
+  try {
+    const base64 = payload.replace(/-/g, '+').replace(/_/g, '/');
+    const claims: unknown = JSON.parse(atob(base64.padEnd(Math.ceil(base64.length / 4) * 4, '=')));
+    const id = (claims as { session_id?: unknown } | null)?.session_id;
+    return typeof id === 'string' && id !== '' ? id : null;
+  } catch {
+    return null;
+  }
+}
+
 /** A failure as an Error with the backend's own message. */
 function failure(error: { message?: string } | null | undefined, fallback: string): Error {
   return new Error(error?.message || fallback);
 }
 
 /**
- * The calls over one client. `origin` is where the confirmation link of a
- * sign-up leads back to ("<origin>/auth").
+ * The calls over one client. `confirmationUrl` is the web page the
+ * confirmation link of a sign-up leads to: it opens in the user's browser,
+ * which cannot reach the app's own pages.
  */
-export function accountsBackend(client: SupabaseClient, origin: string): AccountsBackend {
+export function accountsBackend(client: SupabaseClient, confirmationUrl: string): AccountsBackend {
   return {
     async signUp(email, password, metadata) {
       const { data, error } = await client.auth.signUp({
         email,
         password,
-        options: { data: metadata, emailRedirectTo: `${origin}/auth` },
+        options: { data: metadata, emailRedirectTo: confirmationUrl },
       });
       if (error) throw failure(error, 'Sign-up failed');
       return data;
@@ -56,7 +74,12 @@ export function accountsBackend(client: SupabaseClient, origin: string): Account
       try {
         const { data, error } = await client.auth.getUser();
         if (error || !data.user) return null;
-        return { id: data.user.id, email: data.user.email };
+        const { data: stored } = await client.auth.getSession();
+        return {
+          id: data.user.id,
+          email: data.user.email,
+          sessionId: sessionIdOf(stored.session?.access_token),
+        };
       } catch {
         return null;
       }
@@ -66,7 +89,13 @@ export function accountsBackend(client: SupabaseClient, origin: string): Account
       // listener that calls the client from inside would wait for itself:
       // the listener runs once the client has finished.
       const { data } = client.auth.onAuthStateChange((event, session) => {
-        const user = session?.user ? { id: session.user.id, email: session.user.email } : null;
+        const user = session?.user
+          ? {
+              id: session.user.id,
+              email: session.user.email,
+              sessionId: sessionIdOf(session.access_token),
+            }
+          : null;
         setTimeout(() => listener(event, user), 0);
       });
       return () => data.subscription.unsubscribe();

@@ -20,7 +20,7 @@ beforeEach(async () => {
   vi.stubGlobal('WebSocket', class {});
   fake = await startFakeAccountsBackend();
   const client = createAccountsClient({ url: fake.url, key: fake.key }, new MemoryStorage());
-  backend = accountsBackend(client, 'quenvar://localhost');
+  backend = accountsBackend(client, 'https://quenvar.example/auth/confirmed');
 });
 afterEach(async () => {
   vi.unstubAllGlobals();
@@ -68,8 +68,9 @@ describe('the fake accounts backend, through the real client', () => {
         'POST /auth/v1/logout',
       ]),
     );
-    expect(fake.requests.find((r) => r.path === '/auth/v1/signup')?.query).toContain(
-      encodeURIComponent('quenvar://localhost/auth'),
+    // The confirmation link opens in a browser: it leads to a web page.
+    expect(fake.requests.find((r) => r.path === '/auth/v1/signup')?.query).toBe(
+      `?redirect_to=${encodeURIComponent('https://quenvar.example/auth/confirmed')}`,
     );
   });
 

@@ -7,8 +7,8 @@ import { accountsBackend, type AccountsBackend } from './backend';
  * are configured, after the page has started.
  */
 export async function loadAccountsBackend(): Promise<AccountsBackend | null> {
-  const { accounts } = await loadPageSettings();
+  const { accounts, accountsConfirmationUrl } = await loadPageSettings();
   if (!accounts) return null;
   const { createAccountsClient } = await import('./client');
-  return accountsBackend(createAccountsClient(accounts), window.location.origin);
+  return accountsBackend(createAccountsClient(accounts), accountsConfirmationUrl);
 }

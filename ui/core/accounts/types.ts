@@ -40,6 +40,8 @@ export type SignUpMetadata = Record<string, string>;
 export interface AccountUser {
   id: string;
   email?: string;
+  /** The backend's id of the session (stable across token refreshes), when known. */
+  sessionId?: string | null;
 }
 
 /** A session change: the event name and the user it concerns, if any. */

@@ -2,9 +2,11 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState } 
 import type { ReactNode } from 'react';
 
 import {
+  copyProfileOncePerSignIn,
+  forgetCopiedSignIn,
   loadAccountsBackend,
   syncProfileChangesToSettings,
-  syncProfileToSettings,
+  withTimeout,
   type AccountsBackend,
   type ProfileChanges,
   type SignUpMetadata,
@@ -14,7 +16,10 @@ import {
 export interface AuthState {
   user: UserProfile | null;
   isAuthenticated: boolean;
+  /** A sign-in, sign-up or profile load or save is under way. */
   isLoading: boolean;
+  /** The page does not know yet whether anyone is signed in. */
+  isCheckingSession: boolean;
   error: string | null;
 }
 
@@ -31,13 +36,28 @@ export interface AuthContextValue extends AuthState {
 
 export const NOT_CONFIGURED = 'Accounts are not configured';
 
-const SIGNED_OUT: AuthState = { user: null, isAuthenticated: false, isLoading: false, error: null };
+const SIGNED_OUT: AuthState = {
+  user: null,
+  isAuthenticated: false,
+  isLoading: false,
+  isCheckingSession: false,
+  error: null,
+};
+const CHECKING: AuthState = { ...SIGNED_OUT, isCheckingSession: true };
 const signedIn = (user: UserProfile): AuthState => ({
   user,
   isAuthenticated: true,
   isLoading: false,
+  isCheckingSession: false,
   error: null,
 });
+
+/**
+ * The profile as it stands in `current` when a reload found it unchanged:
+ * screens that refill their forms from a new profile keep what is typed.
+ */
+const sameProfile = (current: UserProfile | null, loaded: UserProfile): UserProfile =>
+  current !== null && JSON.stringify(current) === JSON.stringify(loaded) ? current : loaded;
 
 const messageOf = (error: unknown, fallback: string) =>
   error instanceof Error && error.message ? error.message : fallback;
@@ -71,7 +91,7 @@ function useBackendPromise(): Promise<AccountsBackend | null> {
 export function AuthProvider({ children }: { children: ReactNode }) {
   const backendPromise = useBackendPromise();
   const [backend, setBackend] = useState<AccountsBackend | null | undefined>(undefined);
-  const [state, setState] = useState<AuthState>({ ...SIGNED_OUT, isLoading: true });
+  const [state, setState] = useState<AuthState>(CHECKING);
   const patch = useCallback((change: Partial<AuthState>) => {
     setState((current) => ({ ...current, ...change }));
   }, []);
@@ -79,6 +99,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     let live = true;
     let stopListening = () => {};
+    // A sign-in notification may have answered meanwhile: the start's own
+    // outcome only settles a state that is still being checked.
+    const settleStart = (settled: AuthState) =>
+      setState((current) => (current.isCheckingSession ? settled : current));
 
     const start = async () => {
       const loaded = await backendPromise.catch((error: unknown) => {
@@ -95,34 +119,40 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         if (!live) return;
         console.log('Auth state changed:', event);
         if (event === 'SIGNED_IN' && user) {
-          loaded.getProfile(user.id).then(
+          withTimeout(loaded.getProfile(user.id)).then(
             (profile) => {
               if (!live) return;
-              setState(signedIn(profile));
-              syncProfileToSettings(profile);
+              setState((current) => signedIn(sameProfile(current.user, profile)));
+              copyProfileOncePerSignIn(profile, user);
             },
             (error: unknown) => {
               console.error('Failed to get profile after sign in:', error);
-              if (live) patch({ isLoading: false, error: 'Failed to load user profile' });
+              if (live)
+                patch({
+                  isLoading: false,
+                  isCheckingSession: false,
+                  error: 'Failed to load user profile',
+                });
             },
           );
         } else if (event === 'SIGNED_OUT') {
+          forgetCopiedSignIn();
           setState(SIGNED_OUT);
         }
       });
       try {
-        const user = await loaded.getCurrentUser();
+        const user = await withTimeout(loaded.getCurrentUser());
         if (!user) {
-          if (live) setState(SIGNED_OUT);
+          if (live) settleStart(SIGNED_OUT);
           return;
         }
-        const profile = await loaded.getProfile(user.id);
+        const profile = await withTimeout(loaded.getProfile(user.id));
         if (!live) return;
-        setState(signedIn(profile));
-        syncProfileToSettings(profile);
+        settleStart(signedIn(profile));
+        copyProfileOncePerSignIn(profile, user);
       } catch (error) {
         console.error('Failed to initialize auth:', error);
-        if (live) setState(SIGNED_OUT);
+        if (live) settleStart(SIGNED_OUT);
       }
     };
     void start();
@@ -143,7 +173,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     async (email: string, password: string) => {
       patch({ isLoading: true, error: null });
       try {
-        await (await ready()).signIn(email, password);
+        await withTimeout((await ready()).signIn(email, password));
+        // A new sign-in: its profile is copied into the settings even when
+        // the same user was signed in already.
+        forgetCopiedSignIn();
       } catch (error) {
         patch({
           isLoading: false,
@@ -159,7 +192,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     async (email: string, password: string, metadata: SignUpMetadata) => {
       patch({ isLoading: true, error: null });
       try {
-        await (await ready()).signUp(email, password, metadata);
+        await withTimeout((await ready()).signUp(email, password, metadata));
         patch({ isLoading: false });
       } catch (error) {
         patch({
@@ -174,7 +207,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const logout = useCallback(async () => {
     try {
-      await (await ready()).signOut();
+      await withTimeout((await ready()).signOut());
     } catch (error) {
       console.error('Logout error:', error);
       patch({ error: messageOf(error, 'Failed to logout') });
@@ -187,7 +220,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (!user) return;
       patch({ isLoading: true, error: null });
       try {
-        const updated = await (await ready()).updateProfile(user.id, changes);
+        const updated = await withTimeout((await ready()).updateProfile(user.id, changes));
         patch({ user: updated, isLoading: false });
         syncProfileChangesToSettings(changes);
       } catch (error) {
@@ -202,9 +235,9 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     if (!state.isAuthenticated) return;
     try {
       const loaded = await ready();
-      const current = await loaded.getCurrentUser();
+      const current = await withTimeout(loaded.getCurrentUser());
       if (!current) return;
-      patch({ user: await loaded.getProfile(current.id) });
+      patch({ user: await withTimeout(loaded.getProfile(current.id)) });
     } catch (error) {
       console.error('Failed to refresh user:', error);
     }

@@ -5,15 +5,16 @@ import { useAuth } from './AuthProvider';
 
 /** Hands the settings window's profile buttons the signed-in account. */
 export function SettingsAccountBridge({ children }: { children: ReactNode }) {
-  const { user, isAuthenticated, isLoading, updateUserProfile } = useAuth();
+  const { user, isAuthenticated, isLoading, isCheckingSession, updateUserProfile } = useAuth();
   const account = useMemo<SettingsAccount>(
     () => ({
       isSignedIn: isAuthenticated,
-      isBusy: isLoading,
+      isBusy: isLoading || isCheckingSession,
+      isCheckingSession,
       profile: user,
       saveToProfile: updateUserProfile,
     }),
-    [user, isAuthenticated, isLoading, updateUserProfile],
+    [user, isAuthenticated, isLoading, isCheckingSession, updateUserProfile],
   );
   return (
     <SettingsAccountContext.Provider value={account}>{children}</SettingsAccountContext.Provider>

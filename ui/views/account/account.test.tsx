@@ -2,7 +2,8 @@ import { act, render, renderHook, screen, waitFor } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 
-import type { AccountsBackend } from '../../core/accounts';
+import type { AccountsBackend, AccountUser } from '../../core/accounts';
+import { ACCOUNTS_TIMEOUT_MS, NO_ANSWER } from '../../core/accounts/timeout';
 import { fakeAccountsBackend, profileOf } from '../../core/accounts/testing';
 import { installFakeHost, removeFakeHost } from '../../core/hostTesting';
 import { AccountFooter } from './AccountFooter';
@@ -10,6 +11,7 @@ import { AuthForm, SIGNED_IN_CLOSE_DELAY_MS } from './AuthForm';
 import { AccountsBackendProvider, AuthProvider, useAuth } from './AuthProvider';
 import { profilePageInitials, profileSectionInitials } from './initials';
 import { SettingsAccountBridge } from './SettingsAccountBridge';
+import { ProfileSection } from '../settings/ProfileSection';
 import { QuenProfilesSection } from '../settings/QuenProfilesSection';
 
 // The account provider over a fake backend, the sign-in form and the
@@ -50,8 +52,9 @@ describe('AuthProvider', () => {
   it('starts signed out without a current user, and signed in with the profile synced into the settings', async () => {
     const signedOut = fakeAccountsBackend();
     const first = renderHook(useAuth, { wrapper: withBackend(signedOut.backend) });
-    expect(first.result.current.isLoading).toBe(true);
-    await waitFor(() => expect(first.result.current.isLoading).toBe(false));
+    // Reading the session is not an operation of the user's: nothing is busy.
+    expect(first.result.current).toMatchObject({ isCheckingSession: true, isLoading: false });
+    await waitFor(() => expect(first.result.current.isCheckingSession).toBe(false));
     expect(first.result.current).toMatchObject({ user: null, isAuthenticated: false, error: null });
     expect(signedOut.backend.getProfile).not.toHaveBeenCalled();
 
@@ -79,6 +82,53 @@ describe('AuthProvider', () => {
     await waitFor(() => expect(result.current.isLoading).toBe(false));
     expect(result.current.isAuthenticated).toBe(false);
     expect(console.error).toHaveBeenCalledWith('Failed to initialize auth:', expect.any(Error));
+  });
+
+  it('copies the profile into the settings once per sign-in, not at each window start or repeated notification', async () => {
+    const fake = fakeAccountsBackend(
+      profileOf({ current_persona_id: 'analyst', design_accent: 'rainbow' }),
+    );
+    fake.backend.getCurrentUser.mockResolvedValue(fake.user);
+    const chooseLocally = () => {
+      localStorage.setItem('settings', JSON.stringify({ currentPersonaId: 'friend' }));
+      localStorage.setItem('design_accent', 'bw');
+    };
+    const copied = () =>
+      storedSettings().currentPersonaId === 'analyst' &&
+      localStorage.getItem('design_accent') === 'rainbow';
+    const startWindow = async () => {
+      const view = renderHook(useAuth, { wrapper: withBackend(fake.backend) });
+      await waitFor(() => expect(view.result.current.isAuthenticated).toBe(true));
+      return view;
+    };
+
+    (await startWindow()).unmount();
+    expect(copied()).toBe(true);
+    chooseLocally();
+
+    // Another window starts, and the client announces the same session again
+    // (a hidden window shown): the local choices stay.
+    const { result } = await startWindow();
+    const shown = result.current.user;
+    act(() => fake.notify('SIGNED_IN'));
+    await waitFor(() => expect(fake.backend.getProfile).toHaveBeenCalledTimes(3));
+    await act(() => Promise.resolve());
+    expect(copied()).toBe(false);
+    // An unchanged profile is kept as it was: forms refilled from it keep what is typed.
+    expect(result.current.user).toBe(shown);
+
+    const signedInAgain = async (why: () => Promise<void> | void) => {
+      chooseLocally();
+      await act(why);
+      act(() => fake.notify('SIGNED_IN'));
+      await waitFor(() => expect(copied()).toBe(true));
+    };
+    await signedInAgain(() => result.current.login('ada@example.com', 'pw'));
+    await signedInAgain(() => fake.notify('SIGNED_OUT', null));
+    // Another user, without a sign-out this window saw.
+    chooseLocally();
+    act(() => fake.notify('SIGNED_IN', { id: 'user-2' }));
+    await waitFor(() => expect(copied()).toBe(true));
   });
 
   it('follows sign-in and sign-out notifications; a profile that fails after sign-in sets the error', async () => {
@@ -260,6 +310,25 @@ describe('AuthForm', { timeout: 20_000 }, () => {
     expect(screen.getByLabelText('Password')).toHaveAttribute('type', 'password');
   });
 
+  it('is idle until submitted while the session is read; a backend that never answers gives up with a message', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const { backend } = fakeAccountsBackend();
+    backend.getCurrentUser.mockReturnValue(new Promise<never>(() => {}));
+    backend.signIn.mockReturnValue(new Promise<never>(() => {}));
+    renderForm(backend);
+    expect(await screen.findByRole('button', { name: 'Sign in' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Guest User' })).toBeEnabled();
+
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime, delay: null });
+    await user.type(screen.getByLabelText('Email address'), 'ada@example.com');
+    await user.type(screen.getByLabelText('Password'), 'secret');
+    await user.click(submitButton());
+    expect(screen.getByRole('button', { name: 'Signing in...' })).toBeDisabled();
+    await act(() => vi.advanceTimersByTimeAsync(ACCOUNTS_TIMEOUT_MS));
+    expect(await screen.findByRole('alert')).toHaveTextContent(NO_ANSWER);
+    expect(submitButton()).toBeEnabled();
+  });
+
   it('without a backend says "Accounts are not configured" and offers only "Guest User"', async () => {
     renderForm(null);
     expect(await screen.findByRole('alert')).toHaveTextContent('Accounts are not configured');
@@ -284,7 +353,41 @@ describe('AccountFooter', () => {
   });
 });
 
+describe('AccountFooter without a way to sign in', () => {
+  it.each([
+    ['accounts are not configured', null],
+    ['the session is still being read', 'pending'],
+  ] as const)('offers neither "Sign In" nor "Sign Up" while %s', async (_case, backend) => {
+    const fake = fakeAccountsBackend();
+    fake.backend.getCurrentUser.mockReturnValue(new Promise<never>(() => {}));
+    const { container } = render(<AccountFooter />, {
+      wrapper: withBackend(backend === null ? null : fake.backend),
+    });
+    if (backend === 'pending')
+      await waitFor(() => expect(fake.backend.getCurrentUser).toHaveBeenCalled());
+    else await act(() => Promise.resolve());
+    expect(container).toHaveTextContent('Welcome, Guest');
+    expect(screen.queryAllByRole('button')).toEqual([]);
+  });
+});
+
 describe('SettingsAccountBridge', () => {
+  it('the profile section shows a loading state, not "Please sign in", while the session is read', async () => {
+    const fake = fakeAccountsBackend();
+    let answer: (user: AccountUser | null) => void = () => {};
+    fake.backend.getCurrentUser.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    render(
+      <SettingsAccountBridge>
+        <ProfileSection />
+      </SettingsAccountBridge>,
+      { wrapper: withBackend(fake.backend) },
+    );
+    expect(await screen.findByRole('status')).toHaveTextContent('Loading your profile…');
+    expect(screen.queryByText('Please sign in to view your profile.')).toBeNull();
+    await act(async () => answer(fake.user));
+    expect(await screen.findByText('Ada Lovelace', { selector: 'dd' })).toBeInTheDocument();
+  });
+
   it('"Save Active to Profile" stores the active persona through the signed-in account', async () => {
     const fake = fakeAccountsBackend();
     fake.backend.getCurrentUser.mockResolvedValue(fake.user);

@@ -1,8 +1,9 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import type { Mock } from 'vitest';
 
+import type { AccountUser } from '../../core/accounts';
 import { fakeAccountsBackend, profileOf } from '../../core/accounts/testing';
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
 import { LoginPage } from '../screens/LoginPage';
@@ -24,9 +25,9 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function renderWith(page: ReactNode, fake: ReturnType<typeof fakeAccountsBackend>) {
+function renderWith(page: ReactNode, fake: ReturnType<typeof fakeAccountsBackend> | null) {
   return render(
-    <AccountsBackendProvider backend={Promise.resolve(fake.backend)}>
+    <AccountsBackendProvider backend={Promise.resolve(fake?.backend ?? null)}>
       <AuthProvider>{page}</AuthProvider>
     </AccountsBackendProvider>,
   );
@@ -38,6 +39,23 @@ describe('ProfilePage', { timeout: 20_000 }, () => {
     await userEvent.click(await screen.findByRole('button', { name: 'Sign In' }));
     expect(screen.getByText('Please sign in to view your profile')).toBeInTheDocument();
     expect(invoke).toHaveBeenCalledWith('open_auth_window', undefined);
+  });
+
+  it('while the session is read shows a loading state, not the sign-in card', async () => {
+    const fake = fakeAccountsBackend();
+    let answer: (user: AccountUser | null) => void = () => {};
+    fake.backend.getCurrentUser.mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    renderWith(<ProfilePage />, fake);
+    expect(await screen.findByRole('status')).toHaveTextContent('Loading your profile…');
+    expect(screen.queryByText('Please sign in to view your profile')).toBeNull();
+    await act(async () => answer(fake.user));
+    expect(await screen.findByText('Profile & Account')).toBeInTheDocument();
+  });
+
+  it('without accounts configured offers no "Sign In" and says why', async () => {
+    renderWith(<ProfilePage />, null);
+    expect(await screen.findByText('Accounts are not configured')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Sign In' })).toBeNull();
   });
 
   it('signed in: first and last initials; a save sends name, phone and the unchanged picture', async () => {

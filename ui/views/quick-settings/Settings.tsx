@@ -19,6 +19,7 @@ import {
   loadSettingsFromStorage,
   modelChosen,
   modelTyped,
+  STORAGE_KEYS,
   openAiKeyRemoved,
   openAiKeySubmitted,
   providerChosen,
@@ -29,6 +30,7 @@ import {
 } from '../../core/settings';
 import { AccountFooter } from '../account/AccountFooter';
 import { FileUploadControl } from '../documents/FileUploadControl';
+import type { SettingsSectionKey } from '../settings/sectionRequest';
 import { FileUploadSettings } from '../documents/FileUploadSettings';
 import { ThemeToggle } from '../theme/ThemeToggle';
 import { IconButton } from '../ui/IconButton';
@@ -101,7 +103,8 @@ function ActionCard({ icon, title, text, action, onAction }: CardProps) {
 
 /**
  * The settings button and the quick settings panel. The settings record is
- * loaded once with the overlay; every change is saved at once.
+ * read again when the panel opens and when another window saves it; every
+ * change is saved at once.
  */
 export const Settings = memo(function Settings({
   anchor,
@@ -120,10 +123,24 @@ export const Settings = memo(function Settings({
 
   useEffect(logGoogleStatus, [open]);
 
+  // The settings window and the overlay itself (a profile copied at sign-in)
+  // change the stored record too; the panel shows it as it stands.
+  useEffect(() => {
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === STORAGE_KEYS.SETTINGS) setSettings(loadSettingsFromStorage());
+    };
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, []);
+  const openChanged = (next: boolean) => {
+    if (next) setSettings(loadSettingsFromStorage());
+    onOpenChange(next);
+  };
+
   const close = () => onOpenChange(false);
-  const toSettingsWindow = () => {
+  const toSettingsWindow = (section?: SettingsSectionKey) => () => {
     close();
-    void openSettings();
+    void openSettings(section);
   };
 
   const provider = getProviderById(settings.selectedProvider);
@@ -132,7 +149,7 @@ export const Settings = memo(function Settings({
   const submitVoiceKey = () => apply(openAiKeySubmitted(settings));
 
   return (
-    <Popover.Root open={open} onOpenChange={onOpenChange}>
+    <Popover.Root open={open} onOpenChange={openChanged}>
       <Popover.Trigger asChild>
         <IconButton label="Open Settings">
           <Gear size={18} />
@@ -160,7 +177,7 @@ export const Settings = memo(function Settings({
               title="Manage Data"
               text="Manage your uploaded files and chat history"
               action="View Data"
-              onAction={toSettingsWindow}
+              onAction={toSettingsWindow('manage-data')}
             />
             <ThemeToggle />
             <ProviderSelection
@@ -217,7 +234,7 @@ export const Settings = memo(function Settings({
                 <button
                   type="button"
                   className="outline-button outline-button--small"
-                  onClick={toSettingsWindow}
+                  onClick={toSettingsWindow('profile')}
                 >
                   <UserRound size={13} aria-hidden />
                   View Personal Information
@@ -240,7 +257,7 @@ export const Settings = memo(function Settings({
                   <button
                     type="button"
                     className="outline-button outline-button--small"
-                    onClick={toSettingsWindow}
+                    onClick={toSettingsWindow('quen-profiles')}
                   >
                     Manage Personas
                   </button>
@@ -264,7 +281,7 @@ export const Settings = memo(function Settings({
             </section>
 
             <nav className="settings-links">
-              <button type="button" className="link-button" onClick={toSettingsWindow}>
+              <button type="button" className="link-button" onClick={toSettingsWindow()}>
                 Advanced Settings
               </button>
               {pageSettings?.productSiteUrl && (

@@ -1,5 +1,10 @@
 import { openSettingsWindow, openUrl } from '../../core/commands';
 import { loadPageSettings } from '../../core/runtimeSettings';
+import {
+  clearSectionRequest,
+  requestSettingsSection,
+  type SettingsSectionKey,
+} from '../settings/sectionRequest';
 
 /** Opens an address in the system browser; the page opens it itself when the host cannot. */
 export async function openInBrowser(url: string): Promise<void> {
@@ -12,18 +17,25 @@ export async function openInBrowser(url: string): Promise<void> {
 }
 
 /**
- * The settings window; when the host cannot open it, the settings page in the
- * browser: this page's origin when it is a web address (development), else
- * the product site's.
+ * The settings window, at `section` when one is given; when the host cannot
+ * open it, the settings page in the browser: this page's origin when it is a
+ * web address (development, where the address names the section), else the
+ * product site's.
  */
-export async function openSettings(): Promise<void> {
+export async function openSettings(section?: SettingsSectionKey): Promise<void> {
+  if (section) requestSettingsSection(section);
   try {
     await openSettingsWindow();
     return;
   } catch (error) {
     console.error('Failed to open settings window:', error);
+    clearSectionRequest();
   }
   const { origin } = window.location;
-  const site = /^https?:/.test(origin) ? origin : (await loadPageSettings()).productSiteUrl;
+  if (/^https?:/.test(origin)) {
+    await openInBrowser(`${origin}/settings${section ? `/${section}` : ''}`);
+    return;
+  }
+  const site = (await loadPageSettings()).productSiteUrl;
   if (site) await openInBrowser(`${site}/settings`);
 }

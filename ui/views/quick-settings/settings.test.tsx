@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createRef, useState } from 'react';
 import type { Mock } from 'vitest';
@@ -6,6 +6,7 @@ import type { Mock } from 'vitest';
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
 import { forgetPageSettings } from '../../core/runtimeSettings';
 import { fakeModelsServer, type ModelsReply } from '../../core/settings/testing';
+import { SECTION_REQUEST_KEY } from '../settings/sectionRequest';
 import { ThemeProvider } from '../theme/ThemeProvider';
 import { Settings } from './Settings';
 
@@ -213,13 +214,67 @@ describe('the quick settings panel', { timeout: 20_000 }, () => {
 
     await user.click(within(panel).getByRole('button', { name: 'Quenvar' }));
     expect(invoke).toHaveBeenCalledWith('opener.open_url', { url: 'https://quenvar.example' });
-    await user.click(within(panel).getByRole('button', { name: 'Sign Up' }));
-    expect(invoke).toHaveBeenCalledWith('open_auth_window', undefined);
+    // No account provider here: nothing says accounts are set up.
+    expect(within(panel).queryByRole('button', { name: 'Sign Up' })).toBeNull();
+    expect(within(panel).queryByRole('button', { name: 'Sign In' })).toBeNull();
 
     await user.click(within(panel).getByRole('button', { name: 'Open Integrations' }));
     expect(onOpenIntegrations).toHaveBeenCalled();
     await waitFor(() =>
       expect(screen.queryByRole('dialog', { name: 'AI Configuration' })).not.toBeInTheDocument(),
+    );
+  });
+
+  it.each([
+    ['View Data', 'manage-data'],
+    ['View Personal Information', 'profile'],
+    ['Manage Personas', 'quen-profiles'],
+  ])('"%s" opens the settings window at its own section (%s)', async (label, section) => {
+    const { user, panel } = await openPanel();
+    await user.click(within(panel).getByRole('button', { name: label }));
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith('open_settings_window', undefined));
+    expect(JSON.parse(localStorage.getItem(SECTION_REQUEST_KEY)!)).toMatchObject({ section });
+  });
+
+  it('a settings window the host cannot open leaves no section request behind', async () => {
+    const { user, panel } = await openPanel();
+    invoke.mockImplementation(async (command) => {
+      if (command === 'open_settings_window') throw new Error('no display');
+      return null;
+    });
+    await user.click(within(panel).getByRole('button', { name: 'Manage Personas' }));
+    await waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith(
+        'Failed to open settings window:',
+        expect.any(Error),
+      ),
+    );
+    expect(localStorage.getItem(SECTION_REQUEST_KEY)).toBeNull();
+  });
+
+  it("the persona card follows another window's change, and the overlay's own while closed", async () => {
+    const { user, panel } = await openPanel();
+    const personaBlock = () => within(panel).getByText('Quen Persona').closest('section')!;
+    expect(personaBlock()).toHaveTextContent('Legacy Custom');
+
+    // The settings window activates a persona.
+    localStorage.setItem('settings', JSON.stringify({ ...stored(), currentPersonaId: 'friend' }));
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: 'settings' }));
+    });
+    expect(personaBlock()).toHaveTextContent('Friend');
+
+    // This window's own write (a profile copied at sign-in) fires no storage
+    // event here: the panel reads the record again when it opens.
+    await user.keyboard('{Escape}');
+    await waitFor(() =>
+      expect(screen.queryByRole('dialog', { name: 'AI Configuration' })).not.toBeInTheDocument(),
+    );
+    localStorage.setItem('settings', JSON.stringify({ ...stored(), currentPersonaId: 'analyst' }));
+    await user.click(screen.getByRole('button', { name: 'Open Settings' }));
+    const reopened = await screen.findByRole('dialog', { name: 'AI Configuration' });
+    expect(within(reopened).getByText('Quen Persona').closest('section')).toHaveTextContent(
+      'Research Analyst',
     );
   });
 });

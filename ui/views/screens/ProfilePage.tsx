@@ -3,12 +3,25 @@ import { useState } from 'react';
 
 import { openAuthWindow } from '../../core/commands';
 import type { UserProfile } from '../../core/accounts';
-import { useAuth } from '../account/AuthProvider';
+import { NOT_CONFIGURED, useAuth } from '../account/AuthProvider';
 import { Avatar, localDate } from '../account/Avatar';
 import { TextField } from '../account/fields';
 import { profilePageInitials } from '../account/initials';
+import { Spinner } from '../ui/Spinner';
 
-function SignedOutCard() {
+function CheckingCard() {
+  return (
+    <main className="account-screen">
+      <div className="account-card account-card--center" role="status">
+        <Spinner size={20} />
+        <p>Loading your profile…</p>
+      </div>
+    </main>
+  );
+}
+
+/** Signed out: a way to sign in, where accounts are set up at all. */
+function SignedOutCard({ canSignIn }: { canSignIn: boolean }) {
   const openAuth = () =>
     openAuthWindow().catch((error: unknown) => console.error('Failed to open auth window:', error));
   return (
@@ -20,9 +33,13 @@ function SignedOutCard() {
         <h1>Sign in to view your profile</h1>
         <p>Please sign in to view your profile</p>
         <p className="account-muted">Your personal information and account details.</p>
-        <button type="button" className="solid-button" onClick={() => void openAuth()}>
-          Sign In
-        </button>
+        {canSignIn ? (
+          <button type="button" className="solid-button" onClick={() => void openAuth()}>
+            Sign In
+          </button>
+        ) : (
+          <p className="account-muted">{NOT_CONFIGURED}</p>
+        )}
       </div>
     </main>
   );
@@ -154,8 +171,9 @@ function PersonalInformation({ user }: { user: UserProfile }) {
 
 /** The stand-alone profile page: the signed-in user's details, editable, and sign-out. */
 export function ProfilePage() {
-  const { user, isAuthenticated, logout } = useAuth();
-  if (!isAuthenticated || !user) return <SignedOutCard />;
+  const { user, isAuthenticated, isCheckingSession, isConfigured, logout } = useAuth();
+  if (isCheckingSession) return <CheckingCard />;
+  if (!isAuthenticated || !user) return <SignedOutCard canSignIn={isConfigured} />;
   return (
     <main className="account-screen account-screen--page">
       <header className="profile-page__header">

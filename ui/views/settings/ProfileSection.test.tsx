@@ -1,8 +1,12 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import type { Mock } from 'vitest';
 
 import { profileOf } from '../../core/accounts/testing';
 import type { UserProfile } from '../../core/accounts';
+import { forgetAvatars } from '../../core/accounts/avatar';
+import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
+import { AVATAR_SETTLE_MS } from '../account/Avatar';
 import { SettingsAccountContext, type SettingsAccount } from './account';
 import { ProfileSection } from './ProfileSection';
 
@@ -73,11 +77,44 @@ describe('ProfileSection', { timeout: 20_000 }, () => {
     expect(screen.getByText('Ada Lovelace', { selector: 'dd' })).toBeInTheDocument();
   });
 
-  it('a picture that fails to load gives way to the initials', () => {
-    renderSection(signedIn(profileOf({ avatar_url: 'https://example.com/a.png' })));
-    const picture = document.querySelector('img.account-avatar')!;
-    fireEvent.error(picture);
-    expect(document.querySelector('img.account-avatar')).toBeNull();
-    expect(screen.getByText('AL')).toBeInTheDocument();
+  describe('the picture', () => {
+    const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+    let invoke: Mock<InvokeFn>;
+    beforeEach(() => {
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      invoke = vi.fn<InvokeFn>(async (command, args) => {
+        if (command !== 'fetch_avatar') return undefined;
+        if ((args as { url: string }).url === 'https://example.com/a.png') return PNG;
+        throw new Error('Failed to fetch the picture: 404 Not Found');
+      });
+      installFakeHost(invoke);
+    });
+    afterEach(() => {
+      removeFakeHost();
+      forgetAvatars();
+    });
+    const picture = () => document.querySelector('img.account-avatar');
+
+    it('is fetched by the host and shown as data; the initials meanwhile and when it does not decode', async () => {
+      renderSection(signedIn(profileOf({ avatar_url: 'https://example.com/a.png' })));
+      expect(screen.getByText('AL')).toBeInTheDocument();
+      await waitFor(() => expect(picture()).toHaveAttribute('src', PNG));
+      expect(invoke).toHaveBeenCalledWith('fetch_avatar', { url: 'https://example.com/a.png' });
+      fireEvent.error(picture()!);
+      expect(picture()).toBeNull();
+      expect(screen.getByText('AL')).toBeInTheDocument();
+    });
+
+    it.each([
+      ['the host cannot fetch it', 'https://example.com/missing.png', true],
+      ['it is not https', 'http://example.com/a.png', false],
+      ['it is not an address', 'a.png', false],
+    ])('gives way to the initials when %s', async (_case, avatar_url, asked) => {
+      renderSection(signedIn(profileOf({ avatar_url })));
+      await new Promise((resolve) => setTimeout(resolve, AVATAR_SETTLE_MS + 50));
+      expect(invoke.mock.calls.some(([command]) => command === 'fetch_avatar')).toBe(asked);
+      expect(picture()).toBeNull();
+      expect(screen.getByText('AL')).toBeInTheDocument();
+    });
   });
 });

@@ -4,6 +4,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import type { ProfileChanges, UserProfile } from '../../core/accounts';
 import { Avatar, localDate, webAddress } from '../account/Avatar';
 import { profileSectionInitials } from '../account/initials';
+import { Spinner } from '../ui/Spinner';
 import { useSettingsAccount } from './account';
 import { SAVED_FOR_MS } from './SaveToProfileButton';
 import { SectionHeader } from './SectionHeader';
@@ -58,6 +59,7 @@ export function ProfileSection() {
   const {
     isSignedIn,
     isBusy,
+    isCheckingSession = false,
     profile: user = null,
     saveToProfile: updateUserProfile,
   } = useSettingsAccount();
@@ -77,16 +79,25 @@ export function ProfileSection() {
     return () => clearTimeout(timer);
   }, [saved]);
 
-  if (!isSignedIn || !user)
+  if (isCheckingSession || !isSignedIn || !user)
     return (
       <section className="settings-section" aria-label="Profile">
         <SectionHeader title="Profile" text={HEADER_TEXT} />
-        <div className="section-card section-card--quiet">
-          <span className="section-card__glyph">
-            <UserRound size={18} aria-hidden />
-          </span>
-          <p className="section-card__note">Please sign in to view your profile.</p>
-        </div>
+        {isCheckingSession ? (
+          <div className="section-card section-card--quiet" role="status">
+            <span className="section-card__glyph">
+              <Spinner size={18} />
+            </span>
+            <p className="section-card__note">Loading your profile…</p>
+          </div>
+        ) : (
+          <div className="section-card section-card--quiet">
+            <span className="section-card__glyph">
+              <UserRound size={18} aria-hidden />
+            </span>
+            <p className="section-card__note">Please sign in to view your profile.</p>
+          </div>
+        )}
       </section>
     );
 

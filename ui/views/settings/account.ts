@@ -13,6 +13,8 @@ export interface SettingsAccount {
   isSignedIn: boolean;
   /** The account is loading or saving: profile buttons wait. */
   isBusy: boolean;
+  /** The window does not know yet whether anyone is signed in. */
+  isCheckingSession?: boolean;
   /** The signed-in user's profile (absent while signed out). */
   profile?: UserProfile | null;
   /** Stores the choices in the signed-in user's profile; rejects with the failure. */

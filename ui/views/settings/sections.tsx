@@ -6,9 +6,10 @@ import { IntegrationsSection } from './IntegrationsSection';
 import { ManageDataSection } from './ManageDataSection';
 import { ProfileSection } from './ProfileSection';
 import { QuenProfilesSection } from './QuenProfilesSection';
+import type { SettingsSectionKey } from './sectionRequest';
 
 export interface SettingsSection {
-  key: string;
+  key: SettingsSectionKey;
   label: string;
   Section: ComponentType;
 }
@@ -23,3 +24,6 @@ export const sections: readonly SettingsSection[] = [
   { key: 'integrations', label: 'Integrations', Section: IntegrationsSection },
   { key: 'manage-data', label: 'Manage Data', Section: ManageDataSection },
 ];
+
+/** The section with this key, if the page has one. */
+export const sectionByKey = (key: string | null) => sections.find((section) => section.key === key);

@@ -8,6 +8,7 @@ import { forgetSidecarToken } from '../../core/sidecar';
 import { ThemeProvider } from '../theme/ThemeProvider';
 import { SettingsAccountContext, SIGNED_OUT, type SettingsAccount } from './account';
 import { AdvancedSettingsPage } from './AdvancedSettingsPage';
+import { requestSettingsSection, SECTION_REQUEST_KEY } from './sectionRequest';
 
 // The settings window's page, section by section, against local storage, a
 // fake host and a fake sidecar relay.
@@ -117,6 +118,51 @@ describe('the page', () => {
         .map((item) => item.textContent),
     ).toEqual(lines);
     expect(within(section).queryByRole('button')).toBeNull();
+  });
+});
+
+describe('the section another window asks for', () => {
+  const shown = () =>
+    within(sidebar())
+      .getAllByRole('button')
+      .find((item) => item.getAttribute('aria-current') === 'page')?.textContent;
+
+  it('opens on the section asked for, and shows each one asked for while open', async () => {
+    requestSettingsSection('manage-data');
+    renderPage();
+    expect(shown()).toBe('Manage Data');
+    expect(localStorage.getItem(SECTION_REQUEST_KEY)).toBeNull();
+
+    for (const [key, label] of [
+      ['quen-profiles', 'Quen Profiles'],
+      ['profile', 'Profile'],
+    ] as const) {
+      requestSettingsSection(key);
+      act(() => {
+        window.dispatchEvent(
+          new StorageEvent('storage', {
+            key: SECTION_REQUEST_KEY,
+            newValue: localStorage.getItem(SECTION_REQUEST_KEY),
+          }),
+        );
+      });
+      expect(shown()).toBe(label);
+      expect(screen.getByRole('region', { name: label })).toBeInTheDocument();
+    }
+  });
+
+  it.each([
+    ['an old request', () => requestSettingsSection('design', Date.now() - 120_000)],
+    [
+      'an unknown section',
+      () =>
+        localStorage.setItem(SECTION_REQUEST_KEY, JSON.stringify({ section: 'x', at: Date.now() })),
+    ],
+    ['an unreadable request', () => localStorage.setItem(SECTION_REQUEST_KEY, '{')],
+  ])('opens on Profile after %s', (_case, ask) => {
+    ask();
+    renderPage();
+    expect(shown()).toBe('Profile');
   });
 });
 
