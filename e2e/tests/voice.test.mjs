@@ -262,4 +262,31 @@ describe('voice input through a real microphone path', () => {
       [1, 1],
     );
   });
+
+  test('a refused microphone switches voice input off and says why; switching it on again retries', async () => {
+    const { one, click, findAll, page, textOf } = tools;
+    await page(`
+      const capture = window.__voiceCapture;
+      capture.allowed = navigator.mediaDevices.getUserMedia;
+      navigator.mediaDevices.getUserMedia = async () => {
+        throw new DOMException('Permission denied', 'NotAllowedError');
+      };`);
+    const alertText = async () => {
+      const [alert] = await findAll('[role="alert"]');
+      return alert ? textOf(alert) : null;
+    };
+    await click(await one('[aria-label="Toggle voice input"]'));
+    await waitUntil(async () => (await alertText())?.includes('Microphone access was refused'), {
+      what: 'the refusal explained in the answer panel',
+    });
+    const off = await one('[aria-label="Toggle voice input"]', 'voice input off again');
+    assert.equal(await off.getAttribute('aria-pressed'), 'false');
+
+    await page(`navigator.mediaDevices.getUserMedia = window.__voiceCapture.allowed;`);
+    await click(off);
+    await one('[data-face="listening"]', 'listening once the microphone is allowed');
+    await waitUntil(async () => (await alertText()) === null, { what: 'the refusal to go' });
+    await click(await one('[aria-label="Stop listening"]'));
+    await one('[aria-label="Toggle voice input"]', 'voice input off');
+  });
 });

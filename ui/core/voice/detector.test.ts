@@ -64,7 +64,10 @@ describe('createVoiceDetector', () => {
     expect(detector.getState().listening).toBe(true);
   });
 
-  it('reports a refused microphone as errored and never listens', async () => {
+  it.each([
+    ['a refused microphone', new DOMException('Permission denied', 'NotAllowedError'), true],
+    ['unreachable model files', new TypeError('Failed to fetch'), false],
+  ])('reports %s as errored and never listens', async (_, failure, refused) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const mic = fakeMic();
     const detector = createVoiceDetector({
@@ -72,17 +75,37 @@ describe('createVoiceDetector', () => {
       onUtterance: vi.fn(),
       openMic: mic.openMic,
     });
-    mic.fail(new DOMException('Permission denied', 'NotAllowedError'));
+    mic.fail(failure);
     await settle();
     expect(detector.getState()).toEqual({
       listening: false,
       userSpeaking: false,
       loading: false,
-      errored: 'Permission denied',
+      errored: failure.message,
+      refused,
     });
     await detector.start();
     expect(detector.getState().listening).toBe(false);
     await detector.destroy();
+  });
+
+  it('delivers nothing from the moment it is asked to pause', async () => {
+    const mic = fakeMic();
+    const onUtterance = vi.fn();
+    const detector = createVoiceDetector({ assetPath: '/', onUtterance, openMic: mic.openMic });
+    mic.ready();
+    await settle();
+    let paused!: () => void;
+    mic.handle.pause.mockImplementation(() => new Promise<void>((resolve) => (paused = resolve)));
+    const pausing = detector.pause();
+    await settle();
+    mic.callbacks().onUtterance(new Float32Array(1));
+    paused();
+    await pausing;
+    expect(onUtterance).not.toHaveBeenCalled();
+    await detector.start();
+    mic.callbacks().onUtterance(new Float32Array(1));
+    expect(onUtterance).toHaveBeenCalledTimes(1);
   });
 
   it('releases a detector destroyed while it was still loading, once it is ready', async () => {

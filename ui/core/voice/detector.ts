@@ -10,6 +10,8 @@ export interface DetectorState {
   loading: boolean;
   /** Why the detector cannot listen (microphone refused, files unreachable), or null. */
   errored: string | null;
+  /** Set with `errored` when the input was refused (permission), rather than broken. */
+  refused?: boolean;
 }
 
 export interface VoiceDetector {
@@ -47,6 +49,9 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+const isRefusal = (error: unknown) =>
+  error instanceof DOMException && error.name === 'NotAllowedError';
+
 /** Starts loading the detector at once; it listens as soon as it is ready. */
 export function createVoiceDetector(options: VoiceDetectorOptions): VoiceDetector {
   let state: DetectorState = {
@@ -57,6 +62,9 @@ export function createVoiceDetector(options: VoiceDetectorOptions): VoiceDetecto
   };
   const listeners = new Set<() => void>();
   let destroyed = false;
+  // Off from the moment a pause is asked: an utterance that ends while the
+  // detector pauses was spoken after the user stopped it.
+  let delivering = true;
 
   const update = (fields: Partial<DetectorState>) => {
     if (destroyed) return;
@@ -68,7 +76,7 @@ export function createVoiceDetector(options: VoiceDetectorOptions): VoiceDetecto
     options.assetPath,
     {
       onUtterance: (samples) => {
-        if (!destroyed) options.onUtterance(samples);
+        if (!destroyed && delivering) options.onUtterance(samples);
       },
       onProbability(probability) {
         const speaking = probability > USER_SPEAKING_THRESHOLD;
@@ -84,7 +92,7 @@ export function createVoiceDetector(options: VoiceDetectorOptions): VoiceDetecto
     },
     (error: unknown) => {
       console.error('[voice] Detector failed to start:', error);
-      update({ loading: false, errored: errorText(error) });
+      update({ loading: false, errored: errorText(error), refused: isRefusal(error) });
       return null;
     },
   );
@@ -99,9 +107,11 @@ export function createVoiceDetector(options: VoiceDetectorOptions): VoiceDetecto
       const handle = await ready;
       if (!handle || destroyed) return;
       await handle.start();
+      delivering = true;
       update({ listening: true });
     },
     async pause() {
+      delivering = false;
       const handle = await ready;
       if (!handle || destroyed) return;
       await handle.pause();

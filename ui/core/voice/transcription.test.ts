@@ -5,7 +5,6 @@ import type { AddressInfo } from 'node:net';
 
 import type { AppSettings } from '../settings/types';
 import { transcribeAudio } from './transcription';
-import { handleUtterance, type UtteranceDeps } from './utterance';
 import { NO_KEY_FOR_OPENAI, NO_KEY_FOR_OTHER_PROVIDER, transcriptionKey } from './voiceKey';
 
 // A fake transcription service on loopback, so the multipart body is the one
@@ -83,6 +82,20 @@ describe('transcribeAudio', () => {
     expect(console.error).toHaveBeenCalledWith('Transcription error:', expect.any(Error));
   });
 
+  it('aborted, rejects without logging a failure', async () => {
+    const controller = new AbortController();
+    const call = transcribeAudio(new Float32Array(10), 'sk', {
+      apiBase,
+      signal: controller.signal,
+      fetch: (url, init) => {
+        controller.abort();
+        return globalThis.fetch(url, init);
+      },
+    });
+    await expect(call).rejects.toThrow();
+    expect(console.error).not.toHaveBeenCalled();
+  });
+
   it('passes a network failure on after logging it', async () => {
     const call = transcribeAudio(new Float32Array(10), 'sk', { apiBase: 'http://127.0.0.1:1' });
     await expect(call).rejects.toThrow();
@@ -144,68 +157,5 @@ describe('transcriptionKey', () => {
 
   it('without stored settings there is no key', () => {
     expect(transcriptionKey(null)).toEqual({ warning: NO_KEY_FOR_OTHER_PROVIDER });
-  });
-});
-
-describe('handleUtterance', () => {
-  function deps(overrides: Partial<UtteranceDeps> = {}) {
-    const calls = {
-      transcribing: [] as boolean[],
-      submitted: [] as string[],
-      errors: [] as string[],
-    };
-    const value: UtteranceDeps = {
-      getSettings: () => ({
-        selectedProvider: 'claude',
-        openAiApiKey: 'voice',
-        isOpenAiApiKeySubmitted: true,
-      }),
-      transcribe: vi.fn(async () => 'Hello there'),
-      submit: (text) => calls.submitted.push(text),
-      showError: (message) => calls.errors.push(message),
-      setTranscribing: (on) => calls.transcribing.push(on),
-      ...overrides,
-    };
-    return { value, calls };
-  }
-
-  it('submits the transcript, with the spinner on only while it runs', async () => {
-    const { value, calls } = deps();
-    await handleUtterance(new Float32Array(3), value);
-    expect(value.transcribe).toHaveBeenCalledWith(expect.any(Float32Array), 'voice');
-    expect(calls).toEqual({ transcribing: [true, false], submitted: ['Hello there'], errors: [] });
-  });
-
-  it('drops the utterance without a usable key, with the warning', async () => {
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const { value, calls } = deps({ getSettings: () => ({ selectedProvider: 'claude' }) });
-    await handleUtterance(new Float32Array(3), value);
-    expect(value.transcribe).not.toHaveBeenCalled();
-    expect(console.warn).toHaveBeenCalledWith(NO_KEY_FOR_OTHER_PROVIDER);
-    expect(calls.submitted).toEqual([]);
-    expect(calls.transcribing).toEqual([true, false]);
-  });
-
-  it('does not submit a transcript of only spaces', async () => {
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    const { value, calls } = deps({ transcribe: async () => '   ' });
-    await handleUtterance(new Float32Array(3), value);
-    expect(calls.submitted).toEqual([]);
-    expect(console.log).toHaveBeenCalledWith('🔍 No transcription returned');
-  });
-
-  it.each([
-    [
-      new Error('Transcription API Error: 500 Internal Server Error\nboom'),
-      'Transcription API Error: 500 Internal Server Error\nboom',
-    ],
-    [new Error(''), 'Transcription failed'],
-    [undefined, 'Transcription failed'],
-  ])('shows a failure in the answer panel (%#)', async (failure, shown) => {
-    const { value, calls } = deps({ transcribe: () => Promise.reject(failure) });
-    await handleUtterance(new Float32Array(3), value);
-    expect(calls.errors).toEqual([shown]);
-    expect(calls.transcribing).toEqual([true, false]);
-    expect(console.error).toHaveBeenCalledWith('🔍 ERROR in transcription:', failure);
   });
 });

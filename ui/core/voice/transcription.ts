@@ -10,6 +10,7 @@ export interface TranscriptionOptions {
   /** OpenAI's API base, without a trailing slash. */
   apiBase: string;
   fetch?: typeof fetch;
+  /** Aborts the request; the call then rejects. */
   signal?: AbortSignal;
 }
 
@@ -36,7 +37,8 @@ export async function transcribeAudio(
     }
     return body.trim();
   } catch (error) {
-    console.error('Transcription error:', error);
+    // An aborted request was not wanted any more: nothing failed.
+    if (!options.signal?.aborted) console.error('Transcription error:', error);
     throw error;
   }
 }

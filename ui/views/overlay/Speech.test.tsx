@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { freshDefaultSettings } from '../../core/settings/defaults';
 import { saveSettingsToStorage } from '../../core/settings/store';
 import type { DetectorState, VoiceDetector, VoiceDetectorOptions } from '../../core/voice/detector';
+import { MICROPHONE_REFUSED } from '../../core/voice/startFailure';
 import { Speech } from './Speech';
 
 vi.mock('../../core/runtimeSettings', async (importActual) => {
@@ -131,6 +132,70 @@ describe('Speech', () => {
     await userEvent.click(button());
     expect(detector.start).toHaveBeenCalled();
     expect(props.setEnableVAD).toHaveBeenLastCalledWith(true);
+  });
+
+  // A transcription service the test answers by hand, one reply per request.
+  function heldTranscriptions() {
+    const requests: { signal: AbortSignal; answer: (text: string) => void }[] = [];
+    vi.stubGlobal(
+      'fetch',
+      (_url: string, init: RequestInit) =>
+        new Promise<Response>((resolve) =>
+          requests.push({ signal: init.signal!, answer: (text) => resolve(new Response(text)) }),
+        ),
+    );
+    return requests;
+  }
+
+  it.each([
+    ['clicked off', async ({ button }: ReturnType<typeof setup>) => userEvent.click(button())],
+    ['removed', async ({ view }: ReturnType<typeof setup>) => view.unmount()],
+  ])(
+    'switched off mid-transcription (%s), it aborts the request and never asks its text',
+    async (_, switchOff) => {
+      const requests = heldTranscriptions();
+      const speech = setup();
+      const { fake, props } = speech;
+      await waitFor(() => expect(fake.made).toHaveLength(1));
+      act(() => fake.made[0].set({ loading: false, listening: true }));
+      act(() => fake.made[0].options.onUtterance(new Float32Array(160)));
+      expect(requests).toHaveLength(1);
+
+      await act(() => switchOff(speech));
+      expect(requests[0].signal.aborted).toBe(true);
+      await act(async () => requests[0].answer('Too late'));
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(props.submit).not.toHaveBeenCalled();
+      expect(props.onSpoken).not.toHaveBeenCalled();
+      expect(props.setState).not.toHaveBeenCalledWith({ error: expect.anything() });
+    },
+  );
+
+  it('asks overlapping utterances in the order they were spoken', async () => {
+    const requests = heldTranscriptions();
+    const { fake, props, button } = setup();
+    await waitFor(() => expect(fake.made).toHaveLength(1));
+    act(() => fake.made[0].set({ loading: false, listening: true }));
+    act(() => fake.made[0].options.onUtterance(new Float32Array(16000)));
+    act(() => fake.made[0].options.onUtterance(new Float32Array(1600)));
+
+    await act(async () => requests[1].answer('and the second'));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(props.submit).not.toHaveBeenCalled();
+    expect(button().dataset.face).toBe('transcribing');
+    await act(async () => requests[0].answer('The first'));
+    await waitFor(() => expect(props.submit).toHaveBeenCalledTimes(2));
+    expect(props.submit.mock.calls).toEqual([['The first'], ['and the second']]);
+    expect(button().dataset.face).toBe('listening');
+  });
+
+  it('with the microphone refused, switches voice input off and says how to allow it', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { fake, props } = setup();
+    await waitFor(() => expect(fake.made).toHaveLength(1));
+    act(() => fake.made[0].set({ loading: false, errored: 'Permission denied', refused: true }));
+    await waitFor(() => expect(props.setEnableVAD).toHaveBeenCalledWith(false));
+    expect(props.setState).toHaveBeenCalledWith({ error: MICROPHONE_REFUSED });
   });
 
   it('destroys the detector when the button goes', async () => {

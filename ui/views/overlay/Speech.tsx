@@ -1,7 +1,7 @@
 import { Mic } from 'lucide-react';
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
-import type { CompletionState } from '../../core/chat/types';
+import type { StateChange } from '../../core/chat';
 import { loadPageSettings } from '../../core/runtimeSettings';
 import { getSettings } from '../../core/settings/store';
 import {
@@ -11,20 +11,26 @@ import {
   type VoiceDetectorOptions,
 } from '../../core/voice/detector';
 import { voiceAssetPath } from '../../core/voice/detectorSettings';
+import { isStartFailureMessage, startFailureMessage } from '../../core/voice/startFailure';
 import { transcribeAudio } from '../../core/voice/transcription';
-import { handleUtterance } from '../../core/voice/utterance';
+import { createUtteranceQueue, type UtteranceQueue } from '../../core/voice/utteranceQueue';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
 import './speech.css';
 
 interface SpeechProps {
   submit: (text: string) => unknown;
-  setState: (change: Partial<CompletionState>) => void;
+  setState: (change: StateChange) => void;
   setEnableVAD: (enabled: boolean) => void;
   /** Hears each spoken question (the meeting transcript's "Me" lines). */
   onSpoken?: (text: string, startedAt: number) => void;
   /** The real microphone detector unless given (tests). */
   createDetector?: (options: VoiceDetectorOptions) => VoiceDetector;
+}
+
+interface Voice {
+  detector: VoiceDetector;
+  utterances: UtteranceQueue;
 }
 
 const LOADING: DetectorState = {
@@ -45,7 +51,8 @@ export function speechFace(transcribing: boolean, detector: DetectorState): Spee
 
 /**
  * The listening button: the detector lives as long as the button, and each
- * utterance it cuts becomes a question.
+ * utterance it cuts becomes a question, in the order spoken. Whatever is
+ * still being transcribed when the button goes is dropped.
  */
 export function Speech({
   submit,
@@ -54,54 +61,75 @@ export function Speech({
   onSpoken,
   createDetector = createVoiceDetector,
 }: SpeechProps) {
-  const [detector, setDetector] = useState<VoiceDetector | null>(null);
+  const [voice, setVoice] = useState<Voice | null>(null);
   const [transcribing, setTranscribing] = useState(false);
-  // The utterance handler outlives renders; it reads the latest callbacks.
-  const chat = useRef({ submit, setState, onSpoken });
+  // The utterance queue outlives renders; it reads the latest callbacks.
+  const chat = useRef({ submit, setState, setEnableVAD, onSpoken });
   useEffect(() => {
-    chat.current = { submit, setState, onSpoken };
-  }, [submit, setState, onSpoken]);
+    chat.current = { submit, setState, setEnableVAD, onSpoken };
+  }, [submit, setState, setEnableVAD, onSpoken]);
 
   useEffect(() => {
-    let created: VoiceDetector | null = null;
+    let created: Voice | null = null;
     let gone = false;
     void loadPageSettings().then((page) => {
       if (gone) return;
-      created = createDetector({
-        assetPath: voiceAssetPath(page.voiceAssetBase),
-        onUtterance: (samples) =>
-          void handleUtterance(samples, {
-            getSettings,
-            transcribe: (audio, key) =>
-              transcribeAudio(audio, key, { apiBase: page.transcriptionApiBase }),
-            submit: (text) => chat.current.submit(text),
-            showError: (error) => chat.current.setState({ error }),
-            setTranscribing,
-            onSpoken: (text, startedAt) => chat.current.onSpoken?.(text, startedAt),
-          }),
+      const utterances = createUtteranceQueue({
+        getSettings,
+        transcribe: (audio, key, signal) =>
+          transcribeAudio(audio, key, { apiBase: page.transcriptionApiBase, signal }),
+        submit: (text) => chat.current.submit(text),
+        showError: (error) => chat.current.setState({ error }),
+        setTranscribing,
+        onSpoken: (text, startedAt) => chat.current.onSpoken?.(text, startedAt),
       });
-      setDetector(created);
+      const detector = createDetector({
+        assetPath: voiceAssetPath(page.voiceAssetBase),
+        onUtterance: (samples) => utterances.add(samples),
+      });
+      created = { detector, utterances };
+      setVoice(created);
     });
     return () => {
       gone = true;
-      void created?.destroy();
+      created?.utterances.cancel();
+      void created?.detector.destroy();
     };
   }, [createDetector]);
 
   const state = useSyncExternalStore(
-    detector?.subscribe ?? noDetector,
-    detector ? detector.getState : () => LOADING,
+    voice?.detector.subscribe ?? noDetector,
+    voice ? voice.detector.getState : () => LOADING,
   );
   const face = speechFace(transcribing, state);
 
+  // A detector that cannot listen would leave voice input on but deaf:
+  // switch it off and say why; switching it on again tries again.
+  const { errored, refused, listening } = state;
+  useEffect(() => {
+    if (errored === null) return;
+    chat.current.setState({ error: startFailureMessage({ errored, refused }) });
+    chat.current.setEnableVAD(false);
+  }, [errored, refused]);
+
+  // Listening again answers why it could not before.
+  useEffect(() => {
+    if (!listening) return;
+    chat.current.setState((current) =>
+      isStartFailureMessage(current.error) ? { error: null } : {},
+    );
+  }, [listening]);
+
   const toggle = async () => {
-    if (!detector) return;
+    if (!voice) return;
     if (state.listening) {
-      await detector.pause();
+      // Before the pause: a transcription that ends meanwhile is not asked.
+      voice.utterances.cancel();
+      await voice.detector.pause();
       setEnableVAD(false);
     } else {
       setEnableVAD(true);
-      await detector.start();
+      await voice.detector.start();
     }
   };
 

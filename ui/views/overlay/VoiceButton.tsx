@@ -2,7 +2,7 @@ import * as Popover from '@radix-ui/react-popover';
 import { KeyRound, Mic } from 'lucide-react';
 import { memo } from 'react';
 
-import type { CompletionState } from '../../core/chat/types';
+import type { StateChange } from '../../core/chat';
 import { IconButton } from '../ui/IconButton';
 import { Panel } from '../ui/Panel';
 import { Speech } from './Speech';
@@ -16,7 +16,7 @@ interface VoiceButtonProps {
   keyAvailable: boolean;
   /** The chat engine's, for the listening button. */
   submit: (text: string) => unknown;
-  setState: (change: Partial<CompletionState>) => void;
+  setState: (change: StateChange) => void;
   /** Hears each spoken question (the meeting transcript's "Me" lines). */
   onSpoken?: (text: string, startedAt: number) => void;
 }
