@@ -20,7 +20,8 @@ import {
 // Listening to the meeting: speech played into the default output (a null
 // sink of a private PulseAudio server) is recorded from its monitor with no
 // mock device, transcribed by a fake service, shown as the other side's line
-// and sent with the next question.
+// and sent with the next question; once listening stops, only while the user
+// keeps it attached.
 
 const HEARD = 'When is the project deadline?';
 
@@ -64,7 +65,7 @@ describe('the meeting transcript from what the computer plays', () => {
   });
 
   test('the line shows as "Them" and goes with the next question; stopping releases the monitor', async () => {
-    const { one, click, find, page, panel, textOf } = tools;
+    const { one, click, find, findAll, page, panel, textOf } = tools;
     await click(await one('[aria-label="Listen to the meeting"]'));
     const indicator = await one('[aria-label="Meeting transcript"]', 'the live indicator');
     assert.equal((await textOf(indicator)).trim(), 'Live');
@@ -141,5 +142,22 @@ describe('the meeting transcript from what the computer plays', () => {
     await audio.play(speech);
     await sleep(1500);
     assert.equal(transcriber.requests.length, before);
+
+    // Still attached after the stop, as its chip says; removed, the next
+    // question goes without it.
+    const chip = await one('[aria-label="Meeting transcript attached"]', 'the transcript chip');
+    await waitUntil(
+      async () => (await findAll('.generating')).length === 0 && (await box.isEnabled()),
+      { what: 'the answer to end', timeout: 20000 },
+    );
+    await click(
+      await chip.findElement({ css: '[aria-label="Remove the meeting transcript from questions"]' }),
+    );
+    await box.sendKeys('And the weather?', Key.ENTER);
+    await waitFor(() => provider.requests.length === 2, {
+      what: 'the second question at the provider',
+      timeout: 20000,
+    });
+    assert.doesNotMatch(provider.requests[1].messages.at(-1).content, /meeting_transcript/);
   });
 });

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { getConversation, loadChatHistory, saveChatHistory } from '../conversations/history';
 import { sampleConversation } from '../conversations/testing';
 import type { Mock } from 'vitest';
@@ -233,55 +234,6 @@ describe('follow-ups and images', () => {
     expect(engine.getState().error).toBe(
       'huge.jpg is too large to attach: images can be up to 20 MB.',
     );
-  });
-});
-
-describe('the meeting transcript', () => {
-  it('sends its latest part within the budget, and the stored question keeps the lines it used', async () => {
-    const lines = [
-      { at: clock - 20 * 60_000, speaker: 'Them' as const, text: 'Too long ago.' },
-      { at: clock - 60_000, speaker: 'Them' as const, text: 'What is the deadline?' },
-      { at: clock - 30_000, speaker: 'Me' as const, text: 'Friday.' },
-    ];
-    engine = createCompletionEngine({
-      serverUrl: 'http://127.0.0.1:9999',
-      fetch: sidecar.fetch as typeof fetch,
-      now: () => clock++,
-      meetingTranscript: () => lines,
-    });
-    const { done } = await ask('What did they ask?');
-    const { transcript } = sidecar.requests[0].body as { transcript: { time: string }[] };
-    expect(transcript).toEqual([
-      {
-        time: expect.stringMatching(/^\d\d:\d\d:\d\d$/),
-        speaker: 'Them',
-        text: 'What is the deadline?',
-      },
-      { time: expect.stringMatching(/^\d\d:\d\d:\d\d$/), speaker: 'Me', text: 'Friday.' },
-    ]);
-    // Heard while the answer streams: it belongs to the next question.
-    lines.push({ at: clock, speaker: 'Them', text: 'Anything else?' });
-    sidecar.send([{ type: 'token', content: 'The deadline.' }]);
-    sidecar.end();
-    await done;
-    const [question, answer] = engine.getState().conversationHistory;
-    expect(question.transcript).toEqual(lines.slice(1, 3));
-    expect(answer).not.toHaveProperty('transcript');
-
-    localStorage.setItem('settings', JSON.stringify({ meetingTranscriptChars: 20 }));
-    const { done: next } = await ask('And now?');
-    expect(sidecar.requests[1].body.transcript).toMatchObject([{ text: 'Anything else?' }]);
-    sidecar.end();
-    await next;
-  });
-
-  it('leaves the field out when nothing was heard', async () => {
-    const { done } = await ask('q');
-    expect(sidecar.requests[0].body).not.toHaveProperty('transcript');
-    sidecar.send([{ type: 'token', content: 'a' }]);
-    sidecar.end();
-    await done;
-    expect(engine.getState().conversationHistory[0]).not.toHaveProperty('transcript');
   });
 });
 

@@ -1,17 +1,17 @@
 import { linkEnabledFilesToConversation } from '../commands';
 import { AGENT_SERVER_URL } from '../config';
-import { saveConversation } from '../conversations/history';
 import type { Conversation } from '../conversations/types';
 import { formatFileSize } from '../files/files';
 import { loadSidecarToken, refusalText, withSidecarToken } from '../sidecar';
 import { sidecarReady } from '../sidecarStatus';
-import { latestWithinBudget, transcriptBudget } from '../meeting/budget';
-import type { TranscriptLine } from '../meeting/transcript';
+import { transcriptBudget } from '../meeting/budget';
+import { transcriptForQuestion, type AttachedTranscript } from '../meeting/question';
 import { getSettings } from '../settings/store';
 import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
 import { fileToBase64 } from './fileToBase64';
 import { failureMessage, noAnswerMessage, badReplyMessage, requestSidecar } from './sidecarRequest';
+import { saveTurn } from './saveTurn';
 import { readSseEvents } from './sseReader';
 import { applyStreamEvent, dropPendingConfirmations, tokenText } from './streamEvents';
 import {
@@ -21,7 +21,7 @@ import {
   withQuestion,
   type QuestionChange,
 } from './toolAnswer';
-import { buildTurn, earlierMessages, type TurnContext } from './turn';
+import { earlierMessages, type TurnContext } from './turn';
 import { initialCompletionState, type CompletionState, type ToolAnswer } from './types';
 
 // The chat engine without React: one state record, replaced on every change,
@@ -32,8 +32,13 @@ export interface CompletionEngineOptions {
   serverUrl?: string;
   fetch?: typeof fetch;
   now?: () => number;
-  /** The meeting's transcript so far; its latest part goes with each question. */
-  meetingTranscript?: () => readonly TranscriptLine[];
+  /**
+   * The meeting's transcript while it is attached to questions, else null;
+   * its latest part goes with each question.
+   */
+  meetingTranscript?: () => AttachedTranscript | null;
+  /** Called when the question box moves to another conversation, new or reopened. */
+  onConversationChange?: () => void;
 }
 
 export type StateChange =
@@ -111,6 +116,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
 
   function startNewConversation(): void {
     conversationEpoch++;
+    options.onConversationChange?.();
     setState({
       currentConversationId: null,
       conversationHistory: [],
@@ -124,10 +130,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
   }
 
   function storeTurn(asked: TurnContext, question: string, answer: string, epoch: number) {
-    const conversation = buildTurn(asked, question, answer, now());
-    saveConversation(conversation).catch((error: unknown) =>
-      console.error('Failed to save conversation:', error),
-    );
+    const { conversation, problem } = saveTurn(asked, question, answer, now());
     // A panel that moved on to another conversation keeps what it shows,
     // unless it opened this same conversation again: then it shows the turn.
     if (epoch === conversationEpoch) {
@@ -140,6 +143,8 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     } else if (state.currentConversationId === conversation.id) {
       setState({ conversationHistory: conversation.messages });
     }
+    // Told even when the panel moved on: the user would not learn it otherwise.
+    if (problem) setState({ error: problem });
     linkEnabledFilesToConversation(conversation.id).catch((error: unknown) =>
       console.error('Failed to link files to conversation:', error),
     );
@@ -158,8 +163,8 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     const { signal } = request;
     const attachments = state.attachedFiles;
     // Taken as the question is asked: lines heard while it is answered belong to the next one.
-    const heard = latestWithinBudget(
-      options.meetingTranscript?.() ?? [],
+    const heard = transcriptForQuestion(
+      options.meetingTranscript?.() ?? null,
       transcriptBudget(getSettings()),
       now(),
     );
@@ -167,7 +172,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       conversationId: state.currentConversationId,
       history: state.conversationHistory,
       attachments: attachments.map(({ name, type, size }) => ({ name, type, size })),
-      transcript: heard,
+      ...(heard.used ? { meeting: heard.used } : {}),
     };
     const epoch = conversationEpoch;
     // Once aborted, or once the panel shows another conversation, this
@@ -188,7 +193,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
       const body = buildChatRequest(question, getSettings(), fileContext, {
         history: earlierMessages(asked),
         attachments,
-        transcript: heard,
+        transcript: heard.sent,
       });
       const init = {
         method: 'POST',
@@ -343,6 +348,7 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     },
     loadConversation(conversation) {
       conversationEpoch++;
+      options.onConversationChange?.();
       setState({
         currentConversationId: conversation.id,
         conversationHistory: conversation.messages,

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../hostTesting';
 import { loadFileContext } from './fileContext';
 

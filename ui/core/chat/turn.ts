@@ -1,7 +1,12 @@
 import { getConversation } from '../conversations/history';
 import { generateConversationTitle } from '../conversations/title';
-import type { ChatMessage, Conversation, MessageAttachment } from '../conversations/types';
-import type { TranscriptLine } from '../meeting/transcript';
+import type {
+  ChatMessage,
+  Conversation,
+  MeetingReference,
+  MessageAttachment,
+} from '../conversations/types';
+import type { UsedMeetingLines } from '../meeting/question';
 import { newConversationId } from './ids';
 
 /** The conversation a question was asked in. */
@@ -12,7 +17,7 @@ export interface TurnContext {
   /** Images sent with the question. */
   attachments?: MessageAttachment[];
   /** The meeting's lines sent with the question. */
-  transcript?: TranscriptLine[];
+  meeting?: UsedMeetingLines;
 }
 
 /**
@@ -30,12 +35,15 @@ export function earlierMessages(context: TurnContext): ChatMessage[] {
  * when the question was asked: those can miss a turn stored meanwhile (an
  * answer that finished after its conversation was opened again). Only a
  * conversation that is no longer stored is rebuilt from the shown messages.
+ * The question refers to its meeting lines through `meeting`, once they are
+ * stored.
  */
 export function buildTurn(
   context: TurnContext,
   question: string,
   answer: string,
   now: number,
+  meeting?: MeetingReference,
 ): Conversation {
   const id = context.conversationId ?? newConversationId(now);
   const stored = context.conversationId === null ? null : getConversation(id);
@@ -47,7 +55,7 @@ export function buildTurn(
     timestamp: now,
   };
   if (context.attachments?.length) asked.attachments = context.attachments;
-  if (context.transcript?.length) asked.transcript = context.transcript;
+  if (meeting) asked.meeting = meeting;
   const messages: ChatMessage[] = [
     ...earlier,
     asked,

@@ -1,8 +1,10 @@
+// @vitest-environment jsdom
 import type { Mock } from 'vitest';
 
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../hostTesting';
 import { saveChatHistory } from './history';
 import { conversationToJson, exportConversationToFile, exportFileName } from './export';
+import { storeMeetingLines } from './meetingStore';
 import { startRealTimeExport } from './realTimeExport';
 import { sampleConversation } from './testing';
 
@@ -60,6 +62,71 @@ describe('exportConversationToFile', () => {
     expect(Object.keys(question)).toEqual(['id', 'role', 'content', 'timestamp', 'attachments']);
     expect(question.attachments).toEqual([image]);
     expect(answer).not.toHaveProperty('attachments');
+  });
+
+  it("writes an older question's own meeting lines as they are stored", () => {
+    const conversation = sampleConversation('conv_1');
+    const image = { name: 'cat.png', type: 'image/png', size: 3 };
+    const transcript = [{ at: 900, speaker: 'Them' as const, text: 'What is the deadline?' }];
+    conversation.messages[0] = { ...conversation.messages[0], transcript, attachments: [image] };
+    expect(conversationToJson(conversation)).toBe(
+      JSON.stringify(
+        {
+          id: 'conv_1',
+          title: 'Title conv_1',
+          messages: [
+            { ...sampleConversation('conv_1').messages[0], attachments: [image], transcript },
+            sampleConversation('conv_1').messages[1],
+          ],
+          createdAt: 1000,
+          updatedAt: 1000,
+        },
+        null,
+        2,
+      ),
+    );
+  });
+
+  it('writes with each question the meeting lines it refers to, or none when they are gone', () => {
+    const said = (id: number, text: string) => ({
+      id,
+      at: 900 + id,
+      speaker: 'Them' as const,
+      text,
+    });
+    storeMeetingLines('meet_1', [
+      said(1, 'one'),
+      said(2, 'two'),
+      said(3, 'three'),
+      said(5, 'five'),
+    ]);
+    const conversation = sampleConversation('conv_1');
+    const [question, answer] = conversation.messages;
+    conversation.messages = [
+      {
+        ...question,
+        meeting: {
+          id: 'meet_1',
+          lines: [
+            [2, 3],
+            [5, 5],
+          ],
+        },
+      },
+      answer,
+      { ...question, meeting: { id: 'meet_gone', lines: [[1, 1]] } },
+      answer,
+    ];
+    const [first, , second] = JSON.parse(conversationToJson(conversation)).messages;
+    expect(first).toEqual({
+      ...question,
+      transcript: [
+        { at: 902, speaker: 'Them', text: 'two' },
+        { at: 903, speaker: 'Them', text: 'three' },
+        { at: 905, speaker: 'Them', text: 'five' },
+      ],
+    });
+    expect(second).toEqual(question);
   });
 
   it('logs a host failure and does not pass it on', async () => {

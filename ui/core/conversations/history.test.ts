@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { installFakeHost, removeFakeHost } from '../hostTesting';
 import {
   clearChatHistory,
@@ -7,8 +8,9 @@ import {
   saveChatHistory,
   saveConversation,
 } from './history';
+import { loadMeeting, meetingKey, storeMeetingLines } from './meetingStore';
 import { sampleConversation } from './testing';
-import type { ChatMessage } from './types';
+import type { ChatMessage, Conversation } from './types';
 
 const invoked: unknown[][] = [];
 
@@ -141,6 +143,30 @@ describe('the stored list', () => {
     expect(read([])).not.toHaveProperty('transcript');
   });
 
+  it('keeps the meeting reference of a question and drops one that names no line', () => {
+    const reference = {
+      id: 'meet_1',
+      lines: [
+        [1, 4],
+        [7, 7],
+      ],
+      clip: 40,
+    };
+    const read = (meeting: unknown) => {
+      const stored = sampleConversation('meet');
+      stored.messages[0] = { ...stored.messages[0], meeting } as ChatMessage;
+      localStorage.setItem('chat_history', JSON.stringify([stored]));
+      return loadChatHistory()[0].messages[0];
+    };
+    expect(read(reference)).toMatchObject({ meeting: reference });
+    expect(read({ ...reference, lines: [[1, 4], [5, 2], [0, 1], 'x'], clip: -1 })).toMatchObject({
+      meeting: { id: 'meet_1', lines: [[1, 4]] },
+    });
+    expect(read({ ...reference, clip: 'all' }).meeting).not.toHaveProperty('clip');
+    expect(read({ ...reference, lines: [] })).not.toHaveProperty('meeting');
+    expect(read({ lines: [[1, 1]] })).not.toHaveProperty('meeting');
+  });
+
   it('treats a stored value that is not a list as unreadable', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     localStorage.setItem('chat_history', '{"id":"a"}');
@@ -156,5 +182,59 @@ describe('the stored list', () => {
     expect(getConversation('a')).toBeNull();
     clearChatHistory();
     expect(localStorage.getItem('chat_history')).toBeNull();
+  });
+});
+
+describe('stored meetings', () => {
+  const line = (id: number, text: string) => ({
+    id,
+    at: 1000 + id,
+    speaker: 'Them' as const,
+    text,
+  });
+  /** A conversation whose one question used the first line of each meeting. */
+  function askedIn(id: string, ...meetings: string[]): Conversation {
+    const conversation = sampleConversation(id);
+    conversation.messages = meetings.flatMap((meeting, i) => {
+      const [question, answer] = sampleConversation(id, 1000 + i * 10).messages;
+      return [{ ...question, meeting: { id: meeting, lines: [[1, 1]] } }, answer];
+    });
+    return conversation as Conversation;
+  }
+  const meetings = () =>
+    Object.keys(localStorage)
+      .filter((key) => key.startsWith('meeting_transcript_'))
+      .sort();
+
+  it('hold each line once, in the order spoken, however many questions add them', () => {
+    storeMeetingLines('m', [line(2, 'two'), line(1, 'one')]);
+    storeMeetingLines('m', [line(2, 'two'), line(3, 'three')]);
+    expect(loadMeeting('m')?.lines.map((l) => l.text)).toEqual(['one', 'two', 'three']);
+    expect(loadMeeting('none')).toBeNull();
+  });
+
+  it('go with the last conversation that refers to them, and all go when the history is cleared', () => {
+    for (const id of ['m1', 'm2', 'm3']) storeMeetingLines(id, [line(1, id)]);
+    saveChatHistory([askedIn('a', 'm1', 'm2'), askedIn('b', 'm2'), askedIn('c', 'm3')]);
+    expect(meetings()).toEqual(['m1', 'm2', 'm3'].map(meetingKey));
+
+    deleteConversation('a');
+    expect(meetings()).toEqual([meetingKey('m2'), meetingKey('m3')]);
+    deleteConversation('b');
+    expect(meetings()).toEqual([meetingKey('m3')]);
+
+    storeMeetingLines('m4', [line(1, 'm4')]);
+    clearChatHistory();
+    expect(meetings()).toEqual([]);
+  });
+
+  it('stay while a kept copy of an unreadable history names them', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    storeMeetingLines('m_kept', [line(1, 'kept')]);
+    localStorage.setItem('chat_history', JSON.stringify(askedIn('a', 'm_kept')).slice(0, -1));
+    await saveConversation(sampleConversation('new'));
+    expect(ids()).toEqual(['new']);
+    expect(loadMeeting('m_kept')?.lines).toHaveLength(1);
   });
 });

@@ -21,6 +21,15 @@ const attachment = fc.record(
   { name: fc.oneof(fc.string(), value), type: fc.string(), size: fc.oneof(fc.nat(), number) },
   { requiredKeys: ['name', 'type'] },
 );
+const lineId = fc.oneof(fc.integer({ min: -1, max: 9 }), number);
+const meeting = fc.record(
+  {
+    id: fc.oneof(fc.string(), value),
+    lines: fc.oneof(fc.array(fc.oneof(fc.tuple(lineId, lineId), value), { maxLength: 3 }), value),
+    clip: fc.oneof(fc.nat(), number, value),
+  },
+  { requiredKeys: ['id', 'lines'] },
+);
 const message = fc.record(
   {
     id: fc.oneof(fc.string(), value),
@@ -28,6 +37,7 @@ const message = fc.record(
     content: fc.string(),
     timestamp: number,
     attachments: fc.oneof(fc.array(fc.oneof(attachment, value), { maxLength: 3 }), value),
+    meeting: fc.oneof(meeting, value),
   },
   { requiredKeys: ['id', 'role', 'content', 'timestamp'] },
 );

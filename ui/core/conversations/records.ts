@@ -1,12 +1,19 @@
 import { isPlainObject } from '../storage';
-import type { ChatMessage, Conversation, MessageAttachment, MessageTranscriptLine } from './types';
+import type {
+  ChatMessage,
+  Conversation,
+  MeetingReference,
+  MessageAttachment,
+  MessageTranscriptLine,
+} from './types';
 
 // Stored conversations are shared with other windows and may have been
 // written by older versions or by hand. Readers take what can be used: a
 // record without an id, or a message without its fields, is skipped; a
 // conversation missing other fields gets empty ones. A message's attachment
 // and transcript lists are optional: entries that do not fit are dropped,
-// and an unusable list goes altogether.
+// and an unusable list goes altogether; so does a meeting reference that
+// names no line.
 
 const text = (value: unknown, fallback: string) => (typeof value === 'string' ? value : fallback);
 const time = (value: unknown, fallback: number) =>
@@ -55,8 +62,37 @@ function readList(
   return kept.length > 0 ? { ...rest, [key]: kept } : rest;
 }
 
+const isPositiveInteger = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isSafeInteger(value) && value > 0;
+
+const isRun = (value: unknown): value is [number, number] =>
+  Array.isArray(value) &&
+  value.length === 2 &&
+  isPositiveInteger(value[0]) &&
+  isPositiveInteger(value[1]) &&
+  value[0] <= value[1];
+
+function readMeetingReference(message: ChatMessage): ChatMessage {
+  if (!('meeting' in message)) return message;
+  const value: unknown = message.meeting;
+  const rest: ChatMessage = { ...message };
+  delete rest.meeting;
+  if (!isPlainObject(value) || typeof value.id !== 'string' || !Array.isArray(value.lines)) {
+    return rest;
+  }
+  const lines = value.lines.filter(isRun);
+  if (lines.length === 0) return rest;
+  const clipFits = !('clip' in value) || isPositiveInteger(value.clip);
+  if (clipFits && lines.length === value.lines.length) return message;
+  const meeting = { ...value, lines } as MeetingReference;
+  if (!clipFits) delete meeting.clip;
+  return { ...rest, meeting };
+}
+
 const readMessage = (message: ChatMessage): ChatMessage =>
-  readList(readList(message, 'attachments', isAttachment), 'transcript', isTranscriptLine);
+  readMeetingReference(
+    readList(readList(message, 'attachments', isAttachment), 'transcript', isTranscriptLine),
+  );
 
 /** The usable part of a stored conversation, or null when it has no id. */
 export function readConversation(value: unknown): Conversation | null {

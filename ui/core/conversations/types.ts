@@ -16,8 +16,26 @@ export interface ChatMessage {
   timestamp: number;
   /** Images sent with a question; absent when there were none (and in older records). */
   attachments?: MessageAttachment[];
-  /** The meeting's lines the question was asked with; absent when there were none. */
+  /**
+   * The meeting's lines the question was asked with, in records written
+   * before questions referred to their meeting (`meeting`).
+   */
   transcript?: MessageTranscriptLine[];
+  /** The meeting lines the question was asked with; absent when there were none. */
+  meeting?: MeetingReference;
+}
+
+/**
+ * Which lines of a stored meeting a question was asked with. The meeting's
+ * lines are stored once, in a record of their own (see `meetingStore`).
+ */
+export interface MeetingReference {
+  /** The meeting's id ("meet_" + ms + "_" + random). */
+  id: string;
+  /** The ids of the lines used, as runs [first, last], both included, ascending. */
+  lines: [number, number][];
+  /** The only line used was sent cut to its last this many characters. */
+  clip?: number;
 }
 
 /** One line of the meeting's transcript as a stored question keeps it. */

@@ -37,13 +37,13 @@ export function transcriptBudget(settings: TranscriptBudgetSettings | null): Tra
  * budget is it cut, keeping its end (the latest words are the likeliest
  * subject of the question).
  */
-export function latestWithinBudget(
-  lines: readonly TranscriptLine[],
+export function latestWithinBudget<Line extends TranscriptLine>(
+  lines: readonly Line[],
   budget: TranscriptBudget,
   now: number,
-): TranscriptLine[] {
+): Line[] {
   const since = now - budget.minutes * 60_000;
-  const kept: TranscriptLine[] = [];
+  const kept: Line[] = [];
   let used = 0;
   for (let i = lines.length - 1; i >= 0; i--) {
     const line = lines[i]!;
@@ -59,7 +59,7 @@ export function latestWithinBudget(
 }
 
 /** '…' and the end of `text`, in at most `count` UTF-16 units, never half a surrogate pair. */
-function lastCharacters(text: string, count: number): string {
+export function lastCharacters(text: string, count: number): string {
   let from = text.length - count + 1;
   const code = text.charCodeAt(from);
   if (code >= 0xdc00 && code <= 0xdfff) from++;

@@ -1,7 +1,10 @@
 export {
   createMeetingTranscript,
+  newMeetingId,
+  type MeetingLine,
   type MeetingTranscript,
   type TranscriptLine,
+  type TranscriptSnapshot,
   type TranscriptSpeaker,
 } from './transcript';
 export {
@@ -16,3 +19,14 @@ export {
   transcriptText,
   type RequestTranscriptLine,
 } from './request';
+export {
+  transcriptForQuestion,
+  type AttachedTranscript,
+  type QuestionTranscript,
+  type UsedMeetingLines,
+} from './question';
+export {
+  createTranscriptAttachment,
+  type AttachmentState,
+  type TranscriptAttachment,
+} from './attachment';

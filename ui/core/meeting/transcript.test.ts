@@ -1,4 +1,5 @@
 import { latestWithinBudget, transcriptBudget } from './budget';
+import { handleMeetingUtterance } from './meetingUtterance';
 import { createMeetingTranscript, type TranscriptLine } from './transcript';
 
 const line = (at: number, text: string, speaker: TranscriptLine['speaker'] = 'Them') => ({
@@ -16,23 +17,78 @@ describe('the meeting transcript', () => {
     transcript.add(line(1000, 'first'));
     transcript.add(line(3000, 'also third', 'Me'));
     transcript.add(line(2000, 'second', 'Me'));
-    expect(transcript.getLines().map((l) => [l.speaker, l.text])).toEqual([
-      ['Them', 'first'],
-      ['Me', 'second'],
-      ['Them', 'third'],
-      ['Me', 'also third'],
+    // Numbered in the order they came back, which questions refer to.
+    expect(transcript.getLines().map((l) => [l.id, l.speaker, l.text])).toEqual([
+      [2, 'Them', 'first'],
+      [4, 'Me', 'second'],
+      [1, 'Them', 'third'],
+      [3, 'Me', 'also third'],
     ]);
     expect(seen).toHaveBeenCalledTimes(4);
   });
 
-  it('ignores blank text, trims the rest, and clears', () => {
+  it('ignores blank text and trims the rest', () => {
     const transcript = createMeetingTranscript();
     transcript.add(line(1, '   \n'));
     expect(transcript.getLines()).toEqual([]);
+    expect(transcript.snapshot()).toBeNull();
     transcript.add(line(2, '  What is the deadline? \n'));
-    expect(transcript.getLines()).toEqual([line(2, 'What is the deadline?')]);
+    expect(transcript.getLines()).toEqual([{ ...line(2, 'What is the deadline?'), id: 1 }]);
+  });
+
+  it('makes what is heard after a clear a meeting of its own, numbered afresh', () => {
+    let clock = 1000;
+    const ids = ['meet_a', 'meet_b'];
+    const transcript = createMeetingTranscript({
+      now: () => clock,
+      newMeetingId: () => ids.shift()!,
+    });
+    transcript.add(line(900, 'before'));
+    transcript.add(line(950, 'still before'));
+    expect(transcript.snapshot()).toMatchObject({ meetingId: 'meet_a' });
+    clock = 2000;
     transcript.clear();
     expect(transcript.getLines()).toEqual([]);
+    transcript.add(line(2500, 'after'));
+    expect(transcript.snapshot()).toEqual({
+      meetingId: 'meet_b',
+      lines: [{ ...line(2500, 'after'), id: 1 }],
+    });
+  });
+
+  it('drops the line of an utterance begun before a clear whose text comes back after it', async () => {
+    let clock = 10_000;
+    const transcript = createMeetingTranscript({ now: () => clock });
+    const pending: ((text: string) => void)[] = [];
+    const hear = (samples: number) =>
+      handleMeetingUtterance(new Float32Array(samples), {
+        getSettings: () => ({ selectedProvider: 'openai', apiKey: 'sk', isApiKeySubmitted: true }),
+        transcribe: () => new Promise<string>((resolve) => pending.push(resolve)),
+        add: (heard) => transcript.add(heard),
+        reportProblem: () => {},
+        now: () => clock,
+      });
+    // One second of speech ending at 10 s, still being transcribed at the clear.
+    const before = hear(16_000);
+    clock = 11_000;
+    transcript.clear();
+    // Begun after the clear: kept.
+    clock = 12_000;
+    const after = hear(8_000);
+    pending[1]!('After the clear.');
+    pending[0]!('Before the clear.');
+    await Promise.all([before, after]);
+    expect(transcript.getLines().map((l) => l.text)).toEqual(['After the clear.']);
+  });
+
+  it('drops such a line also when the transcript held nothing at the clear', () => {
+    let clock = 5000;
+    const transcript = createMeetingTranscript({ now: () => clock });
+    transcript.clear();
+    clock = 6000;
+    transcript.add(line(4999, 'begun before'));
+    transcript.add(line(5000, 'begun at the clear'));
+    expect(transcript.getLines().map((l) => l.text)).toEqual(['begun at the clear']);
   });
 });
 

@@ -1,5 +1,5 @@
 import * as Popover from '@radix-ui/react-popover';
-import { ChevronUp, Eraser, ScrollText } from 'lucide-react';
+import { Check, ChevronUp, Eraser, Paperclip, ScrollText } from 'lucide-react';
 import { memo, useLayoutEffect, useRef, type RefObject } from 'react';
 
 import { clockTime, transcriptText } from '../../core/meeting/request';
@@ -19,6 +19,9 @@ interface TranscriptPanelProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onClear: () => void;
+  /** The transcript goes with questions. */
+  attached: boolean;
+  onAttachedChange: (attached: boolean) => void;
 }
 
 /** Within this many pixels of the end the list counts as read to the bottom. */
@@ -51,6 +54,7 @@ function useStickToBottom(count: number) {
  */
 export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPanelProps) {
   const { anchor, lines, listening, problem, open, onOpenChange, onClear } = props;
+  const { attached, onAttachedChange } = props;
   const viewport = useStickToBottom(open ? lines.length : -1);
   if (!listening && lines.length === 0) return null;
   return (
@@ -78,6 +82,20 @@ export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPa
           }
           actions={
             <>
+              <button
+                type="button"
+                className="pill-button transcript-attach spot"
+                aria-pressed={attached}
+                title={
+                  attached
+                    ? 'The transcript goes with your questions. Press to stop sending it'
+                    : 'Send the latest part of the transcript with your questions'
+                }
+                onClick={() => onAttachedChange(!attached)}
+              >
+                {attached ? <Check size={14} aria-hidden /> : <Paperclip size={14} aria-hidden />}
+                Attach to questions
+              </button>
               <CopyButton
                 text={transcriptText(lines)}
                 label="Copy transcript"

@@ -58,6 +58,8 @@ function setup(inputs: AudioInput[] = [MIC, MONITOR]) {
           open={meeting.panelOpen}
           onOpenChange={meeting.setPanelOpen}
           onClear={meeting.transcript.clear}
+          attached={meeting.attached}
+          onAttachedChange={meeting.setAttached}
         />
       </div>
     );

@@ -1,25 +1,33 @@
-import { useCallback, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 
+import { createTranscriptAttachment } from '../../core/meeting/attachment';
+import type { AttachedTranscript } from '../../core/meeting/question';
 import { createMeetingTranscript } from '../../core/meeting/transcript';
 import { useMeetingListener, type MeetingListenerOptions } from './useMeetingListener';
 
 /**
- * The overlay's meeting: its transcript, the listener that fills it, and the
- * open flags of the hint at the toggle and of the transcript panel.
+ * The overlay's meeting: its transcript, the listener that fills it, whether
+ * the transcript goes with questions, and the open flags of the hint at the
+ * toggle and of the transcript panel.
  */
 export function useMeeting(options?: MeetingListenerOptions) {
   const [transcript] = useState(createMeetingTranscript);
+  const [attachment] = useState(createTranscriptAttachment);
   const lines = useSyncExternalStore(transcript.subscribe, transcript.getLines);
+  const { attached } = useSyncExternalStore(attachment.subscribe, attachment.getState);
   const { listening, problem, toggle } = useMeetingListener(transcript, options);
   const [hintOpen, setHintOpen] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
+
+  useEffect(() => attachment.setListening(listening), [attachment, listening]);
 
   // The toggle opens its hint (as the voice button does); a problem that
   // stops listening or prevents it is explained there, while one that leaves
   // listening on shows in the transcript panel instead.
   const hintShown = hintOpen && problem !== null && !listening;
   // Cleared while not listening, the panel and its indicator go away.
-  const panelShown = panelOpen && (listening || lines.length > 0);
+  const heard = listening || lines.length > 0;
+  const panelShown = panelOpen && heard;
 
   const addMine = useCallback(
     (text: string, at: number) => transcript.add({ at, speaker: 'Me', text }),
@@ -29,6 +37,17 @@ export function useMeeting(options?: MeetingListenerOptions) {
     setHintOpen(false);
     setPanelOpen(false);
   }, []);
+  const setAttached = useCallback(
+    (goes: boolean) => (goes ? attachment.attach() : attachment.detach()),
+    [attachment],
+  );
+  // Read as each question is asked, so it needs no render to be current.
+  const attachedTranscript = useCallback((): AttachedTranscript | null => {
+    const { attached: goes, stoppedAt } = attachment.getState();
+    const meeting = goes ? transcript.snapshot() : null;
+    if (!meeting) return null;
+    return stoppedAt === null ? meeting : { ...meeting, heardUntil: stoppedAt };
+  }, [attachment, transcript]);
 
   return {
     transcript,
@@ -37,6 +56,14 @@ export function useMeeting(options?: MeetingListenerOptions) {
     problem,
     toggle,
     addMine,
+    /** The transcript goes with questions. */
+    attached,
+    /** The chip that says so shows while there is a meeting. */
+    chipShown: attached && heard,
+    setAttached,
+    detach: attachment.detach,
+    attachedTranscript,
+    conversationChanged: attachment.conversationChanged,
     hintOpen: hintShown,
     setHintOpen,
     panelOpen: panelShown,

@@ -10,6 +10,8 @@ interface QuestionBoxProps {
   onChange: (value: string) => void;
   onSubmit: () => void;
   isLoading: boolean;
+  /** Shown at the box's left end: what goes with the question besides its text. */
+  leading?: ReactNode;
   /** Shown at the box's right end. */
   trailing?: ReactNode;
 }
@@ -24,7 +26,8 @@ function placeholderFor(sidecar: SidecarStatus): string {
 }
 
 /** The question box: Enter asks, Shift+Enter does not; disabled while an answer comes in. */
-export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: QuestionBoxProps) {
+export function QuestionBox(props: QuestionBoxProps) {
+  const { value, onChange, onSubmit, isLoading, leading, trailing } = props;
   const box = useRef<HTMLTextAreaElement>(null);
   useOverlaySummon(box);
   const sidecar = useSidecarStatus();
@@ -47,6 +50,7 @@ export function QuestionBox({ value, onChange, onSubmit, isLoading, trailing }: 
 
   return (
     <div className="question-box" data-loading={isLoading || undefined}>
+      {leading}
       <textarea
         ref={box}
         className="question-box__input"

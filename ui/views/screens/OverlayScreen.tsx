@@ -15,8 +15,10 @@ import { CurrentConversation } from '../overlay/CurrentConversation';
 import { FullChatHistory } from '../history/FullChatHistory';
 import { Integrations } from '../integrations/Integrations';
 import { MeetingButton } from '../meeting/MeetingButton';
+import { TranscriptChip } from '../meeting/TranscriptChip';
 import { TranscriptPanel } from '../meeting/TranscriptPanel';
 import { useMeeting } from '../meeting/useMeeting';
+import type { MeetingListenerOptions } from '../meeting/useMeetingListener';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
 import { useOverlayHeight } from '../overlay/useOverlayHeight';
@@ -32,10 +34,18 @@ function useStartupTasks() {
   }, []);
 }
 
+interface OverlayScreenProps {
+  /** How the meeting is heard: the system's audio unless given (tests). */
+  meetingListener?: MeetingListenerOptions;
+}
+
 /** The overlay: one bar across the top, and the panels that drop below it. */
-export function OverlayScreen() {
-  const meeting = useMeeting();
-  const chat = useCompletion({ meetingTranscript: meeting.transcript.getLines });
+export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
+  const meeting = useMeeting(meetingListener);
+  const chat = useCompletion({
+    meetingTranscript: meeting.attachedTranscript,
+    onConversationChange: meeting.conversationChanged,
+  });
   const bar = useRef<HTMLDivElement>(null);
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -116,12 +126,15 @@ export function OverlayScreen() {
           open={meeting.panelOpen}
           onOpenChange={meeting.setPanelOpen}
           onClear={meeting.transcript.clear}
+          attached={meeting.attached}
+          onAttachedChange={meeting.setAttached}
         />
         <QuestionBox
           value={chat.input}
           onChange={chat.setInput}
           onSubmit={ask}
           isLoading={chat.isLoading}
+          leading={meeting.chipShown && <TranscriptChip onRemove={meeting.detach} />}
           trailing={
             <CurrentConversation
               anchor={bar}

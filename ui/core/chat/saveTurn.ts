@@ -1,0 +1,62 @@
+import { exportConversationToFile } from '../conversations/export';
+import { storeConversation } from '../conversations/history';
+import { idRuns } from '../conversations/meetingLines';
+import { storeMeetingLines } from '../conversations/meetingStore';
+import type { SaveOutcome } from '../conversations/saveOutcome';
+import type { Conversation, MeetingReference } from '../conversations/types';
+import type { UsedMeetingLines } from '../meeting/question';
+import { buildTurn, type TurnContext } from './turn';
+
+// Storing an answer: the meeting lines its question used go into their
+// meeting's record, the question refers to them, and the conversation is
+// stored and exported. A save that fails is told to the user with the answer.
+
+export interface SavedTurn {
+  conversation: Conversation;
+  /** What was not kept, for the answer panel; null when everything was stored. */
+  problem: string | null;
+}
+
+const ROOM = "Quenvar's storage is full. Delete conversations you no longer need to make room.";
+
+function reason(outcome: Extract<SaveOutcome, { saved: false }>): string {
+  if (outcome.full) return ROOM;
+  const { error } = outcome;
+  const detail = error instanceof Error && error.message ? error.message : String(error);
+  return `it could not be written (${detail}).`;
+}
+
+const answerNotSaved = (outcome: Extract<SaveOutcome, { saved: false }>) =>
+  `This answer was not saved to your history: ${reason(outcome)}`;
+
+const meetingLinesNotSaved = (outcome: Extract<SaveOutcome, { saved: false }>) =>
+  `This answer was saved without the meeting transcript it used: ${reason(outcome)}`;
+
+const referTo = (used: UsedMeetingLines): MeetingReference => ({
+  id: used.meetingId,
+  lines: idRuns(used.lines.map((line) => line.id)),
+  ...(used.clip !== undefined ? { clip: used.clip } : {}),
+});
+
+export function saveTurn(
+  asked: TurnContext,
+  question: string,
+  answer: string,
+  now: number,
+): SavedTurn {
+  let problem: string | null = null;
+  let meeting: MeetingReference | undefined;
+  if (asked.meeting) {
+    const stored = storeMeetingLines(asked.meeting.meetingId, asked.meeting.lines);
+    if (stored.saved) meeting = referTo(asked.meeting);
+    else problem = meetingLinesNotSaved(stored);
+  }
+  const conversation = buildTurn(asked, question, answer, now, meeting);
+  const stored = storeConversation(conversation);
+  // A meeting record that no stored conversation came to refer to goes at
+  // the next save of the history that takes.
+  if (!stored.saved) problem = answerNotSaved(stored);
+  // The file is written even when storage is full: the answer is kept there.
+  void exportConversationToFile(conversation);
+  return { conversation, problem };
+}
