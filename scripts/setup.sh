@@ -8,10 +8,10 @@ NODE_MIN="20.19.0"
 
 APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
-  libgtest-dev libgmock-dev libkeybinder-3.0-dev dpkg-dev ca-certificates)
+  libgtest-dev libgmock-dev libkeybinder-3.0-dev libsecret-1-dev dpkg-dev ca-certificates)
 APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr picom hsetroot x11-utils xdotool wmctrl imagemagick
-  clang-tidy-16 ccache clang-16 libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
-  espeak-ng sox appstream desktop-file-utils)
+  clang-tidy-16 ccache libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
+  espeak-ng sox appstream desktop-file-utils dbus gnome-keyring libsecret-tools)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 
@@ -74,7 +74,9 @@ build_ui() {
   if newer_than "$ROOT/ui/dist/index.html" "$ROOT/ui/core" "$ROOT/ui/views" "$ROOT/ui/public" \
     "$ROOT/ui/index.html" "$ROOT/ui/vite.config.ts" "$ROOT/ui/package-lock.json"; then
     log "Building the UI bundle"
-    (cd "$ROOT/ui" && npm run build --silent)
+    # The types are checked once, by the tests' lint step (`npm run build`
+    # checks them too, for a build by hand).
+    (cd "$ROOT/ui" && npx vite build --logLevel warn)
   fi
 }
 

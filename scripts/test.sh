@@ -45,25 +45,31 @@ collect() {
   done
 }
 
+# The sanitizer build also replays every fuzz target's committed seeds
+# (FuzzSeeds.<target>), so an input that crashed once keeps being tried.
 asan_build() {
   # shellcheck disable=SC2046  # the launcher options are separate words
   cmake -S "$ROOT/host" -B "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
-    -DQUENVAR_SANITIZE=ON -DQUENVAR_BUILD_APP=OFF $(compiler_launcher) >/dev/null &&
+    -DQUENVAR_SANITIZE=ON -DQUENVAR_FUZZ_REPLAY=ON -DQUENVAR_BUILD_APP=OFF \
+    $(compiler_launcher) >/dev/null &&
     cmake --build "$ROOT/build-asan" -j"$(nproc)" &&
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$ROOT/build-asan" -j"$(nproc)" --output-on-failure
 }
 
 # clang-tidy over the host's own sources (not tests, third-party or generated
-# files), with the checks and their reasons in .clang-tidy. It reads the
-# compile_commands.json of a configuration without unity builds (one entry per
-# source file; configured only, never built), adjusted for clang: g++'s precompiled headers
-# are left out (clang cannot read them), C++23 is spelled c++2b, and
-# libstdc++ 12's <expected> is enabled (it asks for a concepts level that
-# clang 16 implements but does not announce).
+# files), with the checks and their reasons in .clang-tidy, checking only the
+# files whose compile command, preprocessed source or .clang-tidy changed since
+# they were last found clean (stamps in build/clang-tidy/;
+# QUENVAR_TIDY_ALL=1 checks every file). It reads the compile_commands.json of
+# a configuration without unity builds (one entry per source file; configured
+# only, never built), adjusted for clang: g++'s precompiled headers are left
+# out (clang cannot read them), C++23 is spelled c++2b, and libstdc++ 12's
+# <expected> is enabled (it asks for a concepts level that clang 16
+# implements but does not announce).
 host_clang_tidy() {
-  local db status=0
-  db="$(mktemp -d)"
+  local db="$BUILD_DIR/clang-tidy" all=()
+  [ "${QUENVAR_TIDY_ALL:-0}" = 1 ] && all=(--all)
   cmake -S "$ROOT/host" -B "$db/configured" -DQUENVAR_UNITY_BUILD=OFF >/dev/null || return 1
   python3 - "$db/configured/compile_commands.json" "$db/compile_commands.json" <<'PY' || return 1
 import json, re, sys
@@ -77,12 +83,9 @@ for entry in json.load(open(sys.argv[1])):
     entries.append(dict(entry, command=command.replace("-std=c++23", "-std=c++2b")))
 json.dump(entries, open(sys.argv[2], "w"))
 PY
-  run-clang-tidy-16 -quiet -j"$(nproc)" -p "$db" \
+  "$ROOT/scripts/clang_tidy.py" "$db" "$db/stamps" "${all[@]}" \
     -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
-    -extra-arg=-Wno-unknown-warning-option >"$db/report.txt" 2>&1 || status=1
-  { grep -E "(warning|error):" "$db/report.txt" || true; } | sort -u
-  rm -rf "$db"
-  return $status
+    -extra-arg=-Wno-unknown-warning-option
 }
 
 # The Debian package, unpacked into a scratch folder: its declared
@@ -107,7 +110,6 @@ installed_package() {
 }
 
 background_step "Host clang-tidy" host_clang_tidy
-background_step "Host fuzz targets, a short run each" "$ROOT/scripts/fuzz-smoke.sh"
 step "Host unit tests" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure
 step "Host unit tests under AddressSanitizer + UBSan" asan_build
 step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"

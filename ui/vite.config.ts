@@ -74,9 +74,26 @@ export default defineConfig({
     rollupOptions: { output: { chunkFileNames } },
   },
   test: {
-    environment: 'jsdom',
     globals: true,
-    setupFiles: ['./test/setup.ts'],
-    include: ['core/**/*.test.{ts,tsx}', 'views/**/*.test.{ts,tsx}'],
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: 'core',
+          environment: 'node',
+          setupFiles: ['./test/nodeSetup.ts'],
+          include: ['core/**/*.test.ts'],
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: 'views',
+          environment: 'jsdom',
+          setupFiles: ['./test/setup.ts'],
+          include: ['core/**/*.test.tsx', 'views/**/*.test.{ts,tsx}'],
+        },
+      },
+    ],
   },
 });

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { checkForUpdate, openUrl } from './commands';
 import { emit, invoke, listen, onFocusChanged } from './host';
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { chooseDesignStyle, createDesignPoster, swatchIsChosen, watchRelayStatus } from './choice';
 import { DESIGN_CHANNEL } from './design';
 

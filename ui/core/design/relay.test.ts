@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { installFakeHost, removeFakeHost } from '../hostTesting';
 import { forgetSidecarToken } from '../sidecar';
 import { pingDesignRelay, postDesign } from './relay';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { installFakeHost, removeFakeHost } from '../hostTesting';
 import { confirmDeletion, formatFileSize, formatUploadDate } from './files';
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { fakeModelsServer, type ModelsReply } from './testing';
 import { fetchModels, getPlaceholder, modelForQuestion, withRuntimeBase } from './models';
 import { providers } from './providerTable';

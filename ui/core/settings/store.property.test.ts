@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import fc from 'fast-check';
 import { isPlainObject } from '../storage';
 import { isIntactPersonaList } from './personas';

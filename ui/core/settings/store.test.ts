@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { DEFAULT_SYSTEM_PROMPT, defaultSettings } from './defaults';
 import { activatePersona } from './edits';
 import { getSettings, loadSettingsFromStorage, saveSettingsToStorage } from './store';
