@@ -11,6 +11,8 @@ import { promisify } from 'node:util';
 
 import { Builder } from 'selenium-webdriver';
 
+import { startFakeProvider } from '../testing/fake-services/index.js';
+
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const APP_BINARY = process.env.QUENVAR_BINARY ?? path.resolve(here, '../build/quenvar');
@@ -408,48 +410,21 @@ export async function spawnApp({ env = {}, sidecar = 'own' } = {}) {
   };
 }
 
-/** One event of an OpenAI chat completion stream, as a fake provider writes it. */
-export const chunk = (delta, finish = null) =>
-  `data: ${JSON.stringify({
-    id: 'chatcmpl-e2e',
-    object: 'chat.completion.chunk',
-    created: 1700000000,
-    model: 'gpt-4o-mini',
-    choices: [{ index: 0, delta, finish_reason: finish }],
-  })}\n\n`;
-
 /**
- * An OpenAI-compatible chat provider on 127.0.0.1 that streams a plain text
- * answer: `answer(question)` says what, for the last user message.
+ * The fake provider (testing/fake-services) answering every question with
+ * `answer` of its text, as an OpenAI-compatible provider; `url` is its base
+ * address for OPENAI_BASE_URL.
  */
-export async function startTextProvider(answer = (question) => `You asked: ${question}`) {
-  const { createServer } = await import('node:http');
-  const requests = [];
-  const server = createServer(async (req, res) => {
-    let text = '';
-    for await (const piece of req) text += piece;
-    const body = JSON.parse(text || '{}');
-    requests.push(body);
-    const question = [...(body.messages ?? [])].reverse().find((m) => m.role === 'user');
-    const content =
-      typeof question?.content === 'string'
-        ? question.content
-        : (question?.content ?? []).map((part) => part.text ?? '').join('');
-    res.writeHead(200, { 'content-type': 'text/event-stream' });
-    res.write(chunk({ role: 'assistant', content: '' }));
-    res.write(chunk({ content: answer(content) }));
-    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    requests,
-    url: `http://127.0.0.1:${server.address().port}/v1`,
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(resolve);
-      }),
-  };
+export function startTextProvider(answer = (question) => `You asked: ${question}`) {
+  return startFakeProvider({ respond: ({ body }) => ({ text: [answer(lastQuestion(body))] }) });
+}
+
+/** The text of the last user message of a chat completions request. */
+function lastQuestion(body) {
+  const question = (body?.messages ?? []).findLast((message) => message.role === 'user');
+  return typeof question?.content === 'string'
+    ? question.content
+    : (question?.content ?? []).map((part) => part.text ?? '').join('');
 }
 
 // Runs the built sidecar under a small keeper that stops it as soon as the

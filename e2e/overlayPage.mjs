@@ -1,12 +1,11 @@
 // What the suites that drive the app's pages share: reading and clicking a
-// page that re-renders under the driver, and a fake OpenAI provider with a
-// model listing the quick settings can reach.
+// page that re-renders under the driver, and the settings a user has after
+// choosing OpenAI.
 import assert from 'node:assert/strict';
-import http from 'node:http';
 
 import { By, Key } from 'selenium-webdriver';
 
-import { OVERLAY_TITLE, chunk, sleep, waitFor, waitUntil, windowGeometry } from './harness.mjs';
+import { OVERLAY_TITLE, waitFor, waitUntil, windowGeometry } from './harness.mjs';
 
 /** Page helpers bound to one launched app (see launchApp). */
 export function pageTools(app) {
@@ -108,63 +107,3 @@ export const OPENAI_TEST_SETTINGS = JSON.stringify({
   selectedModel: 'gpt-4o-mini',
   isApiKeySubmitted: true,
 });
-
-/**
- * OpenAI's model listing (`models`, for `goodKey` only; other keys get 401)
- * and streamed chat completions of `answer`'s pieces, with the CORS a page
- * needs; `port` 0 picks a free one. Records each listing's authorization and
- * each chat's authorization and body.
- */
-export async function startListingProvider({
-  port = 0,
-  models = ['gpt-4o-mini'],
-  goodKey = null,
-  answer = ['Hello from the fake provider.'],
-  pieceDelayMs = 0,
-} = {}) {
-  const chats = [];
-  const listings = [];
-  const server = http.createServer(async (req, res) => {
-    res.setHeader('access-control-allow-origin', '*');
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, {
-        'access-control-allow-headers': 'authorization, content-type, x-api-key, x-goog-api-key',
-        'access-control-allow-methods': 'GET, POST',
-      });
-      res.end();
-      return;
-    }
-    let text = '';
-    for await (const piece of req) text += piece;
-    if (req.method === 'GET' && req.url === '/v1/models') {
-      listings.push(req.headers.authorization);
-      if (goodKey !== null && req.headers.authorization !== `Bearer ${goodKey}`) {
-        res.writeHead(401, { 'content-type': 'application/json' });
-        res.end('{"error":{"message":"Incorrect API key provided"}}');
-        return;
-      }
-      res.writeHead(200, { 'content-type': 'application/json' });
-      res.end(JSON.stringify({ object: 'list', data: models.map((id) => ({ id })) }));
-      return;
-    }
-    chats.push({ authorization: req.headers.authorization, body: JSON.parse(text || '{}') });
-    res.writeHead(200, { 'content-type': 'text/event-stream' });
-    res.write(chunk({ role: 'assistant', content: '' }));
-    for (const piece of answer) {
-      res.write(chunk({ content: piece }));
-      if (pieceDelayMs > 0) await sleep(pieceDelayMs);
-    }
-    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
-  });
-  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
-  return {
-    base: `http://127.0.0.1:${server.address().port}`,
-    chats,
-    listings,
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(resolve);
-      }),
-  };
-}

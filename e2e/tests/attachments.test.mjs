@@ -25,7 +25,7 @@ const RED_PNG =
 // sets, so the root it composites is its fixed grey (0x8080 per channel).
 const ROOT_GREY = [128, 128, 128];
 
-/** The images (data addresses) of the last user message of a provider request. */
+/** The images (data addresses) of the last user message of a provider request's body. */
 function imagesOf(request) {
   const question = [...request.messages].reverse().find((m) => m.role === 'user');
   return [
@@ -52,7 +52,7 @@ describe('attachments, follow-ups and screen capture', { timeout: 180_000 }, () 
         (await findAll('.generating')).length === 0 && (await (await questionBox()).isEnabled()),
       { what: 'the answer to end', timeout: 20000 },
     );
-    return provider.requests.at(-1);
+    return provider.requests.at(-1).body;
   };
   const attachedCount = async () => {
     const [badge] = await findAll('.attach__badge');

@@ -6,8 +6,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
+import { startFakeProvider } from '../../testing/fake-services/index.js';
 import { cleanUp, launchApp, removeTestFolder, sleep, waitUntil } from '../harness.mjs';
-import { pageTools, startListingProvider } from '../overlayPage.mjs';
+import { pageTools } from '../overlayPage.mjs';
 
 // Several minutes of the app as a person uses it, with nothing set up behind
 // its back: the provider and key are entered in the quick settings, questions
@@ -25,14 +26,14 @@ describe('a user journey', { timeout: 600_000 }, () => {
   const start = async () => {
     app = await launchApp({
       dataHome,
-      env: { QUENVAR_OPENAI_API_BASE: provider.base, OPENAI_BASE_URL: `${provider.base}/v1` },
+      env: { QUENVAR_OPENAI_API_BASE: provider.origin, OPENAI_BASE_URL: provider.url },
     });
     tools = pageTools(app);
     await tools.one('textarea[placeholder="Ask me anything..."]', 'the bar, ready');
   };
   const escape = () => app.session.actions().sendKeys(Key.ESCAPE).perform();
   const ask = async (question) => {
-    const chats = provider.chats.length;
+    const chats = provider.requests.length;
     const box = await tools.one('textarea[placeholder="Ask me anything..."]');
     await box.sendKeys(question, Key.ENTER);
     const answer = await waitUntil(
@@ -44,10 +45,10 @@ describe('a user journey', { timeout: 600_000 }, () => {
       { what: `the answer to "${question}"`, timeout: 30000 },
     );
     assert.equal((await tools.findAll('[role="alert"]')).length, 0, answer);
-    assert.equal(provider.chats.length, chats + 1);
+    assert.equal(provider.requests.length, chats + 1);
     await escape();
     await tools.panelGone('AI Response');
-    return provider.chats.at(-1);
+    return provider.requests.at(-1);
   };
   const userMessages = (chat) =>
     chat.body.messages.filter((m) => m.role === 'user').map((m) => JSON.stringify(m.content));
@@ -57,10 +58,10 @@ describe('a user journey', { timeout: 600_000 }, () => {
   };
 
   before(async () => {
-    provider = await startListingProvider({
+    provider = await startFakeProvider({
       models: ['gpt-4o-mini', 'gpt-4o'],
-      goodKey: KEY,
-      answer: ['Noted: ', 'here is ', 'what I found.'],
+      apiKey: KEY,
+      respond: () => ({ text: ['Noted: ', 'here is ', 'what I found.'] }),
     });
     dataHome = await mkdtemp(path.join(os.tmpdir(), 'quenvar-journey-'));
     await start();
@@ -81,14 +82,17 @@ describe('a user journey', { timeout: 600_000 }, () => {
     );
     await (await tools.one('input[aria-label="API Key"]')).sendKeys(KEY, Key.ENTER);
     await tools.one('[role="combobox"][aria-label="AI Model"]', 'the listed models');
-    assert.deepEqual(provider.listings, [`Bearer ${KEY}`]);
+    assert.deepEqual(
+      provider.listings.map((listing) => listing.headers.authorization),
+      [`Bearer ${KEY}`],
+    );
     await escape();
     await tools.panelGone('AI Configuration');
   });
 
   test('asks, waits a minute as in a meeting, and asks a follow-up in the same conversation', async () => {
     const first = await ask('What is on the agenda today?');
-    assert.equal(first.authorization, `Bearer ${KEY}`);
+    assert.equal(first.headers.authorization, `Bearer ${KEY}`);
     await sleep(60_000);
     const followUp = await ask('And who presents first?');
     assert.deepEqual(userMessages(followUp), [
@@ -124,7 +128,7 @@ describe('a user journey', { timeout: 600_000 }, () => {
     process.kill(killed, 'SIGKILL');
     await sleep(200);
     const answered = await ask('Are you still there?');
-    assert.equal(answered.authorization, `Bearer ${KEY}`);
+    assert.equal(answered.headers.authorization, `Bearer ${KEY}`);
     assert.notEqual(app.sidecarPid(), killed);
   });
 
@@ -141,6 +145,6 @@ describe('a user journey', { timeout: 600_000 }, () => {
     await escape();
     await tools.panelGone('Recent Conversations');
     const afterRestart = await ask('What did we decide?');
-    assert.equal(afterRestart.authorization, `Bearer ${KEY}`);
+    assert.equal(afterRestart.headers.authorization, `Bearer ${KEY}`);
   });
 });

@@ -125,7 +125,7 @@ describe('the meeting transcript from what the computer plays', () => {
       what: 'the question at the provider',
       timeout: 20000,
     });
-    const asked = provider.requests[0].messages.at(-1).content;
+    const asked = provider.requests[0].body.messages.at(-1).content;
     assert.match(
       asked,
       /<meeting_transcript>\n\[\d\d:\d\d:\d\d\] Them: When is the project deadline\?\n<\/meeting_transcript>/,
@@ -151,13 +151,15 @@ describe('the meeting transcript from what the computer plays', () => {
       { what: 'the answer to end', timeout: 20000 },
     );
     await click(
-      await chip.findElement({ css: '[aria-label="Remove the meeting transcript from questions"]' }),
+      await chip.findElement({
+        css: '[aria-label="Remove the meeting transcript from questions"]',
+      }),
     );
     await box.sendKeys('And the weather?', Key.ENTER);
     await waitFor(() => provider.requests.length === 2, {
       what: 'the second question at the provider',
       timeout: 20000,
     });
-    assert.doesNotMatch(provider.requests[1].messages.at(-1).content, /meeting_transcript/);
+    assert.doesNotMatch(provider.requests[1].body.messages.at(-1).content, /meeting_transcript/);
   });
 });

@@ -1,15 +1,14 @@
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
+import { startFakeProvider } from '../../testing/fake-services/index.js';
 import {
   cleanUp,
   OVERLAY_TITLE,
-  chunk,
   launchApp,
   sleep,
   waitFor,
@@ -39,61 +38,20 @@ const ANSWER = [
 ];
 
 /**
- * OpenAI chat completions on 127.0.0.1: a question about the time first gets a
- * call of the clock tool, then (with the tool's result) the Markdown answer,
- * streamed in pieces.
+ * A question about the time first gets a call of the clock tool, then (with
+ * the tool's result) the Markdown answer, streamed in pieces.
  */
-async function startProvider() {
-  const requests = [];
-  // A test can hold the answer after its first piece, to look at the panel
-  // while the answer is still coming in however slow the machine is.
-  let gate = Promise.resolve();
-  let release = () => {};
-  const server = http.createServer(async (req, res) => {
-    let text = '';
-    for await (const piece of req) text += piece;
-    const body = JSON.parse(text || '{}');
-    requests.push(body);
-    const messages = body.messages ?? [];
-    res.writeHead(200, { 'content-type': 'text/event-stream' });
-    res.write(chunk({ role: 'assistant', content: '' }));
-    if (messages.at(-1)?.role !== 'tool') {
-      res.write(
-        chunk({
-          tool_calls: [
-            {
-              index: 0,
-              id: 'call_time',
-              type: 'function',
-              function: {
-                name: 'get_current_time',
-                arguments: '{"timeZone":"Europe/Paris"}',
-              },
-            },
-          ],
-        }),
-      );
-      res.end(chunk({}, 'tool_calls') + 'data: [DONE]\n\n');
-      return;
-    }
-    for (const [index, piece] of ANSWER.entries()) {
-      res.write(chunk({ content: piece }));
-      if (index === 0) await gate;
-      await sleep(150);
-    }
-    res.end(chunk({}, 'stop') + 'data: [DONE]\n\n');
+const startProvider = () =>
+  startFakeProvider({
+    respond: ({ body }) =>
+      body.messages.at(-1)?.role === 'tool'
+        ? { text: ANSWER, delayMs: 150 }
+        : {
+            toolCalls: [
+              { id: 'call_time', name: 'get_current_time', args: { timeZone: 'Europe/Paris' } },
+            ],
+          },
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    requests,
-    hold() {
-      gate = new Promise((resolve) => (release = resolve));
-    },
-    release: () => release(),
-    url: `http://127.0.0.1:${server.address().port}/v1`,
-    close: () => new Promise((resolve) => server.close(resolve)),
-  };
-}
 
 describe('overlay main view', { timeout: 120_000 }, () => {
   let provider;

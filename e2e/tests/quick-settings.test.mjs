@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 
 import { By, Key } from 'selenium-webdriver';
 
+import { startFakeProvider } from '../../testing/fake-services/index.js';
 import {
   cleanUp,
   SETTINGS_TITLE,
@@ -18,7 +19,7 @@ import {
   waitFor,
   waitUntil,
 } from '../harness.mjs';
-import { pageTools, startListingProvider } from '../overlayPage.mjs';
+import { pageTools } from '../overlayPage.mjs';
 
 // A first run end to end: from an empty data folder, the quick settings panel
 // configures OpenAI against a fake provider on loopback (its model listing and
@@ -210,22 +211,21 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
 
   before(async () => {
     folder = await mkdtemp(path.join(os.tmpdir(), 'quenvar-qs-'));
-    provider = await startListingProvider({
+    provider = await startFakeProvider({
       port: Number(process.env.QUENVAR_E2E_PROVIDER_PORT ?? 0),
       models: LISTED,
-      goodKey: 'sk-e2e-good',
-      answer: ANSWER,
-      pieceDelayMs: 120,
+      apiKey: 'sk-e2e-good',
+      respond: () => ({ text: ANSWER, delayMs: 120 }),
     });
     // A stand-in sidecar: the theme test stops it while the app runs, to see
     // the other paths carry a change alone; the app would restart its own.
     sidecar = await startRealSidecar({
-      OPENAI_BASE_URL: `${provider.base}/v1`,
-      ANTHROPIC_BASE_URL: provider.base,
+      OPENAI_BASE_URL: provider.url,
+      ANTHROPIC_BASE_URL: provider.origin,
     });
     app = await launchApp({
       sidecar: 'external',
-      env: { QUENVAR_OPENAI_API_BASE: provider.base },
+      env: { QUENVAR_OPENAI_API_BASE: provider.origin },
     });
     session = app.session;
     ({ findAll, textOf, page, click, one, panel: panelNamed } = pageTools(app));
@@ -247,7 +247,10 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     await chooseProvider('OpenAI');
     await submitKey('sk-e2e-good');
     const models = await one('[role="combobox"][aria-label="AI Model"]', 'the model list');
-    assert.deepEqual(provider.listings, ['Bearer sk-e2e-good']);
+    assert.deepEqual(
+      provider.listings.map((listing) => listing.headers.authorization),
+      ['Bearer sk-e2e-good'],
+    );
     const options = await openList('[role="combobox"][aria-label="AI Model"]', LISTED.length);
     const shown = await Promise.all(options.map(textOf));
     assert.deepEqual(shown, [...LISTED].sort());
@@ -259,8 +262,8 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
 
     await ask('Say hello');
     assert.match(await answerText(), /Hello from the fake provider\./);
-    const [chat] = provider.chats;
-    assert.equal(chat.authorization, 'Bearer sk-e2e-good');
+    const [chat] = provider.requests;
+    assert.equal(chat.headers.authorization, 'Bearer sk-e2e-good');
     assert.equal(chat.body.model, 'gpt-4o-mini');
     await dismissAnswer();
   });
@@ -344,10 +347,10 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     );
     await closePanel();
 
-    const before = provider.chats.length;
+    const before = provider.requests.length;
     await ask('What is the code word?');
     await answerText();
-    const sent = JSON.stringify(provider.chats[before].body);
+    const sent = JSON.stringify(provider.requests[before].body);
     assert.match(sent, /MARIGOLD/);
     assert.doesNotMatch(sent, /PAPAYA/);
     await dismissAnswer();
@@ -361,11 +364,11 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
     await choose(pdf, 'application/pdf');
     assert.match(await uploaded('brief.pdf'), /Type: \S*pdf.*Context: Enabled/i);
 
-    const before = provider.chats.length;
+    const before = provider.requests.length;
     await closePanel();
     await ask('Which flower?');
     await answerText();
-    assert.match(JSON.stringify(provider.chats[before].body), /ZINNIA/);
+    assert.match(JSON.stringify(provider.requests[before].body), /ZINNIA/);
     await dismissAnswer();
 
     await openPanel();

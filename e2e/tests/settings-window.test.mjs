@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
+import { startFakeProvider } from '../../testing/fake-services/index.js';
 import {
   cleanUp,
   SIDECAR_PORT,
@@ -14,7 +15,7 @@ import {
   waitFor,
   waitUntil,
 } from '../harness.mjs';
-import { OPENAI_TEST_SETTINGS, pageTools, startListingProvider } from '../overlayPage.mjs';
+import { OPENAI_TEST_SETTINGS, pageTools } from '../overlayPage.mjs';
 
 // The settings window end to end, opened from the overlay's quick settings:
 // its sections, personas edited here while the overlay changes the provider,
@@ -169,13 +170,16 @@ describe('settings window', { timeout: 180_000 }, () => {
   };
 
   before(async () => {
-    provider = await startListingProvider({ answer: ['Arr, the answer be here.'] });
+    provider = await startFakeProvider({
+      models: ['gpt-4o-mini'],
+      respond: () => ({ text: ['Arr, the answer be here.'] }),
+    });
     // A stand-in sidecar: the design test stops it while the app runs, to see
     // the other paths carry a change alone; the app would restart its own.
-    sidecar = await startRealSidecar({ OPENAI_BASE_URL: `${provider.base}/v1` });
+    sidecar = await startRealSidecar({ OPENAI_BASE_URL: provider.url });
     app = await launchApp({
       sidecar: 'external',
-      env: { QUENVAR_OPENAI_API_BASE: provider.base },
+      env: { QUENVAR_OPENAI_API_BASE: provider.origin },
     });
     session = app.session;
     ({ findAll, textOf, page, click, one, withText } = pageTools(app));
@@ -289,7 +293,9 @@ describe('settings window', { timeout: 180_000 }, () => {
       },
       { what: 'the answer', timeout: 20000 },
     );
-    const system = provider.chats.at(-1).body.messages.find((message) => message.role === 'system');
+    const system = provider.requests
+      .at(-1)
+      .body.messages.find((message) => message.role === 'system');
     assert.ok(system, 'a system message');
     const systemText =
       typeof system.content === 'string' ? system.content : JSON.stringify(system.content);

@@ -16,8 +16,8 @@ import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startFakeProvider } from 'quenvar-fake-services';
 import { chatOnce } from './chat-client.mjs';
-import { startFakeProvider } from './fake-provider.mjs';
 import { cpuMs, rssMiB, startSidecar } from './sidecar-process.mjs';
 
 const SEQUENTIAL = Number(process.env.BENCH_REQUESTS ?? 2000);
@@ -39,12 +39,20 @@ function percentile(values, p) {
 
 async function main() {
   const home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-bench-'));
-  const provider = await startFakeProvider();
+  // Each question carries a tag ("bench-<n>"), so a client can subtract the
+  // time its request's first chunk was written from when its first token came.
+  const asked = new Map();
+  const provider = await startFakeProvider({
+    respond: (request) => {
+      asked.set(/bench-\d+/.exec(JSON.stringify(request.body))?.[0], request);
+      return { text: ['Hello', ', world'], delayMs: 0 };
+    },
+  });
   const nodeArgs = (process.env.BENCH_NODE_ARGS ?? '').split(' ').filter(Boolean);
   const sidecar = startSidecar({
     root: process.env.BENCH_SIDECAR_DIR ?? root,
     home,
-    providerPort: provider.port,
+    providerUrl: provider.url,
     nodeArgs,
   });
   let serial = 0;
@@ -53,7 +61,7 @@ async function main() {
     const tag = `bench-${serial++}`;
     const sentAt = performance.now();
     const firstTokenAt = await chatOnce(port, tag);
-    return { added: firstTokenAt - provider.firstChunkAt.get(tag), total: firstTokenAt - sentAt };
+    return { added: firstTokenAt - asked.get(tag).firstChunkAt, total: firstTokenAt - sentAt };
   };
   try {
     const port = await sidecar.listening;
@@ -109,7 +117,7 @@ async function main() {
     );
   } finally {
     await sidecar.stop();
-    provider.close();
+    await provider.close();
     await rm(home, { recursive: true, force: true });
   }
 }

@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 /** nodeArgs go before the script (e.g. --cpu-prof when profiling). */
-export function startSidecar({ root, home, providerPort, nodeArgs = [] }) {
+export function startSidecar({ root, home, providerUrl, nodeArgs = [] }) {
   const child = spawn(process.execPath, [...nodeArgs, path.join(root, 'dist', 'server.js')], {
     cwd: root,
     env: {
@@ -14,7 +14,7 @@ export function startSidecar({ root, home, providerPort, nodeArgs = [] }) {
       HOME: home,
       // Port 0: never the real sidecar's port, so a running app is not disturbed.
       AGENT_PORT: '0',
-      OPENAI_BASE_URL: `http://127.0.0.1:${providerPort}/v1`,
+      OPENAI_BASE_URL: providerUrl,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
   });

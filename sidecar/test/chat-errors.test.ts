@@ -2,8 +2,8 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import net from 'node:net';
 import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type WireFormat } from 'quenvar-fake-services';
 import { parseEvents, postJson } from './helpers/chat-client.js';
-import { FakeProvider, type WireFormat } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 const KEY = 'sk-live-SECRET-abcdef0123456789';
@@ -98,10 +98,10 @@ describe('provider errors become "error" events', () => {
 
   for (const testCase of cases) {
     it(testCase.name, async () => {
-      const fake = await FakeProvider.start(testCase.format);
+      const fake = await startFakeProvider({ format: testCase.format });
       const sidecar = await startTestApp(testCase.env(fake.origin));
       try {
-        fake.reply({ kind: 'error', status: testCase.status, body: testCase.body });
+        fake.reply({ status: testCase.status, body: testCase.body });
         const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
           message: 'hi',
           apiKey: KEY,
@@ -246,11 +246,10 @@ describe('images the model cannot take', () => {
   ];
   for (const testCase of cases) {
     it(`${testCase.name}: an "error" event says the image was refused`, async () => {
-      const fake = await FakeProvider.start('openai');
+      const fake = await startFakeProvider();
       const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
       try {
         fake.reply({
-          kind: 'error',
           status: testCase.status,
           body: { error: { message: testCase.message } },
         });
@@ -278,7 +277,7 @@ describe('images the model cannot take', () => {
   }
 
   it('a file that is not an image is refused before the provider is asked', async () => {
-    const fake = await FakeProvider.start('openai');
+    const fake = await startFakeProvider();
     const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
     try {
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
@@ -303,10 +302,12 @@ describe('images the model cannot take', () => {
 
 describe('client abort', () => {
   it('closing the chat connection aborts the provider request', async () => {
-    const fake = await FakeProvider.start('openai');
+    const fake = await startFakeProvider();
     const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
     try {
-      fake.replyTurn({ text: ['first piece'] }, true);
+      // Held after its first piece, the answer is still streaming when the client leaves.
+      fake.hold();
+      fake.reply({ text: ['first piece'] });
       const firstEvent = await new Promise<string>((resolve, reject) => {
         const req = http.request(
           `${sidecar.url}/api/chat/stream`,

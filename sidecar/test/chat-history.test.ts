@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider } from 'quenvar-fake-services';
 import { fitHistory, type HistoryEntry } from '../src/chat/prompt.js';
 import { postJson } from './helpers/chat-client.js';
-import { FakeProvider } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 const user = (content: string): HistoryEntry => ({ role: 'user', content });
@@ -12,7 +12,7 @@ describe('earlier messages sent with a follow-up', () => {
   let fake: FakeProvider;
   let sidecar: TestApp;
   before(async () => {
-    fake = await FakeProvider.start('openai');
+    fake = await startFakeProvider();
     // 35 characters: room for the last three 10-character messages below, not four.
     sidecar = await startTestApp({
       OPENAI_BASE_URL: `${fake.origin}/v1`,
@@ -25,7 +25,7 @@ describe('earlier messages sent with a follow-up', () => {
   });
 
   async function sent(extra: Record<string, unknown>) {
-    fake.replyTurn({ text: ['ok'] });
+    fake.reply({ text: ['ok'] });
     const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
       message: 'And on Friday?',
       systemPrompt: 'Be brief.',

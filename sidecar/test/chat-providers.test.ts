@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider, type WireFormat } from 'quenvar-fake-services';
 import { answerText, postJson } from './helpers/chat-client.js';
-import { FakeProvider, type WireFormat } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 const KEY = 'sk-test-0123456789abcdef';
@@ -70,7 +70,7 @@ const cases: ProviderCase[] = [
   },
   {
     providerId: 'grok',
-    format: 'openai',
+    format: 'xai',
     env: (o) => ({ XAI_BASE_URL: `${o}/v1` }),
     path: '/v1/chat/completions',
     keyHeader: ['authorization', `Bearer ${KEY}`],
@@ -110,7 +110,7 @@ describe('chat stream against each provider format', () => {
       let fake: FakeProvider;
       let sidecar: TestApp;
       before(async () => {
-        fake = await FakeProvider.start(testCase.format);
+        fake = await startFakeProvider({ format: testCase.format });
         sidecar = await startTestApp(testCase.env(fake.origin));
       });
       after(async () => {
@@ -119,7 +119,7 @@ describe('chat stream against each provider format', () => {
       });
 
       it('streams tokens in order and sends prompt, context and key upstream', async () => {
-        fake.replyTurn({ text: ['Hel', 'lo, ', 'wor', 'ld!'] });
+        fake.reply({ text: ['Hel', 'lo, ', 'wor', 'ld!'] });
         const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
           message: 'Say hello',
           systemPrompt: 'You are a terse assistant.',
@@ -157,7 +157,7 @@ describe('chat stream against each provider format', () => {
       });
 
       it('sends the earlier conversation and attached images in its own format', async () => {
-        fake.replyTurn({ text: ['A cat, as before.'] });
+        fake.reply({ text: ['A cat, as before.'] });
         const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
           message: 'And this one?',
           apiKey: KEY,
@@ -195,10 +195,10 @@ describe('chat stream against each provider format', () => {
 
 describe('chat request details', () => {
   it('sends only the question when there is no system prompt or context', async () => {
-    const fake = await FakeProvider.start('openai');
+    const fake = await startFakeProvider();
     const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
     try {
-      fake.replyTurn({ text: ['ok'] });
+      fake.reply({ text: ['ok'] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'ping',
         apiKey: KEY,
@@ -219,10 +219,10 @@ describe('chat request details', () => {
   });
 
   it('accepts Gemini model ids as listed by its model endpoint ("models/…")', async () => {
-    const fake = await FakeProvider.start('gemini');
+    const fake = await startFakeProvider({ format: 'gemini' });
     const sidecar = await startTestApp({ GOOGLE_GEMINI_BASE_URL: fake.origin });
     try {
-      fake.replyTurn({ text: ['ok'] });
+      fake.reply({ text: ['ok'] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'hi',
         apiKey: KEY,
@@ -241,10 +241,10 @@ describe('chat request details', () => {
   });
 
   it('an empty answer is reported rather than left blank', async () => {
-    const fake = await FakeProvider.start('openai');
+    const fake = await startFakeProvider();
     const sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
     try {
-      fake.replyTurn({ text: [] });
+      fake.reply({ text: [] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'hi',
         apiKey: KEY,

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider, type WireFormat } from 'quenvar-fake-services';
 import { answerText, postJson } from './helpers/chat-client.js';
-import { FakeProvider, type WireFormat } from './helpers/fake-provider.js';
 import { startTestApp } from './helpers/test-app.js';
 
 const formats: {
@@ -21,7 +21,7 @@ async function withProvider(
     chat: (message: string) => ReturnType<typeof postJson>,
   ) => Promise<void>,
 ) {
-  const fake = await FakeProvider.start(testCase.format);
+  const fake = await startFakeProvider({ format: testCase.format });
   const sidecar = await startTestApp(testCase.env(fake.origin));
   const chat = (message: string) =>
     postJson(`${sidecar.url}/api/chat/stream`, {
@@ -42,10 +42,10 @@ describe('tool call round trip', () => {
   for (const testCase of formats) {
     it(`${testCase.providerId}: runs the tool, reports it, and sends the result back to the model`, async () => {
       await withProvider(testCase, async (fake, chat) => {
-        fake.replyTurn({
+        fake.reply({
           toolCalls: [{ id: 'call_1', name: 'get_current_time', args: { timeZone: 'Asia/Tokyo' } }],
         });
-        fake.replyTurn({ text: ['It is ', 'evening in Tokyo.'] });
+        fake.reply({ text: ['It is ', 'evening in Tokyo.'] });
 
         const reply = await chat('What time is it in Tokyo?');
 
@@ -76,12 +76,12 @@ describe('tool call round trip', () => {
 
   it('a failing tool emits "error" and the model still answers', async () => {
     await withProvider(formats[0]!, async (fake, chat) => {
-      fake.replyTurn({
+      fake.reply({
         toolCalls: [
           { id: 'call_1', name: 'get_current_time', args: { timeZone: 'Mars/Olympus_Mons' } },
         ],
       });
-      fake.replyTurn({ text: ['I could not read that clock.'] });
+      fake.reply({ text: ['I could not read that clock.'] });
 
       const reply = await chat('Time on Mars?');
 
@@ -103,15 +103,14 @@ describe('tool call round trip', () => {
 
 describe('custom provider that refuses tools', () => {
   it('answers without tools when the server rejects them', async () => {
-    const fake = await FakeProvider.start('openai');
+    const fake = await startFakeProvider();
     const sidecar = await startTestApp();
     try {
       fake.reply({
-        kind: 'error',
         status: 400,
         body: { error: { message: 'registry.ollama.ai/library/tiny does not support tools' } },
       });
-      fake.replyTurn({ text: ['plain answer'] });
+      fake.reply({ text: ['plain answer'] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'hi',
         model: 'tiny',

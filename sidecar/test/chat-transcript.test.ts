@@ -1,15 +1,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider } from 'quenvar-fake-services';
 import { buildUserMessage } from '../src/chat/prompt.js';
 import { postJson } from './helpers/chat-client.js';
-import { FakeProvider } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 describe("the meeting's transcript sent with a question", () => {
   let fake: FakeProvider;
   let sidecar: TestApp;
   before(async () => {
-    fake = await FakeProvider.start('openai');
+    fake = await startFakeProvider();
     sidecar = await startTestApp({ OPENAI_BASE_URL: `${fake.origin}/v1` });
   });
   after(async () => {
@@ -27,7 +27,7 @@ describe("the meeting's transcript sent with a question", () => {
     });
 
   it('reaches the model in its own block, after the documents and before the question', async () => {
-    fake.replyTurn({ text: ['The deadline.'] });
+    fake.reply({ text: ['The deadline.'] });
     const reply = await ask({
       fileContext: ['Project plan'],
       history: [

@@ -1,12 +1,16 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
+import {
+  startFakeGoogle,
+  startFakeProvider,
+  type CredentialsDir,
+  type FakeGoogle,
+} from 'quenvar-fake-services';
 import { memoryLogger } from '../src/log.js';
 import { loadSettings } from '../src/settings.js';
 import { builtInTools } from '../src/sidecar-tools.js';
 import { AccountNotConnectedError, type AgentTool } from '../src/tools/agent-tool.js';
 import { answerText, postJson } from './helpers/chat-client.js';
-import { FakeGoogle, writeCredentialsDir } from './helpers/fake-google.js';
-import { FakeProvider } from './helpers/fake-provider.js';
 import { startTestApp } from './helpers/test-app.js';
 
 function googleTools(credentialsDir: string, apiRoot: string): Map<string, AgentTool> {
@@ -29,17 +33,17 @@ function run(tools: Map<string, AgentTool>, name: string, input: unknown): Promi
 
 describe('Google Workspace tools against a fake Google API', () => {
   let google: FakeGoogle;
-  let creds: { dir: string; remove: () => Promise<void> };
+  let creds: CredentialsDir;
   let tools: Map<string, AgentTool>;
 
   before(async () => {
-    google = await FakeGoogle.start();
+    google = await startFakeGoogle();
   });
   after(() => google.close());
   beforeEach(async () => {
     google.calls.length = 0;
     await creds?.remove();
-    creds = await writeCredentialsDir(`${google.origin}/token`);
+    creds = await google.writeCredentialsDir();
     tools = googleTools(creds.dir, google.origin);
   });
 
@@ -62,7 +66,7 @@ describe('Google Workspace tools against a fake Google API', () => {
 
   it('uses a still-valid access token without refreshing', async () => {
     await creds.remove();
-    creds = await writeCredentialsDir(`${google.origin}/token`, {
+    creds = await google.writeCredentialsDir({
       expiry: '2999-01-01T00:00:00.000000',
     });
     tools = googleTools(creds.dir, google.origin);
@@ -202,18 +206,18 @@ describe('Google Workspace tools against a fake Google API', () => {
 
 describe('Google tools in a chat', () => {
   it('without a credentials file: "oauth_required" instead of a tool call, and no Google request', async () => {
-    const provider = await FakeProvider.start('openai');
-    const google = await FakeGoogle.start();
+    const provider = await startFakeProvider();
+    const google = await startFakeGoogle();
     const sidecar = await startTestApp({
       OPENAI_BASE_URL: `${provider.origin}/v1`,
       GOOGLE_MCP_CREDENTIALS_DIR: '/nonexistent/credentials',
       GOOGLE_API_ROOT_URL: google.origin,
     });
     try {
-      provider.replyTurn({
+      provider.reply({
         toolCalls: [{ id: 'call_1', name: 'gmail_search', args: { query: 'is:unread' } }],
       });
-      provider.replyTurn({ text: ['Please connect Google first.'] });
+      provider.reply({ text: ['Please connect Google first.'] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'Any unread mail?',
         apiKey: 'k-123456',
@@ -242,20 +246,20 @@ describe('Google tools in a chat', () => {
   });
 
   it('with credentials: tool_start and tool_end carry the Calendar call', async () => {
-    const provider = await FakeProvider.start('anthropic');
-    const google = await FakeGoogle.start();
-    const creds = await writeCredentialsDir(`${google.origin}/token`);
+    const provider = await startFakeProvider({ format: 'anthropic' });
+    const google = await startFakeGoogle();
+    const creds = await google.writeCredentialsDir();
     const sidecar = await startTestApp({
       ANTHROPIC_BASE_URL: provider.origin,
       GOOGLE_MCP_CREDENTIALS_DIR: creds.dir,
       GOOGLE_API_ROOT_URL: google.origin,
     });
     try {
-      provider.replyTurn({
+      provider.reply({
         text: ['Checking. '],
         toolCalls: [{ id: 'toolu_1', name: 'calendar_list_events', args: {} }],
       });
-      provider.replyTurn({ text: ['You have Standup at 9.'] });
+      provider.reply({ text: ['You have Standup at 9.'] });
       const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
         message: 'What is next?',
         apiKey: 'k-123456',

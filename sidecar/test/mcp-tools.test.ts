@@ -4,10 +4,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider } from 'quenvar-fake-services';
 import { parseMcpConfig } from '../src/mcp/mcp-config.js';
 import { exposedToolName } from '../src/mcp/mcp-tool-servers.js';
 import { answerText, postJson, streamChat } from './helpers/chat-client.js';
-import { FakeProvider } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 // Compiled tests live in .test-build/test; the fixture stays in test/fixtures.
@@ -37,7 +37,7 @@ describe('MCP tool servers from the configuration file', () => {
         },
       }),
     );
-    provider = await FakeProvider.start('openai');
+    provider = await startFakeProvider();
     process.env.QUENVAR_TEST_SECRET = 'must-not-leak';
     sidecar = await startTestApp({
       OPENAI_BASE_URL: `${provider.origin}/v1`,
@@ -60,8 +60,8 @@ describe('MCP tool servers from the configuration file', () => {
     });
 
   it("offers the server's tools next to the built-in ones and runs them", async () => {
-    provider.replyTurn({ toolCalls: [{ id: 'c1', name: 'fixture_echo', args: { text: 'ping' } }] });
-    provider.replyTurn({ text: ['done'] });
+    provider.reply({ toolCalls: [{ id: 'c1', name: 'fixture_echo', args: { text: 'ping' } }] });
+    provider.reply({ text: ['done'] });
     const reply = await chat('echo ping');
 
     assert.deepEqual(
@@ -87,8 +87,8 @@ describe('MCP tool servers from the configuration file', () => {
   });
 
   it('a tool not marked read-only runs once allowed; its error result becomes an "error" event', async () => {
-    provider.replyTurn({ toolCalls: [{ id: 'c2', name: 'fixture_fail', args: {} }] });
-    provider.replyTurn({ text: ['sorry'] });
+    provider.reply({ toolCalls: [{ id: 'c2', name: 'fixture_fail', args: {} }] });
+    provider.reply({ text: ['sorry'] });
     const reply = await streamChat(
       `${sidecar.url}/api/chat/stream`,
       { message: 'fail please', apiKey: 'k-123456', model: 'm', providerId: 'openai' },
@@ -110,10 +110,10 @@ describe('MCP tool servers from the configuration file', () => {
   });
 
   it("the sidecar's own environment does not reach tool servers", async () => {
-    provider.replyTurn({
+    provider.reply({
       toolCalls: [{ id: 'c3', name: 'fixture_env_has', args: { name: 'QUENVAR_TEST_SECRET' } }],
     });
-    provider.replyTurn({ text: ['ok'] });
+    provider.reply({ text: ['ok'] });
     const reply = await chat('check env');
     assert.equal(reply.events[1]!.output, 'false');
   });

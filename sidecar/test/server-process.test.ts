@@ -5,8 +5,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider } from 'quenvar-fake-services';
 import { answerText, postJson } from './helpers/chat-client.js';
-import { FakeProvider } from './helpers/fake-provider.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const KEY = 'sk-proc-SECRET-9f8e7d6c5b4a';
@@ -19,7 +19,7 @@ describe('node dist/server.js', () => {
   let provider: FakeProvider;
 
   before(async () => {
-    provider = await FakeProvider.start('openai');
+    provider = await startFakeProvider();
     home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-home-'));
     child = spawn(process.execPath, [path.join(root, 'dist', 'server.js')], {
       cwd: root,
@@ -52,7 +52,7 @@ describe('node dist/server.js', () => {
   });
 
   it('serves a chat, logs one line per request, and never logs the key', async () => {
-    provider.replyTurn({ text: ['from ', 'the process'] });
+    provider.reply({ text: ['from ', 'the process'] });
     const reply = await postJson(`${url}/api/chat/stream`, {
       message: 'hi',
       apiKey: KEY,

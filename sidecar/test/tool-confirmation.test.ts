@@ -1,8 +1,14 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
+import {
+  startFakeGoogle,
+  startFakeProvider,
+  type CredentialsDir,
+  type FakeGoogle,
+  type FakeProvider,
+  type Turn,
+} from 'quenvar-fake-services';
 import { answerText, streamChat, type ChatEventLike } from './helpers/chat-client.js';
-import { FakeGoogle, writeCredentialsDir } from './helpers/fake-google.js';
-import { FakeProvider, type Turn } from './helpers/fake-provider.js';
 import { startTestApp, type TestApp } from './helpers/test-app.js';
 
 const SEND = 'POST /gmail/v1/users/me/messages/send';
@@ -19,14 +25,14 @@ const sentSubject = (body: string) => {
 describe('tools that change something wait for the user', () => {
   let provider: FakeProvider;
   let google: FakeGoogle;
-  let creds: Awaited<ReturnType<typeof writeCredentialsDir>>;
+  let creds: CredentialsDir;
   let sidecar: TestApp;
   let quick: TestApp;
 
   before(async () => {
-    provider = await FakeProvider.start('openai');
-    google = await FakeGoogle.start();
-    creds = await writeCredentialsDir(`${google.origin}/token`);
+    provider = await startFakeProvider();
+    google = await startFakeGoogle();
+    creds = await google.writeCredentialsDir();
     const env = {
       OPENAI_BASE_URL: `${provider.origin}/v1`,
       GOOGLE_MCP_CREDENTIALS_DIR: creds.dir,
@@ -51,8 +57,8 @@ describe('tools that change something wait for the user', () => {
 
   /** Scripts the model to call the tool and, unless the chat is to be cancelled, to answer after it. */
   function ask(app: TestApp, tool: string, args: Record<string, unknown>, answered = true) {
-    provider.replyTurn({ toolCalls: [{ id: 'call_1', name: tool, args }] });
-    if (answered) provider.replyTurn({ text: ['Done.'] });
+    provider.reply({ toolCalls: [{ id: 'call_1', name: tool, args }] });
+    if (answered) provider.reply({ text: ['Done.'] });
     return (onEvent: (event: ChatEventLike) => void | Promise<void>, signal?: AbortSignal) =>
       streamChat(
         `${app.url}/api/chat/stream`,
@@ -214,8 +220,8 @@ describe('tools that change something wait for the user', () => {
   ];
   for (const [where, turns] of reusedIds) {
     it(`one "Allow" releases one call when ${where} reuses the provider's call id`, async () => {
-      for (const turn of turns) provider.replyTurn(turn);
-      provider.replyTurn({ text: ['Done.'] });
+      for (const turn of turns) provider.reply(turn);
+      provider.reply({ text: ['Done.'] });
       const confirms: ChatEventLike[] = [];
       const reply = await streamChat(
         `${quick.url}/api/chat/stream`,

@@ -1,0 +1,2 @@
+export { startFakeGoogle } from './google.js';
+export { startFakeProvider } from './model-provider.js';
