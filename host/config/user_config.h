@@ -16,8 +16,14 @@
 // and is applied as one at start-up, so that the pages (get_runtime_settings),
 // the content policy and the sidecar (its environment) all see it; a variable
 // already set in the environment wins.
+//
+// Nothing in the file can stop the assistant: only a regular file of at most
+// kMaxConfigFileBytes is read, a value longer than kMaxConfigValueBytes or an
+// address that is not http(s) is skipped on its own, and each problem is
+// reported once on standard error.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,11 +38,22 @@ struct EnvSetting {
   std::string value;
 };
 
+// A key present in the file whose value was not used, and why
+// ({"apiBases.openai", "must be an http or https address"}).
+struct SkippedKey {
+  std::string key;
+  std::string why;
+};
+
 struct UserSettings {
   std::vector<EnvSetting> settings;
-  // Keys present with a value of the wrong kind, skipped ("apiBases.openai").
-  std::vector<std::string> ignored_keys;
+  std::vector<SkippedKey> skipped;
 };
+
+// Enough for any setting; a larger file is not one of ours.
+inline constexpr std::size_t kMaxConfigFileBytes = 1024UL * 1024;
+// Far below what one variable may hold when a child process starts (128 KiB).
+inline constexpr std::size_t kMaxConfigValueBytes = 8192;
 
 std::filesystem::path user_config_path();
 

@@ -130,7 +130,7 @@ Result<std::string> read_utf8_file(const fs::path& path, std::size_t spare) {
 }
 
 Result<> write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return fail(errno_text(errno));
   if (auto written =
           write_all(fd.get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
@@ -145,7 +145,7 @@ Result<> replace_file_atomically(const fs::path& path, std::string_view data) {
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   // A fresh random name: writers in other processes never share a temporary.
   fs::path temporary = folder / (path.filename().string() + kTemporaryInfix + new_file_id());
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd.valid()) return fail(errno_text(errno));
   auto written = write_flush_close(fd, data);
   // The file replaced keeps a second name until the rename is done, so that

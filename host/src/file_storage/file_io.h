@@ -23,11 +23,12 @@ inline constexpr std::string_view kNotUtf8Text = "the file is not valid UTF-8 te
 // Reads the file and checks that it is valid UTF-8 (kNotUtf8Text if not).
 Result<std::string> read_utf8_file(const std::filesystem::path& path, std::size_t spare = 0);
 
-// Creates or truncates the file and writes every byte.
+// Creates (0600) or truncates the file and writes every byte; a link in its
+// place is refused.
 Result<> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Replaces `path` so that readers, and a crash at any point, see either the
-// old content or the new one, never a part: the data goes to a temporary file
+// old content or the new one, never a part: the data goes to a new 0600 file
 // in the same folder, which is flushed to disk and renamed over `path`; the
 // folder is flushed too. On failure the temporary file is removed and `path`
 // is unchanged. The old file's blocks are freed afterwards, by a removal in

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/log.h"
+#include "base/private_folder.h"
 #include "base/quoted.h"
 #include "file_storage/clock_ids.h"
 #include "file_storage/file_io.h"
@@ -49,11 +50,14 @@ Result<FileStorage> FileStorage::open(std::shared_ptr<std::mutex> update_mutex) 
 
 Result<FileStorage> FileStorage::open_at(const fs::path& root,
                                          std::shared_ptr<std::mutex> update_mutex) {
-  fs::path uploads = root / "uploads";
-  std::error_code error;
-  fs::create_directories(uploads, error);
-  if (error) return fail(error.message());
-  return FileStorage(std::move(uploads), std::move(update_mutex));
+  auto root_folder = PrivateFolder::open(root, PrivateFolder::Missing::kCreate);
+  if (!root_folder) return fail(root_folder.error().text);
+  auto uploads = root_folder->sub_folder("uploads");
+  if (!uploads) return fail(uploads.error().text);
+  // The uploads' text is the user's alone, also in a folder an earlier
+  // version left open.
+  if (auto closed = uploads->close_to_others(); !closed) return fail(closed.error());
+  return FileStorage(root / "uploads", std::move(update_mutex));
 }
 
 Result<fs::path> FileStorage::stored_copy(std::string_view id) const {
@@ -190,6 +194,7 @@ Result<std::vector<FileInfo>> FileStorage::keep_unreadable_index(const std::stri
       uploads_dir_ / ("index.json.unreadable-" + compact_utc(std::chrono::system_clock::now()));
   std::error_code error;
   fs::copy_file(index_path_, copy, fs::copy_options::none, error);
+  if (!error) fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, error);
   if (error) {
     return fail("Failed to keep a copy of the unreadable index (" + why + "): " + error.message());
   }

@@ -29,8 +29,11 @@ namespace quenvar::file_storage {
 class FileStorage {
  public:
   // Locates the project root (see project_root.h) and creates root/uploads
-  // with its missing parents. `update_mutex` is shared by the stores of one
-  // process; without one the store uses its own (the folder lock still holds).
+  // with its missing parents, each 0700. Fails when the root or its uploads
+  // is not the user's own (see base/private_folder.h); an uploads folder of
+  // the user's that others may read is closed to them. Stored files are 0600.
+  // `update_mutex` is shared by the stores of one process; without one the
+  // store uses its own (the folder lock still holds).
   static Result<FileStorage> open(std::shared_ptr<std::mutex> update_mutex = nullptr);
   static Result<FileStorage> open_at(const std::filesystem::path& root,
                                      std::shared_ptr<std::mutex> update_mutex = nullptr);

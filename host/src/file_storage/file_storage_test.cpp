@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "base/quoted.h"
+#include "base/testing/other_user.h"
 #include "file_storage/extraction.h"
 #include "file_storage/testing/store_fixture.h"
 
@@ -35,6 +36,55 @@ TEST_F(FileStorageTest, OpeningCreatesTheUploadsFolderWithItsParents) {
 
   write_text(dir.path() / "file", "");
   EXPECT_FALSE(FileStorage::open_at(dir.path() / "file"));
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST_F(FileStorageTest, TheUploadsFolderAndItsFilesAreTheOwnersAlone) {
+  fs::permissions(uploads(), fs::perms(0755));  // as an earlier version left it
+  FileInfo sent = upload("a.txt");
+  auto source = source_file("b.md", "# B\n");
+  fs::permissions(source, fs::perms(0644));
+  auto copied = store_file_from_path_robust(store(), source, "b.md", "md");
+  ASSERT_TRUE(copied) << copied.error();
+
+  EXPECT_EQ(mode_of(uploads()), 0700u);
+  EXPECT_EQ(mode_of(index_file()), 0600u);
+  EXPECT_EQ(mode_of(uploads() / sent.id), 0600u);
+  EXPECT_EQ(mode_of(uploads() / copied->id), 0600u);
+}
+
+// QUENVAR_PROJECT_ROOT naming a shared place: the store is not opened in
+// another user's folder, nor through a link to one.
+TEST_F(FileStorageTest, AnUploadsFolderThatIsNotTheUsersOwnIsRefused) {
+  if (!quenvar::test_support::can_play_other_user()) GTEST_SKIP() << "needs root";
+  test_support::TempDir dir;
+  const fs::path shared = dir.path() / "shared", theirs = shared / "theirs";
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  ASSERT_TRUE(quenvar::test_support::run_as_other_user([&] {
+    return ::mkdir(theirs.c_str(), 0755) == 0 && ::mkdir((theirs / "uploads").c_str(), 0755) == 0;
+  }));
+  fs::create_directory(dir.path() / "mine");
+  fs::create_directory_symlink(theirs / "uploads", dir.path() / "mine" / "uploads");
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {theirs, debug_quoted(theirs.native()) + " belongs to another user (uid 65534)"},
+      {dir.path() / "mine",
+       debug_quoted((dir.path() / "mine" / "uploads").native()) + " is a symbolic link"},
+  };
+  for (const auto& [root, error] : cases) {
+    SCOPED_TRACE(root);
+    auto opened = FileStorage::open_at(root);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), error);
+  }
+  EXPECT_FALSE(fs::exists(theirs / "uploads" / "index.json"));
 }
 
 TEST_F(FileStorageTest, NoIndexListsEmptyAndWritesNothing) {

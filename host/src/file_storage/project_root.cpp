@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <system_error>
 
+#include "base/log.h"
+#include "base/private_folder.h"
+#include "base/quoted.h"
 #include "config/app_config.h"
 #include "file_storage/text_utf8.h"
 
@@ -29,6 +34,37 @@ void add_with_parents(std::vector<fs::path>& out, fs::path first, int count, boo
 bool has_entry(const fs::path& folder, const std::string& name) {
   struct stat info;
   return ::stat((folder / name).c_str(), &info) == 0;
+}
+
+bool has_marker(const fs::path& candidate, const RootSearch& search) {
+  return has_entry(candidate, "uploads") || has_entry(candidate, "sidecar") ||
+         (!search.host_folder_name.empty() && has_entry(candidate, search.host_folder_name));
+}
+
+// Why the store may not live in `candidate`: it, or the "uploads" in it, is
+// not the user's own. Another user could read the uploads' text there, or
+// swap the folder for one of theirs.
+std::optional<std::string> why_not_store_root(const fs::path& candidate) {
+  struct stat info {};
+  if (::stat(candidate.c_str(), &info) != 0) return std::nullopt;
+  if (auto why = why_not_own_folder(info)) return "it " + *why;
+  if (::lstat((candidate / "uploads").c_str(), &info) != 0) return std::nullopt;
+  if (S_ISLNK(info.st_mode)) return "its \"uploads\" is a symbolic link";
+  if (auto why = why_not_own_folder(info)) return "its \"uploads\" " + *why;
+  return std::nullopt;
+}
+
+// Every command searches afresh; the log says it once.
+void report_passed_over(const fs::path& candidate, const std::string& why) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::string line = "[FileStorage] Not using " + debug_quoted(candidate.native()) +
+                     " as the project root: " + why;
+  {
+    const std::lock_guard held(mutex);
+    if (!reported.insert(line).second) return;
+  }
+  log_error(line);
 }
 
 fs::path without_trailing_separator(fs::path path) {
@@ -69,10 +105,12 @@ fs::path find_project_root(const RootSearch& search) {
   // store creates its "uploads" there rather than writing somewhere else.
   if (search.env_root) return *search.env_root;
   for (const fs::path& candidate : root_candidates(search)) {
-    if (has_entry(candidate, "uploads") || has_entry(candidate, "sidecar") ||
-        (!search.host_folder_name.empty() && has_entry(candidate, search.host_folder_name))) {
-      return candidate;
+    if (!has_marker(candidate, search)) continue;
+    if (auto why = why_not_store_root(candidate)) {
+      report_passed_over(candidate, *why);
+      continue;
     }
+    return candidate;
   }
   return ".";
 }

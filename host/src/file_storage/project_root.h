@@ -1,9 +1,12 @@
 // Finding the project root, the folder whose "uploads" sub-folder holds the
 // store. $QUENVAR_PROJECT_ROOT (set and not empty) is the root, whatever it
-// holds. Without it, candidates in order: the project folder fixed at build time, the working directory and two of its parents, the running
+// holds. Without it, candidates in order: the project folder fixed at build
+// time, the working directory and two of its parents, the running
 // executable's folder and four of its parents. The first that holds an entry
-// named "uploads", "sidecar" or like the host's source folder wins; "." when
-// none does.
+// named "uploads", "sidecar" or like the host's source folder wins, unless it
+// or its "uploads" is not the user's own (another user's, open to others'
+// writes, or "uploads" a link): such a candidate is passed over, and the log
+// says which and why, once per process. "." when none wins.
 #pragma once
 
 #include <filesystem>
@@ -28,7 +31,8 @@ struct RootSearch {
 // The candidate folders in search order.
 std::vector<std::filesystem::path> root_candidates(const RootSearch& search);
 
-// The first candidate holding one of the marker entries, or ".".
+// The first candidate holding one of the marker entries that is the user's
+// own, or ".".
 std::filesystem::path find_project_root(const RootSearch& search);
 
 }  // namespace quenvar::file_storage

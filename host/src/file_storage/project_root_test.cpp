@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/other_user.h"
 #include "file_storage/testing/store_fixture.h"
 
 namespace quenvar::file_storage {
@@ -55,6 +56,49 @@ TEST(ProjectRoot, FirstCandidateWithAMarkerWins) {
   EXPECT_EQ(root(with_uploads_file, with_sidecar), with_uploads_file);
   EXPECT_EQ(root(std::nullopt, with_host), with_host);
   EXPECT_EQ(root(std::nullopt, plain), fs::path("."));
+}
+
+// A working folder below a shared place where another user has made an
+// "uploads": that candidate is passed over, and said so once.
+TEST(ProjectRoot, ACandidateThatIsNotTheUsersOwnIsPassedOver) {
+  if (!quenvar::test_support::can_play_other_user()) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  const fs::path shared = dir.path() / "shared", theirs = shared / "theirs",
+                 mine = dir.path() / "mine";
+  fs::create_directories(shared / "work");
+  fs::permissions(shared, fs::perms(01777));
+  fs::create_directories(mine / "work");
+  ASSERT_TRUE(quenvar::test_support::run_as_other_user([&] {
+    return ::mkdir((shared / "uploads").c_str(), 0755) == 0 && ::mkdir(theirs.c_str(), 0755) == 0 &&
+           ::mkdir((theirs / "uploads").c_str(), 0755) == 0 &&
+           ::mkdir((theirs / "work").c_str(), 0755) == 0;
+  }));
+  fs::create_directory_symlink(theirs / "uploads", mine / "uploads");
+
+  struct Case {
+    fs::path candidate;
+    std::string why;
+  };
+  const Case cases[] = {
+      {shared, "it can be changed by other users (mode 1777)"},
+      {theirs, "it belongs to another user (uid 65534)"},
+      {mine, "its \"uploads\" is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.candidate);
+    const RootSearch search{.build_project = dir.path() / "no-build",
+                            .working_dir = c.candidate / "work"};
+    for (const char* time : {"first", "again"}) {
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(find_project_root(search), fs::path(".")) << time;
+      const std::string logged = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(logged, std::string(time) == "first"
+                            ? "[FileStorage] Not using \"" + c.candidate.string() +
+                                  "\" as the project root: " + c.why + "\n"
+                            : "");
+    }
+  }
 }
 
 TEST(ProjectRoot, TheVariablesFolderIsTheRootEvenWhenEmpty) {

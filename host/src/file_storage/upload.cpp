@@ -101,6 +101,8 @@ Result<FileInfo> store_file_from_path_robust(const FileStorage& store, const fs:
       [&](const fs::path& copy, FileInfo& entry) -> Result<> {
         std::error_code error;
         fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error);
+        // The copy starts with the source's mode, which may let others read.
+        if (!error) fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, error);
         if (error) return fail("Failed to copy file: " + error.message());
         entry.size = fs::file_size(copy, error);
         if (error) return fail(error.message());

@@ -5,11 +5,11 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "base/private_folder.h"
 #include "base/quoted.h"
 #include "google_oauth/bridge_documents.h"
 #include "google_oauth/environment.h"
 #include "google_oauth/http.h"
-#include "google_oauth/private_files.h"
 #include "google_oauth/settings.h"
 
 namespace quenvar::google_oauth {
@@ -35,10 +35,17 @@ std::string derive_email(const GoogleTokens& tokens, const GoogleEndpoints& endp
   return *email;
 }
 
-Result<> write_pair(const std::filesystem::path& first, const std::filesystem::path& second,
-                    const std::string& text) {
-  if (auto ok = write_private_file(first, text); !ok) return ok;
-  return write_private_file(second, text);
+// The file `name` with the same text in both folders, first then second.
+Result<> write_pair(const PrivateFolder& first, const PrivateFolder& second,
+                    const std::string& name, const std::string& text) {
+  if (auto ok = first.write_file(name, text); !ok) return ok;
+  return second.write_file(name, text);
+}
+
+std::string shown_pair(const PrivateFolder& first, const PrivateFolder& second,
+                       const std::string& name) {
+  return debug_quoted((first.path() / name).native()) + ", " +
+         debug_quoted((second.path() / name).native());
 }
 
 }  // namespace
@@ -65,42 +72,41 @@ Result<> bridge_tokens_to_mcp(const GoogleTokens& tokens, const ClientConfig& co
   std::string email = derive_email(tokens, *endpoints);
   log_info("[OAuth][Bridge] Derived user email: " + email);
 
-  std::filesystem::path mcp_dir = mcp_credentials_dir();
-  if (auto ok = create_private_dirs(mcp_dir); !ok) return ok;
-  std::filesystem::path workspace_file = mcp_dir / (email + ".json");
-  if (auto ok = write_private_file(workspace_file, workspace_document(tokens, client)); !ok) {
+  // These folders may be shared or planted (GOOGLE_MCP_CREDENTIALS_DIR can
+  // name any folder): each must be the user's own, and no file is written
+  // through a link.
+  auto mcp_dir = PrivateFolder::open(mcp_credentials_dir(), PrivateFolder::Missing::kCreate);
+  if (!mcp_dir) return fail(mcp_dir.error().text);
+  const std::string workspace_name = email + ".json";
+  if (auto ok = mcp_dir->write_file(workspace_name, workspace_document(tokens, client)); !ok) {
     return ok;
   }
-  log_info("[OAuth][Bridge] Wrote MCP credentials to " + debug_quoted(workspace_file.native()));
+  log_info("[OAuth][Bridge] Wrote MCP credentials to " +
+           debug_quoted((mcp_dir->path() / workspace_name).native()));
 
   auto home = home_dir();
   if (!home) return fail("Could not find home directory");
-  std::filesystem::path calendar_dir = *home / ".calendar-mcp";
-  std::filesystem::path gmail_dir = *home / ".gmail-mcp";
-  if (auto ok = create_private_dirs(calendar_dir); !ok) return ok;
-  if (auto ok = create_private_dirs(gmail_dir); !ok) return ok;
+  auto calendar_dir = PrivateFolder::open(*home / ".calendar-mcp", PrivateFolder::Missing::kCreate);
+  if (!calendar_dir) return fail(calendar_dir.error().text);
+  auto gmail_dir = PrivateFolder::open(*home / ".gmail-mcp", PrivateFolder::Missing::kCreate);
+  if (!gmail_dir) return fail(gmail_dir.error().text);
 
-  auto calendar_credentials = calendar_dir / "credentials.json";
-  auto gmail_credentials = gmail_dir / "credentials.json";
-  if (auto ok =
-          write_pair(calendar_credentials, gmail_credentials, legacy_credentials_document(tokens));
+  if (auto ok = write_pair(*calendar_dir, *gmail_dir, "credentials.json",
+                           legacy_credentials_document(tokens));
       !ok) {
     return ok;
   }
-  log_info(
-      "[OAuth][Bridge] Wrote legacy credentials: " + debug_quoted(calendar_credentials.native()) +
-      ", " + debug_quoted(gmail_credentials.native()));
+  log_info("[OAuth][Bridge] Wrote legacy credentials: " +
+           shown_pair(*calendar_dir, *gmail_dir, "credentials.json"));
 
   if (client.client_id) {
-    auto calendar_keys = calendar_dir / "gcp-oauth.keys.json";
-    auto gmail_keys = gmail_dir / "gcp-oauth.keys.json";
-    if (auto ok = write_pair(calendar_keys, gmail_keys,
+    if (auto ok = write_pair(*calendar_dir, *gmail_dir, "gcp-oauth.keys.json",
                              legacy_client_document(*client.client_id, client));
         !ok) {
       return ok;
     }
-    log_info("[OAuth][Bridge] Wrote legacy oauth keys: " + debug_quoted(calendar_keys.native()) +
-             ", " + debug_quoted(gmail_keys.native()));
+    log_info("[OAuth][Bridge] Wrote legacy oauth keys: " +
+             shown_pair(*calendar_dir, *gmail_dir, "gcp-oauth.keys.json"));
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include "google_oauth/loopback.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/redirect.h"
+#include "google_oauth/redirect_wait.h"
 #include "google_oauth/settings.h"
 #include "google_oauth/token_exchange.h"
 #include "google_oauth/token_store.h"
@@ -18,8 +19,6 @@
 namespace quenvar::google_oauth {
 
 namespace {
-
-constexpr std::size_t kRedirectReadSize = 8192;
 
 std::unexpected<std::string> fail_logged(const std::string& log_prefix, const std::string& text) {
   log_error(log_prefix + text);
@@ -71,43 +70,31 @@ Result<Redirect> receive_redirect(Listening& listening, const std::string& expec
   if (auto ok = listening.listener.set_blocking(); !ok) {
     return fail_logged("[OAuth][Connect] Failed to set blocking mode (second time): ", ok.error());
   }
-  auto accepted =
-      listening.listener.accept_until(std::chrono::steady_clock::now() + options.redirect_deadline);
-  if (!accepted)
-    return fail_logged("[OAuth][Connect] Failed to accept redirect: ", accepted.error());
-  std::optional<RedirectConnection>& pending = *accepted;
+  auto arrived =
+      wait_for_redirect(listening.listener, expected_state,
+                        {.deadline = std::chrono::steady_clock::now() + options.redirect_deadline,
+                         .read_timeout = options.read_timeout});
+  if (!arrived) return fail_logged("[OAuth][Connect] Failed to accept redirect: ", arrived.error());
+  std::optional<StatefulRequest>& pending = *arrived;
   if (!pending) {
-    const std::string text = "Timed out waiting for the Google authorization redirect";
-    return fail_logged("[OAuth][Connect] ", text);
+    return fail_logged("[OAuth][Connect] ",
+                       "Timed out waiting for the browser to return from Google's consent page (" +
+                           std::to_string(options.redirect_deadline.count()) + " s)");
   }
-  RedirectConnection connection = std::move(*pending);
-
-  connection.set_read_timeout(options.read_timeout);
-  auto bytes = connection.read_once(kRedirectReadSize);
-  if (!bytes) {
-    return fail_logged("[OAuth][Connect] Failed reading redirect request: ", bytes.error());
-  }
-
-  std::string text = lossy_utf8(*bytes);
-  std::string_view line = first_line(text);
-  if (!text.empty()) log_info("[OAuth][Connect] Redirect first line: " + redact_first_line(line));
-  auto target = request_target(line);
+  StatefulRequest& request = *pending;
+  log_info("[OAuth][Connect] Redirect first line: " + redact_first_line(request.first_line));
+  // The request carries this flow's state, so it is the browser's: without
+  // a code (the user declined), the flow ends here.
   std::optional<std::string> code;
-  if (target) code = query_value(*target, "code");
-  if (!target || !code) {
-    connection.write_ignoring_errors(kBadRequestResponse);
+  if (auto target = request_target(request.first_line)) code = query_value(*target, "code");
+  if (!code) {
+    request.connection.write_ignoring_errors(kBadRequestResponse);
     return fail_logged("[OAuth][Connect] ", "Authorization code not found in redirect");
-  }
-  // Only the browser that was sent to Google with this flow's state may
-  // complete it (RFC 6749 section 10.12).
-  if (query_value(*target, "state") != expected_state) {
-    connection.write_ignoring_errors(kBadRequestResponse);
-    return fail_logged("[OAuth][Connect] ", "Authorization state mismatch in redirect");
   }
   log_info("[OAuth][Connect] Received authorization code (len: " + std::to_string(code->size()) +
            ")");
-  connection.write_ignoring_errors(kSuccessResponse);
-  return Redirect{std::move(connection), std::move(*code)};
+  request.connection.write_ignoring_errors(kSuccessResponse);
+  return Redirect{std::move(request.connection), std::move(*code)};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The connect flow: an OAuth 2.0 authorization-code grant with PKCE through
-// the user's browser and a one-shot listener on 127.0.0.1, ending with the
-// tokens stored and the sidecar's credential files written.
+// the user's browser and a listener on 127.0.0.1 that waits for the request
+// carrying this flow's state, ending with the tokens stored and the sidecar's
+// credential files written.
 //
 // Blocks the calling thread until the browser's redirect arrives (or the
 // deadline passes) and the token exchange ends: run it off the UI thread.
@@ -24,10 +25,11 @@ Result<std::uint64_t> system_clock_ms();
 struct ConnectOptions {
   // Folder whose ".env" (and its parent's) is loaded.
   std::filesystem::path host_source_dir;
-  // How long to wait for the browser's connection.
+  // How long to wait for the browser to come back from the consent page.
   std::chrono::seconds redirect_deadline{300};
-  // How long to wait for the request once the browser has connected.
-  std::chrono::milliseconds read_timeout{std::chrono::seconds(120)};
+  // How long any one connection to the listener may take to send its
+  // request line before it is closed (the wait goes on).
+  std::chrono::milliseconds read_timeout{std::chrono::seconds(10)};
   MillisClock clock = system_clock_ms;
 };
 

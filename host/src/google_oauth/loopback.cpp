@@ -3,32 +3,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "base/error_text.h"
 
 namespace quenvar::google_oauth {
-
-void RedirectConnection::set_read_timeout(std::chrono::milliseconds timeout) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-}
-
-Result<std::vector<char>> RedirectConnection::read_once(std::size_t capacity) {
-  std::vector<char> buffer(capacity, '\0');
-  ssize_t n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
-  while (n < 0 && errno == EINTR) n = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
-  if (n < 0) return fail(errno_text(errno));
-  buffer.resize(static_cast<std::size_t>(n));
-  return buffer;
-}
 
 void RedirectConnection::write_ignoring_errors(std::string_view text) {
   while (!text.empty()) {
@@ -75,20 +57,11 @@ Result<std::uint16_t> LoopbackListener::local_port() const {
   return ntohs(address.sin_port);
 }
 
-Result<std::optional<RedirectConnection>> LoopbackListener::accept_until(
-    std::chrono::steady_clock::time_point deadline) {
-  using namespace std::chrono;
+Result<UniqueFd> LoopbackListener::accept_connection() {
   while (true) {
-    auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd ready{.fd = fd_.get(), .events = POLLIN, .revents = 0};
-    int waited = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
-    if (waited < 0 && errno != EINTR) return fail(errno_text(errno));
-    if (waited <= 0) continue;
-    int client = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) return RedirectConnection(UniqueFd(client));
-    if (errno == EINTR || errno == ECONNABORTED) continue;
-    return fail(errno_text(errno));
+    UniqueFd client(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (client.valid()) return client;
+    if (errno != EINTR) return fail(errno_text(errno));
   }
 }
 

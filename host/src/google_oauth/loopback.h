@@ -1,32 +1,23 @@
-// The one-shot HTTP listener on 127.0.0.1 that receives the browser's
-// redirect. Sockets are closed when their owner goes, on every path, and are
+// The HTTP listener on 127.0.0.1 that receives the browser's redirect
+// (redirect_wait.h serves it). Sockets are closed when their owner goes, on every path, and are
 // never inherited by child processes (the browser is one).
 //
 // Thread-safety: each object is used by one thread.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "base/fd.h"
 #include "base/result.h"
 
 namespace quenvar::google_oauth {
 
-// The browser's connection.
+// A connection to the listener, answered once its request has been read.
 class RedirectConnection {
  public:
   explicit RedirectConnection(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  // A failure to set the timeout is ignored: the read then waits unbounded.
-  void set_read_timeout(std::chrono::milliseconds timeout);
-  // One read into a zero-filled buffer of `capacity` bytes; the bytes read
-  // (none when the peer closed without sending). Fails with the system's text,
-  // also when the read timeout passes.
-  Result<std::vector<char>> read_once(std::size_t capacity);
   // Sends the whole text; errors are ignored (the browser may have gone).
   void write_ignoring_errors(std::string_view text);
 
@@ -41,10 +32,11 @@ class LoopbackListener {
 
   Result<> set_blocking();
   Result<std::uint16_t> local_port() const;
-  // Waits for one connection until the deadline. Nothing when the deadline
-  // passes first; the system's text when accepting fails.
-  Result<std::optional<RedirectConnection>> accept_until(
-      std::chrono::steady_clock::time_point deadline);
+  // For poll(2).
+  int fd() const { return fd_.get(); }
+  // Takes one waiting connection, non-blocking itself; the system's text when
+  // that fails.
+  Result<UniqueFd> accept_connection();
 
  private:
   explicit LoopbackListener(UniqueFd fd) : fd_(std::move(fd)) {}

@@ -7,11 +7,11 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/private_folder.h"
 #include "base/quoted.h"
 #include "config/app_config.h"
 #include "google_oauth/bridge.h"
 #include "google_oauth/http.h"
-#include "google_oauth/private_files.h"
 #include "google_oauth/settings.h"
 
 namespace quenvar::google_oauth {
@@ -73,14 +73,16 @@ Result<std::filesystem::path> tokens_path() {
   std::filesystem::path dir = config::app_data_dir();
   if (dir.empty()) return fail("Failed to resolve app data dir: no data directory");
   dir /= "google_oauth";
-  (void)create_private_dirs(dir);
+  (void)PrivateFolder::open(dir, PrivateFolder::Missing::kCreate);
   return dir / "tokens.json";
 }
 
 Result<> save_tokens(const GoogleTokens& tokens, const ClientConfig& client) {
   auto path = tokens_path();
   if (!path) return fail(path.error());
-  if (auto ok = write_private_file(*path, serialise_tokens(tokens)); !ok) return ok;
+  auto folder = PrivateFolder::open(path->parent_path(), PrivateFolder::Missing::kFail);
+  if (!folder) return fail(folder.error().text);
+  if (auto ok = folder->write_file(path->filename(), serialise_tokens(tokens)); !ok) return ok;
   (void)bridge_tokens_to_mcp(tokens, client);
   return {};
 }

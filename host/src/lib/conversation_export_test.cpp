@@ -1,10 +1,14 @@
 #include "lib/conversation_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "base/testing/other_user.h"
 
 namespace quenvar {
 namespace {
@@ -24,6 +28,11 @@ class ConversationExportTest : public testing::Test {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  static mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  }
 
   fs::path base_;
 };
@@ -36,6 +45,58 @@ TEST_F(ConversationExportTest, CreatesMemoryFolderAndReplacesTheFile) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Conversation written to: \"" + (base_ / "memory" / name).string() + "\"\n");
   EXPECT_EQ(read(base_ / "memory" / name), "{}");
+  EXPECT_EQ(mode_of(base_ / "memory"), 0700u);
+  EXPECT_EQ(mode_of(base_ / "memory" / name), 0600u);
+}
+
+// A working folder in a shared place: another user's folder, or the user's
+// own left open to all, with "memory" made by the other user and a link in
+// it to a private file of the user's. The link is left alone and the export
+// goes to the data folder.
+TEST_F(ConversationExportTest, AFolderAnotherUserCanChangeGetsNoExport) {
+  if (!test_support::can_play_other_user()) GTEST_SKIP() << "needs root to act as another user";
+  const fs::path shared = base_ / "shared", theirs = shared / "theirs",
+                 open_to_all = shared / "mine";
+  fs::create_directories(open_to_all);
+  fs::permissions(shared, fs::perms(01777));
+  fs::permissions(open_to_all, fs::perms(0777));
+  const fs::path victim = base_ / "private.md";
+  std::ofstream(victim) << "keep me";
+  fs::permissions(victim, fs::perms(0600));
+  ASSERT_TRUE(test_support::run_as_other_user([&] {
+    for (const fs::path& work : {theirs, open_to_all}) {
+      if (work == theirs && ::mkdir(work.c_str(), 0755) != 0) return false;
+      const fs::path memory = work / "memory";
+      if (::mkdir(memory.c_str(), 0777) != 0 || ::chmod(memory.c_str(), 0777) != 0 ||
+          ::symlink(victim.c_str(), (memory / "notes.md").c_str()) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }));
+  ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+  const fs::path data_memory = base_ / "data" / "com.orvadel.quenvar" / "memory";
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {theirs, "belongs to another user (uid 65534)"},
+      {open_to_all, "can be changed by other users (mode 0777)"},
+  };
+  for (const auto& [work, why] : cases) {
+    SCOPED_TRACE(work);
+    testing::internal::CaptureStderr();
+    auto written = write_conversation_to_file(work, "{\"id\": \"conv_1\"}", "notes.md");
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(read(victim), "keep me");
+    EXPECT_EQ(mode_of(work / "memory" / "notes.md"), 0777u) << "still the other user's link";
+    EXPECT_EQ(read(data_memory / "notes.md"), "{\"id\": \"conv_1\"}");
+    EXPECT_EQ(mode_of(data_memory), 0700u);
+    EXPECT_EQ(mode_of(data_memory / "notes.md"), 0600u);
+    EXPECT_EQ(logged, "[export] \"" + work.string() + "\" " + why + "; writing exports under \"" +
+                          (base_ / "data" / "com.orvadel.quenvar").string() + "\" instead\n");
+    fs::remove(data_memory / "notes.md");
+  }
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ConversationExportTest, RefusesNamesThatLeaveTheFolder) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/testing/other_user.h"
 #include "google_oauth/bridge_documents.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
@@ -10,6 +11,8 @@
 namespace quenvar::google_oauth::test_support {
 namespace {
 
+using quenvar::test_support::can_play_other_user;
+using quenvar::test_support::run_as_other_user;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -142,6 +145,45 @@ TEST_F(BridgeTest, AnUncreatableCredentialsFolderStopsTheBridge) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Not a directory");
   EXPECT_FALSE(std::filesystem::exists(sandbox.home() / ".gmail-mcp"));
+}
+
+// The credentials folder in a place every user can write to, as /tmp is,
+// taken by another user first: their folder, or the user's own folder left
+// open to all, with a link in place of the Workspace file.
+TEST_F(BridgeTest, AFolderAnotherUserCanChangeIsRefusedAndItsLinksAreNotFollowed) {
+  if (!can_play_other_user()) GTEST_SKIP() << "needs root to act as another user";
+  namespace fs = std::filesystem;
+  TempDir shared_dir;
+  const fs::path& shared = shared_dir.path();
+  fs::permissions(shared, fs::perms(01777));
+  const fs::path victim = sandbox.home() / "private-notes.txt";
+  write_file(victim, "keep me");
+  fs::permissions(victim, fs::perms(0600));
+  const fs::path theirs = shared / "theirs", open_to_all = shared / "mine";
+  fs::create_directory(open_to_all);
+  fs::permissions(open_to_all, fs::perms(0777));
+  ASSERT_TRUE(run_as_other_user([&] {
+    const std::string workspace_file = "/person@example.org.json";
+    return ::mkdir(theirs.c_str(), 0777) == 0 && ::chmod(theirs.c_str(), 0777) == 0 &&
+           ::symlink(victim.c_str(), (theirs.string() + workspace_file).c_str()) == 0 &&
+           ::symlink(victim.c_str(), (open_to_all.string() + workspace_file).c_str()) == 0;
+  }));
+  GoogleTokens tokens = sample_tokens();
+  tokens.id_token = id_token_with(R"({"email":"person@example.org"})");
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {theirs, " belongs to another user (uid 65534)"},
+      {open_to_all, " can be changed by other users (mode 0777)"},
+  };
+  for (const auto& [folder, why] : cases) {
+    SCOPED_TRACE(folder);
+    sandbox.env().set("GOOGLE_MCP_CREDENTIALS_DIR", folder.string());
+    auto result = bridge_tokens_to_mcp(tokens, client_config());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "\"" + folder.string() + "\"" + why);
+    EXPECT_EQ(read_file(victim), "keep me");
+    EXPECT_EQ(mode_of(victim), 0600u);
+  }
 }
 
 TEST(McpCredentialsDir, DefaultsUnderTheHomeDirectory) {

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
+#include "base/testing/other_user.h"
 #include "google_oauth/loopback.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
@@ -13,6 +16,7 @@
 namespace quenvar::google_oauth::test_support {
 namespace {
 
+using quenvar::test_support::can_play_other_user;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Key;
@@ -210,67 +214,149 @@ TEST_F(ConnectFlowTest, ASecondConnectReplacesTheWholeTokenFile) {
   EXPECT_THAT(capture.out(), HasSubstr("(access: 6 chars, has_refresh: false, has_id: false)"));
 }
 
-TEST_F(ConnectFlowTest, RedirectsWithoutAUsableCodeOrStateAreRefused) {
-  struct Case {
-    const char* name;
-    FakeGoogle::Config config;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"consent denied",
-       {.query = "error=access_denied"},
-       "Authorization code not found in redirect"},
-      {"state missing",
-       {.state = FakeGoogle::StateMode::kOmit},
-       "Authorization state mismatch in redirect"},
-      {"state forged",
-       {.state = FakeGoogle::StateMode::kWrong},
-       "Authorization state mismatch in redirect"},
-  };
+TEST_F(ConnectFlowTest, ADeclinedConsentEndsTheFlowWithoutACode) {
   sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(scratch.path() / "browser-report");
-    google.configure(c.config);
-    OutputCapture capture;
-    auto result = connect_google(options());
-    capture.stop();
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.error);
-    EXPECT_EQ(capture.err(), std::string("[OAuth][Connect] ") + c.error + "\n");
-    EXPECT_EQ(browser_report(), "400\nBad Request");
-    EXPECT_TRUE(google.requests_to("/token").empty());
-    EXPECT_FALSE(std::filesystem::exists(sandbox.tokens_file()));
-  }
-}
-
-TEST_F(ConnectFlowTest, AnEmptyFirstConnectionGetsNoCode) {
-  sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
-  use_browser("--empty");
+  google.configure({.query = "error=access_denied"});
   OutputCapture capture;
   auto result = connect_google(options());
   capture.stop();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Authorization code not found in redirect");
-  EXPECT_THAT(capture.out(), Not(HasSubstr("Redirect first line")));
   EXPECT_EQ(capture.err(), "[OAuth][Connect] Authorization code not found in redirect\n");
-  EXPECT_EQ(browser_report(),
-            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 11\r\n\r\n"
-            "Bad Request");
+  EXPECT_THAT(capture.out(),
+              HasSubstr("Redirect first line: GET /?error=access_denied&state= HTTP/1.1\n"));
+  EXPECT_EQ(browser_report(), "400\nBad Request");
+  EXPECT_TRUE(google.requests_to("/token").empty());
+  EXPECT_FALSE(std::filesystem::exists(sandbox.tokens_file()));
 }
 
-TEST_F(ConnectFlowTest, ASilentConnectionEndsAtTheReadTimeout) {
+// Each of these reaches the listener without this flow's state: it is
+// answered 400 and the flow waits on for the browser until its deadline.
+TEST_F(ConnectFlowTest, RequestsWithoutThisFlowsStateAreAnsweredAndTheWaitGoesOn) {
+  struct Case {
+    const char* name;
+    FakeGoogle::StateMode state;
+    const char* browser_mode;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"state missing", FakeGoogle::StateMode::kOmit, "", "400\nBad Request"},
+      {"state forged", FakeGoogle::StateMode::kWrong, "", "400\nBad Request"},
+      {"nothing sent", FakeGoogle::StateMode::kEcho, "--empty",
+       "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 11\r\n\r\n"
+       "Bad Request"},
+  };
+  sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
+  ConnectOptions quick = options();
+  quick.redirect_deadline = std::chrono::seconds(4);
+  const std::string timed_out =
+      "Timed out waiting for the browser to return from Google's consent page (4 s)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(scratch.path() / "browser-report");
+    google.configure({.state = c.state});
+    use_browser(c.browser_mode);
+    OutputCapture capture;
+    auto result = connect_google(quick);
+    capture.stop();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), timed_out);
+    EXPECT_EQ(capture.err(), "[OAuth][Connect] " + timed_out + "\n");
+    EXPECT_THAT(capture.out(),
+                HasSubstr("[OAuth][Connect] Refused a request without this flow's state; "
+                          "still waiting\n"));
+    EXPECT_THAT(capture.out(), Not(HasSubstr("Redirect first line")));
+    EXPECT_EQ(browser_report(), c.report);
+    EXPECT_TRUE(google.requests_to("/token").empty());
+  }
+}
+
+TEST_F(ConnectFlowTest, ASilentConnectionIsClosedAtItsReadTimeout) {
   sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
   use_browser("--silent");
   ConnectOptions quick = options();
   quick.read_timeout = std::chrono::milliseconds(300);
+  quick.redirect_deadline = std::chrono::seconds(3);
   OutputCapture capture;
   auto result = connect_google(quick);
   capture.stop();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Resource temporarily unavailable");
-  EXPECT_EQ(capture.err(),
-            "[OAuth][Connect] Failed reading redirect request: Resource temporarily unavailable\n");
+  EXPECT_EQ(result.error(),
+            "Timed out waiting for the browser to return from Google's consent page (3 s)");
+  EXPECT_THAT(capture.out(), HasSubstr("[OAuth][Connect] Closed a connection that sent no "
+                                       "request in time; still waiting\n"));
+}
+
+// Runs in a process of another local user, who can reach the listener as
+// well as the browser can.
+namespace interloper {
+
+int connect_to(unsigned short port) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    ::usleep(20'000);  // the flow has not bound its port yet
+  }
+  return -1;
+}
+
+// Sends `request` (may be empty), stops sending and reads the answer whole.
+bool answered_bad_request(unsigned short port, const std::string& request) {
+  int fd = connect_to(port);
+  if (fd < 0) return false;
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  ::close(fd);
+  return answer.starts_with("HTTP/1.1 400 Bad Request\r\n");
+}
+
+}  // namespace interloper
+
+TEST_F(ConnectFlowTest, AnotherUsersRequestsNeitherEndNorHoldUpTheFlow) {
+  if (!can_play_other_user()) GTEST_SKIP() << "needs root to act as another user";
+  unsigned short port = free_loopback_port();
+  sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
+  sandbox.env().set("GOOGLE_OAUTH_FLOW", "web");
+  sandbox.env().set("GOOGLE_REDIRECT_URI", "http://127.0.0.1:" + std::to_string(port) + "/cb");
+  const std::filesystem::path browser_goes = scratch.path() / "browser-goes";
+  use_browser("--after '" + browser_goes.string() + "'");
+  const std::string forged = "GET /cb?code=stolen&state=guessed HTTP/1.1\r\nHost: x\r\n\r\n";
+
+  OutputCapture capture;
+  Result<std::string> result;
+  std::thread flow([&] { result = connect_google(options()); });
+  {
+    // A request with a state of its own, a connection that sends nothing,
+    // and one that stays open and silent while the browser comes back.
+    quenvar::test_support::OtherUserProcess other([&](int ready) {
+      const bool refused = interloper::answered_bad_request(port, forged) &&
+                           interloper::answered_bad_request(port, "");
+      const int idle = interloper::connect_to(port);
+      const char verdict = refused && idle >= 0 ? 'y' : 'n';
+      (void)::write(ready, &verdict, 1);
+    });
+    EXPECT_EQ(other.report(), 'y');
+    write_file(browser_goes, "");
+    flow.join();
+  }
+  capture.stop();
+
+  ASSERT_TRUE(result) << result.error() << "\n" << capture.err();
+  EXPECT_EQ(*result, "Google Suite connected successfully");
+  EXPECT_THAT(browser_report().value_or(""), StartsWith("200\n"));
+  auto token = google.requests_to("/token");
+  ASSERT_EQ(token.size(), 1u);
+  EXPECT_EQ(field(decode_pairs(token[0].body), "code"), "4/0AfakeAuthCode-xyz");
+  EXPECT_THAT(capture.out(), HasSubstr("Refused a request without this flow's state"));
+  EXPECT_EQ(capture.err(), "");
 }
 
 TEST_F(ConnectFlowTest, NoBrowserConnectionEndsAtTheDeadlineAndFreesThePort) {
@@ -287,9 +373,11 @@ TEST_F(ConnectFlowTest, NoBrowserConnectionEndsAtTheDeadlineAndFreesThePort) {
   capture.stop();
 
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Timed out waiting for the Google authorization redirect");
+  EXPECT_EQ(result.error(),
+            "Timed out waiting for the browser to return from Google's consent page (1 s)");
   EXPECT_EQ(capture.err(),
-            "[OAuth][Connect] Timed out waiting for the Google authorization redirect\n");
+            "[OAuth][Connect] Timed out waiting for the browser to return from Google's consent "
+            "page (1 s)\n");
   auto again = LoopbackListener::bind(port);
   EXPECT_TRUE(again) << "the listener must be closed: " << again.error();
 }

@@ -8,6 +8,9 @@
 //                               the sending side and report the raw answer
 //   fake_browser --silent URL   connect to the redirect target, send nothing for 3 s
 //   fake_browser --none URL     do nothing, like a user who closed the page
+//   fake_browser --after FILE URL
+//                               as without a mode, once FILE exists (the test
+//                               says when the browser comes back)
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -99,6 +102,10 @@ int main(int argc, char** argv) {
   std::string url = argv[argc - 1];
   if (mode.empty()) return follow(url);
   if (mode == "--none") return 0;
+  if (mode == "--after" && argc > 3) {
+    for (int i = 0; i < 600 && ::access(argv[2], F_OK) != 0; ++i) ::usleep(50'000);
+    return follow(url);
+  }
   int fd = connect_to(redirect_target(url));
   if (fd < 0) return 1;
   if (mode == "--silent") ::sleep(3);

@@ -193,10 +193,9 @@ std::string FakeGoogle::respond(const RecordedRequest& request) {
       if (key == "redirect_uri") redirect_uri = value;
       if (key == "state") state = value;
     }
-    std::string query = "code=" + config_.code;
+    std::string query = config_.query.value_or("code=" + config_.code);
     if (config_.state == StateMode::kEcho) query += "&state=" + state;
     if (config_.state == StateMode::kWrong) query += "&state=forged" + state.substr(6);
-    if (config_.query) query = *config_.query;
     return http_response(302, "", "Location: " + redirect_uri + "?" + query + "\r\n");
   }
   if (request.path == "/token") return http_response(config_.token.status, config_.token.body);

@@ -34,7 +34,7 @@ class FakeGoogle {
 
   struct Config {
     // The authorization endpoint's redirect: "code=<code>&state=<state>";
-    // `query` replaces it whole when set.
+    // `query` replaces the "code=<code>" part when set.
     std::string code = "4/0AfakeAuthCode-xyz";
     StateMode state = StateMode::kEcho;
     std::optional<std::string> query;
