@@ -84,6 +84,10 @@ Grant overlay_grant() {
               "capture_screen",
               "open_meeting_audio",
               "close_meeting_audio",
+              "read_secret",
+              "store_secret",
+              "delete_secret",
+              "secret_storage",
           },
       .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"},
   };
@@ -99,7 +103,9 @@ AppConfig build() {
   config.grants.emplace("main", overlay_grant());
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
-  config.grants.emplace("settings", Grant{.commands = {"get_sidecar_token", "fetch_avatar"}});
+  config.grants.emplace("settings",
+                        Grant{.commands = {"get_sidecar_token", "fetch_avatar", "read_secret",
+                                           "store_secret", "delete_secret", "secret_storage"}});
   config.updater = {
       .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},
       .pubkey = env_or("QUENVAR_UPDATE_PUBKEY", kDefaultUpdatePubkey),

@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "base/log.h"
+#include "config/app_config.h"
 #include "file_storage/commands.h"
 #include "google_oauth/commands.h"
 #include "lib/app_commands.h"
@@ -10,11 +11,16 @@
 #include "lib/page_settings.h"
 #include "lib/screen_capture.h"
 #include "lib/window_commands.h"
+#include "secrets/keyring_or_file_store.h"
+#include "secrets/secret_commands.h"
 
 namespace quenvar {
 
-Registry build_registry(const std::string& sidecar_token,
-                        const std::shared_ptr<MeetingSources>& meeting_sources) {
+std::shared_ptr<secrets::SecretStore> default_secret_store() {
+  return secrets::open_secret_store({.data_dir = config::app_data_dir()});
+}
+
+Registry build_registry(const RegistryParts& parts) {
   Registry registry;
   auto add_all = [&registry](std::vector<Command> commands) {
     for (Command& command : commands) {
@@ -25,10 +31,11 @@ Registry build_registry(const std::string& sidecar_token,
                       file_storage::file_storage_commands, google_oauth::google_commands}) {
     add_all(group());
   }
-  add_all(page_settings_commands(sidecar_token));
+  add_all(page_settings_commands(parts.sidecar_token));
   add_all(screen_capture_commands());
   add_all(avatar_image_commands());
-  add_all(meeting_audio_commands(meeting_sources));
+  add_all(meeting_audio_commands(parts.meeting_sources));
+  add_all(secrets::secret_commands(parts.secrets));
   return registry;
 }
 

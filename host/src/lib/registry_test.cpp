@@ -68,7 +68,7 @@ TEST(PageSettings, RuntimeSettingsComeFromTheEnvironmentAndTheTokenFromStartUp) 
   ASSERT_TRUE(token);
   EXPECT_EQ(token->size(), 64U);
   EXPECT_NE(*token, *new_sidecar_token());
-  EXPECT_EQ(token_of(build_registry(*token)), Json(*token));
+  EXPECT_EQ(token_of(build_registry({.sidecar_token = *token})), Json(*token));
   EXPECT_TRUE(token_of(build_registry()).is_null());
 }
 

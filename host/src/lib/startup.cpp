@@ -111,7 +111,8 @@ int run_desktop(int argc, char** argv) {
   const platform::AppConfig& config = config::app_config();
   const std::string sidecar_token = sidecar_token_for_this_run();
   auto meeting_sources = std::make_shared<MeetingSources>();
-  Registry host_commands = build_registry(sidecar_token, meeting_sources);
+  Registry host_commands =
+      build_registry({.sidecar_token = sidecar_token, .meeting_sources = meeting_sources});
 
   auto app = create_desktop(argc, argv, config);
   if (!app) {
