@@ -1,9 +1,10 @@
 import { invoke } from './host';
 
-// One typed wrapper per host command: its name, its argument keys and its
-// result live here and nowhere else, so that a misspelt name or key is a type
-// error instead of a rejected call at run time. Each wrapper rejects with the
-// host's error text, like `invoke`.
+// One typed wrapper per host command the UI calls: its name, its argument keys
+// and its result live here and nowhere else, so that a misspelt name or key is
+// a type error instead of a rejected call at run time. A command the UI does
+// not call has no wrapper: unused, nothing would check it against the host's
+// registry. Each wrapper rejects with the host's error text, like `invoke`.
 
 /** One uploaded file as the host's index holds it. */
 export interface FileInfo {
@@ -26,22 +27,6 @@ export interface UpdateCheck {
   available: boolean;
   currentVersion: string;
   version: string;
-}
-
-export interface PhysicalSize {
-  width: number;
-  height: number;
-}
-
-export interface PhysicalPosition {
-  x: number;
-  y: number;
-}
-
-export interface Monitor {
-  position: PhysicalPosition;
-  size: PhysicalSize;
-  scaleFactor: number;
 }
 
 /**
@@ -127,9 +112,6 @@ export const disconnectGoogleSuite = () => invoke<string>('disconnect_google_sui
 export const uploadFile = (fileData: Uint8Array, filename: string) =>
   invoke<FileInfo>('upload_file', { fileData, filename });
 
-export const uploadFileFromPath = (filePath: string, filename: string) =>
-  invoke<FileInfo>('upload_file_from_path', { filePath, filename });
-
 export const listUploadedFiles = () => invoke<FileInfo[]>('list_uploaded_files');
 
 export const deleteUploadedFile = (fileId: string) =>
@@ -138,20 +120,7 @@ export const deleteUploadedFile = (fileId: string) =>
 export const toggleFileContext = (fileId: string) =>
   invoke<FileInfo>('toggle_file_context', { fileId });
 
-export const extractFileContent = (fileId: string) =>
-  invoke<string>('extract_file_content', { fileId });
-
-export const getFileContext = () => invoke<string[]>('get_file_context');
-
 export const getOptimizedFileContext = () => invoke<string[]>('get_optimized_file_context');
-
-export const wipeUploadedFiles = () => invoke<void>('wipe_uploaded_files');
-
-export const deleteFilesByConversation = (conversationId: string) =>
-  invoke<number>('delete_files_by_conversation', { conversationId });
-
-export const countFilesByConversation = (conversationId: string) =>
-  invoke<number>('count_files_by_conversation', { conversationId });
 
 export const linkEnabledFilesToConversation = (conversationId: string) =>
   invoke<number>('link_enabled_files_to_conversation', { conversationId });
@@ -163,6 +132,9 @@ export const getRuntimeSettings = () => invoke<RuntimeSettings | null>('get_runt
  * Hosts older than the token do not have this command.
  */
 export const getSidecarToken = () => invoke<string | null>('get_sidecar_token');
+
+/** The sidecar's state as the host last saw it (see sidecarStatus.ts for its shape). */
+export const getSidecarStatus = () => invoke<unknown>('get_sidecar_status');
 
 /** A native warning dialog; true when the user confirms. */
 export const showConfirmDialog = (title: string, message: string) =>
@@ -181,54 +153,38 @@ export const closeAuthWindow = () => invoke<void>('close_auth_window');
 
 export const openSettingsWindow = () => invoke<void>('open_settings_window');
 
-export const closeSettingsWindow = () => invoke<void>('close_settings_window');
-
 // ---- Commands of the framework ----
 // The event commands ("event.listen", "event.emit", ...) are the bridge's own
 // business: use `listen`, `emit` and `emitTo` of host.ts.
-
-export const appName = () => invoke<string>('app.name');
-export const appVersion = () => invoke<string>('app.version');
-export const appIdentifier = () => invoke<string>('app.identifier');
-export const appFrameworkVersion = () => invoke<string>('app.framework_version');
-
-/** The labels of the open windows. */
-export const windowList = () => invoke<string[]>('window.list');
-export const webviewList = () => invoke<string[]>('webview.list');
-
-// Window queries name a window by its label; without one they ask about the
-// calling window.
-const windowArgs = (label?: string) => (label === undefined ? {} : { label });
-export const windowTitle = (label?: string) => invoke<string>('window.title', windowArgs(label));
-export const windowInnerSize = (label?: string) =>
-  invoke<PhysicalSize>('window.inner_size', windowArgs(label));
-export const windowOuterSize = (label?: string) =>
-  invoke<PhysicalSize>('window.outer_size', windowArgs(label));
-export const webviewSize = (label?: string) =>
-  invoke<PhysicalSize>('webview.size', windowArgs(label));
-export const windowOuterPosition = (label?: string) =>
-  invoke<PhysicalPosition>('window.outer_position', windowArgs(label));
-export const windowScaleFactor = (label?: string) =>
-  invoke<number>('window.scale_factor', windowArgs(label));
-export const windowIsVisible = (label?: string) =>
-  invoke<boolean>('window.is_visible', windowArgs(label));
-export const windowIsFocused = (label?: string) =>
-  invoke<boolean>('window.is_focused', windowArgs(label));
-export const primaryMonitor = () => invoke<Monitor | null>('window.primary_monitor');
-export const monitors = () => invoke<Monitor[]>('window.monitors');
-
-export const pathBasename = (path: string) => invoke<string>('path.basename', { path });
-export const pathDirname = (path: string) => invoke<string>('path.dirname', { path });
-/** The extension without its dot; empty when there is none. */
-export const pathExtname = (path: string) => invoke<string>('path.extname', { path });
-export const pathNormalize = (path: string) => invoke<string>('path.normalize', { path });
-export const pathIsAbsolute = (path: string) => invoke<boolean>('path.is_absolute', { path });
-export const pathJoin = (paths: string[]) => invoke<string>('path.join', { paths });
-/** The paths joined onto the host's working directory. */
-export const pathResolve = (paths: string[]) => invoke<string>('path.resolve', { paths });
 
 /** Opens an http(s), mailto or tel address in the system's default handler. */
 export const openUrl = (url: string) => invoke<void>('opener.open_url', { url });
 
 /** Asks the configured release feed whether a newer version exists. */
 export const checkForUpdate = () => invoke<UpdateCheck | undefined>('updater.check');
+
+// ---- Secrets: the settings' API keys and the sidecar's proof ----
+
+/** Where the host keeps secrets: the desktop's keyring, or a private file without one. */
+export interface SecretStorage {
+  backend: 'keyring' | 'file';
+}
+
+/** The stored value, or null when there is none. */
+export const readSecret = (kind: string, id: string) =>
+  invoke<string | null>('read_secret', { kind, id });
+
+export const storeSecret = (kind: string, id: string, value: string) =>
+  invoke<null>('store_secret', { kind, id, value });
+
+export const deleteSecret = (kind: string, id: string) =>
+  invoke<null>('delete_secret', { kind, id });
+
+export const secretStorage = () => invoke<SecretStorage>('secret_storage');
+
+/**
+ * The secret the sidecar this host started proves itself with, or null when
+ * there is none. It never goes into a request. Hosts older than the proof do
+ * not have this command.
+ */
+export const getSidecarProofKey = () => invoke<string | null>('get_sidecar_proof_key');

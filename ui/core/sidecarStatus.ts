@@ -1,4 +1,5 @@
-import { invoke, listen } from './host';
+import { getSidecarStatus } from './commands';
+import { listen } from './host';
 
 // The host prepares the sidecar (installs, builds, starts it) while the
 // overlay is already up, or finds it cannot (no Node.js, too old a one). It
@@ -55,7 +56,7 @@ export function watchSidecarStatus(onChange: (status: SidecarStatus) => void): (
     .then((unlisten) => {
       if (stopped) unlisten();
       else stopListening = unlisten;
-      return invoke<unknown>('get_sidecar_status');
+      return getSidecarStatus();
     })
     // An event that came first is newer than this answer.
     .then((answer) => !stopped && !heard && onChange(statusFrom(answer)))

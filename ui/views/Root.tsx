@@ -2,8 +2,8 @@ import { lazy, Suspense } from 'react';
 
 import { screenFor, type WindowAddress } from '../core/routes';
 import { AccountsBackendProvider, AuthProvider } from './account/AuthProvider';
-import { SettingsAccountBridge } from './account/SettingsAccountBridge';
 import { OverlayScreen } from './screens/OverlayScreen';
+import { SettingsAccountBridge } from './settings/SettingsAccountBridge';
 import { ThemeProvider } from './theme/ThemeProvider';
 import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
 
@@ -11,7 +11,7 @@ import { ScreenErrorBoundary } from './ui/ScreenErrorBoundary';
 // windows' screens load with their window, so the overlay's start does not
 // parse them.
 const AdvancedSettingsPage = lazy(() =>
-  import('./screens/AdvancedSettingsPage').then((module) => ({
+  import('./settings/AdvancedSettingsPage').then((module) => ({
     default: module.AdvancedSettingsPage,
   })),
 );

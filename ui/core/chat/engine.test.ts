@@ -112,6 +112,7 @@ describe('submit', () => {
       'get_optimized_file_context',
       'get_sidecar_token',
       'get_sidecar_status',
+      'get_sidecar_proof_key',
       'write_conversation_to_file',
       'link_enabled_files_to_conversation',
     ]);

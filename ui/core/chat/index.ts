@@ -1,6 +1,7 @@
 export type {
   AttachedFile,
   CompletionState,
+  StateChange,
   ToolActivity,
   ToolAnswer,
   ToolConfirmation,
@@ -18,12 +19,11 @@ export {
   type RequestAttachment,
 } from './chatRequest';
 export { fileSummaryText, loadFileContext, type UploadedFileSummary } from './fileContext';
+export { CHAT_STREAM_PATH } from './agentPost';
 export {
-  CHAT_STREAM_PATH,
   createCompletionEngine,
   type CompletionEngine,
   type CompletionEngineOptions,
-  type StateChange,
 } from './engine';
 export {
   announceNewConversation,

@@ -1,3 +1,4 @@
+import { linkEnabledFilesToConversation } from '../commands';
 import { exportConversationToFile } from '../conversations/export';
 import { storeConversation } from '../conversations/history';
 import { idRuns } from '../conversations/meetingLines';
@@ -6,10 +7,12 @@ import type { SaveOutcome } from '../conversations/saveOutcome';
 import type { Conversation, MeetingReference } from '../conversations/types';
 import type { UsedMeetingLines } from '../meeting/question';
 import { buildTurn, type TurnContext } from './turn';
+import type { CompletionState } from './types';
 
 // Storing an answer: the meeting lines its question used go into their
-// meeting's record, the question refers to them, and the conversation is
-// stored and exported. A save that fails is told to the user with the answer.
+// meeting's record, the question refers to them, the conversation is stored
+// and exported, and the files in use are linked to it. A save that fails is
+// told to the user with the answer.
 
 export interface SavedTurn {
   conversation: Conversation;
@@ -58,5 +61,35 @@ export function saveTurn(
   if (!stored.saved) problem = answerNotSaved(stored);
   // The file is written even when storage is full: the answer is kept there.
   void exportConversationToFile(conversation);
+  linkEnabledFilesToConversation(conversation.id).catch((error: unknown) =>
+    console.error('Failed to link files to conversation:', error),
+  );
   return { conversation, problem };
+}
+
+/**
+ * What the panel shows once `saved` is stored. A panel that moved on to
+ * another conversation keeps what it shows, unless it opened this same
+ * conversation again: then it shows the turn.
+ */
+export function shownAfterSaving(
+  state: CompletionState,
+  { conversation, problem }: SavedTurn,
+  stillAsked: boolean,
+): Partial<CompletionState> {
+  // Told even when the panel moved on: the user would not learn it otherwise.
+  const told = problem ? { error: problem } : {};
+  if (stillAsked) {
+    return {
+      currentConversationId: conversation.id,
+      conversationHistory: conversation.messages,
+      input: '',
+      attachedFiles: [],
+      ...told,
+    };
+  }
+  if (state.currentConversationId === conversation.id) {
+    return { conversationHistory: conversation.messages, ...told };
+  }
+  return told;
 }

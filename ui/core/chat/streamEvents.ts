@@ -30,17 +30,13 @@ function callIndex(activities: ToolActivity[], event: Record<string, unknown>): 
   return callId === undefined ? -1 : activities.findIndex((a) => a.callId === callId);
 }
 
-/** A row for the call the event is about, running unless `fields` say otherwise. */
-function newCall(
-  event: Record<string, unknown>,
+/** A new row, running from `now` unless `fields` say otherwise. */
+function newActivity(
   now: number,
-  fields: Partial<ToolActivity>,
+  fields: Pick<ToolActivity, 'name'> & Partial<ToolActivity>,
 ): ToolActivity {
-  const callId = text(event.callId);
   return {
     id: newActivityId(now),
-    ...(callId !== undefined ? { callId } : {}),
-    name: toolName(event),
     status: 'in_progress',
     input: null,
     output: null,
@@ -49,6 +45,20 @@ function newCall(
     endedAt: null,
     ...fields,
   };
+}
+
+/** A row for the call the event is about, running unless `fields` say otherwise. */
+function newCall(
+  event: Record<string, unknown>,
+  now: number,
+  fields: Partial<ToolActivity>,
+): ToolActivity {
+  const callId = text(event.callId);
+  return newActivity(now, {
+    ...(callId !== undefined ? { callId } : {}),
+    name: toolName(event),
+    ...fields,
+  });
 }
 
 function replaceAt(activities: ToolActivity[], index: number, change: Partial<ToolActivity>) {
@@ -140,16 +150,12 @@ export function applyStreamEvent<S extends StreamState>(state: S, event: unknown
       return { ...state, toolActivities: replaceAt(activities, index, { confirmation, input }) };
     }
     case 'oauth_required': {
-      const needed: ToolActivity = {
-        id: newActivityId(now),
+      const needed = newActivity(now, {
         name: text(event.provider) ?? 'oauth',
         status: 'error',
-        input: null,
-        output: null,
         error: text(event.content) ?? 'OAuth is required',
-        startedAt: now,
         endedAt: now,
-      };
+      });
       return { ...state, toolActivities: [...activities, needed] };
     }
     case 'error': {

@@ -1,6 +1,13 @@
-import { refusalText } from '../sidecar';
+import { loadSidecarToken, refusalText } from '../sidecar';
+import { CHAT_CONFIRM_PATH, postJson, type Send } from './agentPost';
 import { failureMessage } from './sidecarRequest';
-import type { ToolActivity, ToolAnswer, ToolConfirmation } from './types';
+import type {
+  CompletionState,
+  StateAccess,
+  ToolActivity,
+  ToolAnswer,
+  ToolConfirmation,
+} from './types';
 
 // The user's answer to a tool call that asks permission, on its way to the
 // agent. Only the agent's 200 says the call took it; anything else leaves the
@@ -86,4 +93,40 @@ export function withQuestion(
     delete rest.confirmation;
     return rest;
   });
+}
+
+/**
+ * Sends the user's answer to the question of the call `activityId`. It shows
+ * as given once the agent took it; until then no other answer is sent, and
+ * when it did not reach the agent the question stays open with the reason.
+ */
+export async function answerToolCall(
+  engine: StateAccess,
+  agent: { serverUrl: string; send: Send },
+  activityId: string,
+  allow: boolean,
+): Promise<void> {
+  const question = engine.getState().toolActivities.find((a) => a.id === activityId)?.confirmation;
+  // Answered already, or an answer on its way: the agent hears one at a time.
+  if (!question || question.answer !== null || question.sending) return;
+  const answer: ToolAnswer = allow ? 'allowed' : 'denied';
+  const changed = (current: CompletionState, change: QuestionChange) => ({
+    toolActivities: withQuestion(current.toolActivities, activityId, question.id, change),
+  });
+  engine.setState((current) => changed(current, (asked) => sendingAnswer(asked, answer)));
+  const token = await loadSidecarToken();
+  const url = agent.serverUrl + CHAT_CONFIRM_PATH;
+  const delivery = await deliverAnswer((signal) =>
+    postJson(agent.send, url, { id: question.id, allow }, token, signal),
+  );
+  if (!delivery.delivered) {
+    console.warn('[ui] The answer to a tool call did not reach the sidecar:', delivery.reason);
+  }
+  // A call that ended, or whose request did, waits for no answer any more.
+  engine.setState((current) =>
+    changed(current, (asked, activity) => {
+      const waits = current.isLoading && activity.status === 'in_progress';
+      return settledAnswer(asked, answer, delivery, waits);
+    }),
+  );
 }

@@ -8,6 +8,7 @@ import type {
 } from '../conversations/types';
 import type { UsedMeetingLines } from '../meeting/question';
 import { newConversationId } from './ids';
+import type { CompletionState } from './types';
 
 /** The conversation a question was asked in. */
 export interface TurnContext {
@@ -18,6 +19,19 @@ export interface TurnContext {
   attachments?: MessageAttachment[];
   /** The meeting's lines sent with the question. */
   meeting?: UsedMeetingLines;
+}
+
+/** The context of a question asked now, with the meeting's lines sent with it, if any. */
+export function askedNow(
+  state: CompletionState,
+  meeting: UsedMeetingLines | null = null,
+): TurnContext {
+  return {
+    conversationId: state.currentConversationId,
+    history: state.conversationHistory,
+    attachments: state.attachedFiles.map(({ name, type, size }) => ({ name, type, size })),
+    ...(meeting ? { meeting } : {}),
+  };
 }
 
 /**

@@ -67,3 +67,12 @@ export const initialCompletionState: Readonly<CompletionState> = Object.freeze({
   conversationHistory: [],
   toolActivities: [],
 });
+
+export type StateChange =
+  Partial<CompletionState> | ((state: CompletionState) => Partial<CompletionState>);
+
+/** The engine's state as its operations see it: read, and replaced in part. */
+export interface StateAccess {
+  getState(): CompletionState;
+  setState(change: StateChange): void;
+}

@@ -1,6 +1,5 @@
 import type { Conversation } from '../conversations/types';
 import { buildHistory, filterHistory, groupByDay, historySearch } from './browse';
-import { rowTime } from './rowTime';
 
 // Days are local calendar days: the tests pin the time zone to one with a
 // daylight-saving change (Paris moved its clocks on 30 March 2025). Set
@@ -143,20 +142,5 @@ describe('historySearch', () => {
     expect(search('INVOICE')).toBe(first);
     expect(search('')).toBe(history);
     expect(search('o')).toBe(history);
-  });
-});
-
-describe('rowTime', () => {
-  const now = local(3, 14, 15, 30);
-  const ago = (hours: number) => now - hours * 3_600_000;
-  const clock = { hour: '2-digit', minute: '2-digit' } as const;
-
-  it.each([
-    [23.9, (t: number) => new Date(t).toLocaleTimeString([], clock)],
-    [24, (t: number) => new Date(t).toLocaleString([], { weekday: 'short', ...clock })],
-    [167.9, (t: number) => new Date(t).toLocaleString([], { weekday: 'short', ...clock })],
-    [168, (t: number) => new Date(t).toLocaleDateString([], { month: 'short', day: 'numeric' })],
-  ])('%d hours ago is shown by hours elapsed, not by day', (hours, expected) => {
-    expect(rowTime(ago(hours), now)).toBe(expected(ago(hours)));
   });
 });

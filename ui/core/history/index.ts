@@ -17,5 +17,5 @@ export {
   type DayGroup,
   type HistoryEntry,
 } from './browse';
-export { rowTime } from './rowTime';
+export { updatedTime } from './updatedTime';
 export { loadConversationsNewestFirst, loadHistory, warmHistory } from './load';

@@ -21,11 +21,7 @@ export function AccountFooter() {
       </span>
       <span className="settings-footer__buttons">
         {signedIn ? (
-          <button
-            type="button"
-            className="outline-button outline-button--small"
-            onClick={() => void auth.logout()}
-          >
+          <button type="button" className="button button--small" onClick={() => void auth.logout()}>
             Sign Out
           </button>
         ) : (
@@ -33,14 +29,14 @@ export function AccountFooter() {
             <>
               <button
                 type="button"
-                className="outline-button outline-button--small"
+                className="button button--small"
                 onClick={() => void openAuth()}
               >
                 Sign In
               </button>
               <button
                 type="button"
-                className="solid-button solid-button--small"
+                className="button button--primary button--small"
                 onClick={() => void openAuth()}
               >
                 Sign Up

@@ -4,7 +4,8 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { emit } from '../../core/host';
 import { Spinner } from '../ui/Spinner';
 import { NOT_CONFIGURED, useAuth } from './AuthProvider';
-import { PasswordField, TextField } from './fields';
+import { Fields, type FieldSpec } from './fields';
+import { SubmitButton } from './FormButtons';
 
 export const AUTH_SUCCESS_EVENT = 'auth-success';
 export const SIGNED_IN_CLOSE_DELAY_MS = 1500;
@@ -12,6 +13,44 @@ export const SIGNED_IN_CLOSE_DELAY_MS = 1500;
 type Outcome = 'none' | 'signed-in' | 'check-email';
 
 const EMPTY_FIELDS = { email: '', password: '', fullName: '', phone: '' };
+
+type FieldKey = keyof typeof EMPTY_FIELDS;
+
+const SIGN_IN_FIELDS: FieldSpec<FieldKey>[] = [
+  {
+    key: 'email',
+    id: 'auth-email',
+    label: 'Email address',
+    type: 'email',
+    placeholder: 'Enter your email',
+    required: true,
+  },
+  {
+    key: 'password',
+    id: 'auth-password',
+    label: 'Password',
+    type: 'password',
+    placeholder: 'Enter your password',
+  },
+];
+
+const SIGN_UP_FIELDS: FieldSpec<FieldKey>[] = [
+  ...SIGN_IN_FIELDS,
+  {
+    key: 'fullName',
+    id: 'auth-full-name',
+    label: 'Full Name',
+    placeholder: 'Enter your full name',
+    required: true,
+  },
+  {
+    key: 'phone',
+    id: 'auth-phone',
+    label: 'Phone Number (Optional)',
+    type: 'tel',
+    placeholder: 'Enter your phone number',
+  },
+];
 
 const announceDone = () =>
   emit(AUTH_SUCCESS_EVENT).catch((error: unknown) =>
@@ -52,7 +91,7 @@ export function AuthForm() {
     return () => clearTimeout(timer);
   }, [outcome]);
 
-  const set = (key: keyof typeof EMPTY_FIELDS) => (value: string) =>
+  const set = (key: FieldKey, value: string) =>
     setFields((current) => ({ ...current, [key]: value }));
 
   const submit = async (event: FormEvent) => {
@@ -80,7 +119,7 @@ export function AuthForm() {
           Q
         </span>
         <h1>Quenvar</h1>
-        <p>Sign in to your account</p>
+        <p className="account-muted">Sign in to your account</p>
       </header>
       {outcome === 'signed-in' ? (
         <div className="account-card auth-form__result" role="status">
@@ -102,7 +141,7 @@ export function AuthForm() {
           </p>
           <button
             type="button"
-            className="outline-button"
+            className="button"
             onClick={() => {
               setSignUp(false);
               setOutcome('none');
@@ -130,57 +169,17 @@ export function AuthForm() {
               </p>
             )
           )}
-          <TextField
-            id="auth-email"
-            label="Email address"
-            type="email"
-            placeholder="Enter your email"
-            value={fields.email}
-            onChange={set('email')}
-            required
+          <Fields
+            fields={signUp ? SIGN_UP_FIELDS : SIGN_IN_FIELDS}
+            values={fields}
+            onChange={set}
           />
-          <PasswordField
-            id="auth-password"
-            label="Password"
-            placeholder="Enter your password"
-            value={fields.password}
-            onChange={set('password')}
+          <SubmitButton
+            text={signUp ? 'Create account' : 'Sign in'}
+            busyText={signUp ? 'Creating account...' : 'Signing in...'}
+            busy={isLoading}
+            disabled={!isConfigured}
           />
-          {signUp && (
-            <>
-              <TextField
-                id="auth-full-name"
-                label="Full Name"
-                placeholder="Enter your full name"
-                value={fields.fullName}
-                onChange={set('fullName')}
-                required
-              />
-              <TextField
-                id="auth-phone"
-                label="Phone Number (Optional)"
-                type="tel"
-                placeholder="Enter your phone number"
-                value={fields.phone}
-                onChange={set('phone')}
-              />
-            </>
-          )}
-          <button
-            type="submit"
-            className="solid-button account-submit"
-            disabled={isLoading || !isConfigured}
-          >
-            {isLoading ? (
-              <>
-                <Spinner size={14} /> {signUp ? 'Creating account...' : 'Signing in...'}
-              </>
-            ) : signUp ? (
-              'Create account'
-            ) : (
-              'Sign in'
-            )}
-          </button>
           <button type="button" className="link-button" onClick={() => setSignUp(!signUp)}>
             {signUp ? 'Already have an account? Sign in' : "Don't have an account? Sign up"}
           </button>
@@ -189,7 +188,7 @@ export function AuthForm() {
           </div>
           <button
             type="button"
-            className="outline-button account-submit"
+            className="button button--block"
             disabled={isLoading}
             onClick={() => void announceDone()}
           >

@@ -2,7 +2,7 @@ import { act, render, renderHook, screen, waitFor } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 
-import type { AccountsBackend, AccountUser } from '../../core/accounts';
+import type { AccountsBackend } from '../../core/accounts';
 import { ACCOUNTS_TIMEOUT_MS, NO_ANSWER } from '../../core/accounts/timeout';
 import { fakeAccountsBackend, profileOf } from '../../core/accounts/testing';
 import { installFakeHost, removeFakeHost } from '../../core/hostTesting';
@@ -10,9 +10,6 @@ import { AccountFooter } from './AccountFooter';
 import { AuthForm, SIGNED_IN_CLOSE_DELAY_MS } from './AuthForm';
 import { AccountsBackendProvider, AuthProvider, useAuth } from './AuthProvider';
 import { profilePageInitials, profileSectionInitials } from './initials';
-import { SettingsAccountBridge } from './SettingsAccountBridge';
-import { ProfileSection } from '../settings/ProfileSection';
-import { QuenProfilesSection } from '../settings/QuenProfilesSection';
 
 // The account provider over a fake backend, the sign-in form and the
 // footer, with a fake host that records emitted events.
@@ -368,43 +365,6 @@ describe('AccountFooter without a way to sign in', () => {
     else await act(() => Promise.resolve());
     expect(container).toHaveTextContent('Welcome, Guest');
     expect(screen.queryAllByRole('button')).toEqual([]);
-  });
-});
-
-describe('SettingsAccountBridge', () => {
-  it('the profile section shows a loading state, not "Please sign in", while the session is read', async () => {
-    const fake = fakeAccountsBackend();
-    let answer: (user: AccountUser | null) => void = () => {};
-    fake.backend.getCurrentUser.mockReturnValue(new Promise((resolve) => (answer = resolve)));
-    render(
-      <SettingsAccountBridge>
-        <ProfileSection />
-      </SettingsAccountBridge>,
-      { wrapper: withBackend(fake.backend) },
-    );
-    expect(await screen.findByRole('status')).toHaveTextContent('Loading your profile…');
-    expect(screen.queryByText('Please sign in to view your profile.')).toBeNull();
-    await act(async () => answer(fake.user));
-    expect(await screen.findByText('Ada Lovelace', { selector: 'dd' })).toBeInTheDocument();
-  });
-
-  it('"Save Active to Profile" stores the active persona through the signed-in account', async () => {
-    const fake = fakeAccountsBackend();
-    fake.backend.getCurrentUser.mockResolvedValue(fake.user);
-    render(
-      <SettingsAccountBridge>
-        <QuenProfilesSection />
-      </SettingsAccountBridge>,
-      { wrapper: withBackend(fake.backend) },
-    );
-    const save = await screen.findByRole('button', { name: 'Save Active to Profile' });
-    await waitFor(() => expect(save).toBeEnabled());
-    await userEvent.setup({ delay: null }).click(save);
-    const { currentPersonaId } = storedSettings();
-    expect(fake.backend.updateProfile).toHaveBeenCalledWith('user-1', {
-      current_persona_id: currentPersonaId,
-    });
-    expect(await screen.findByText('Saved!')).toBeInTheDocument();
   });
 });
 

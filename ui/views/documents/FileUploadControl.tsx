@@ -53,7 +53,7 @@ export function FileUploadControl() {
       />
       <button
         type="button"
-        className="outline-button outline-button--wide spot"
+        className="button button--wide spot"
         disabled={uploading}
         onClick={() => {
           // The chooser takes the window's focus; keep the panel open meanwhile.

@@ -42,7 +42,7 @@ function FileRow({ file, busy, onToggle, onDelete }: FileRowProps) {
       </span>
       <button
         type="button"
-        className="outline-button outline-button--small"
+        className="button button--small"
         title={enabled ? 'Disable for context' : 'Enable for context'}
         disabled={busy}
         onClick={onToggle}
@@ -51,7 +51,7 @@ function FileRow({ file, busy, onToggle, onDelete }: FileRowProps) {
       </button>
       <button
         type="button"
-        className="danger-button danger-button--small"
+        className="button button--danger button--small button--icon"
         title="Delete file"
         aria-label="Delete file"
         disabled={busy}

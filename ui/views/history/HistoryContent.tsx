@@ -59,12 +59,12 @@ export const HistoryContent = memo(function HistoryContent({
     <>
       {/* The subtitle runs under the whole row: beside the search field it
           would wrap. */}
-      <header className="panel-header history-header">
-        <span className="panel-header__icon">
+      <header className="header header--panel history-header">
+        <span className="header__icon">
           <History size={15} />
         </span>
-        <h2 className="panel-title history-header__title">All Conversations</h2>
-        <div className="panel-header__actions">
+        <h2 className="header__title history-header__title">All Conversations</h2>
+        <div className="header__actions">
           <label className="history-search">
             <Search size={14} aria-hidden />
             <input
@@ -81,14 +81,14 @@ export const HistoryContent = memo(function HistoryContent({
           </label>
           <button
             type="button"
-            className="pill-button pill-button--primary spot"
+            className="button button--primary button--compact spot"
             onClick={onNewChat}
           >
             <SquarePen size={14} aria-hidden />
             New Chat
           </button>
         </div>
-        <p className="panel-subtitle history-header__subtitle">
+        <p className="header__subtitle history-header__subtitle">
           Browse and search through all your conversations
         </p>
       </header>

@@ -1,7 +1,7 @@
 import { memo } from 'react';
 
 import type { Conversation } from '../../core/conversations';
-import { rowTime, type HistoryEntry } from '../../core/history';
+import { updatedTime, type HistoryEntry } from '../../core/history';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
 
@@ -87,7 +87,7 @@ export const HistoryRow = memo(function HistoryRow({
         <span className="history-row__meta">
           <RowIcon path={CALENDAR} size={12} />
           <time dateTime={new Date(conversation.updatedAt).toISOString()}>
-            {rowTime(conversation.updatedAt)}
+            {updatedTime(conversation.updatedAt)}
           </time>
           <span aria-hidden>•</span>
           <span>{conversation.messages.length} messages</span>

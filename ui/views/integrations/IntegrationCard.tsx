@@ -49,7 +49,7 @@ export function IntegrationCard({
       {isConnected ? (
         <button
           type="button"
-          className="outline-button outline-button--small"
+          className="button button--small"
           disabled={isConnecting}
           onClick={onDisconnect}
         >
@@ -58,7 +58,7 @@ export function IntegrationCard({
       ) : (
         <button
           type="button"
-          className="solid-button solid-button--small"
+          className="button button--primary button--small"
           disabled={isConnecting || !isAvailable}
           onClick={onConnect}
         >

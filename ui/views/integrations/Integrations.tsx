@@ -44,7 +44,7 @@ export const Integrations = memo(function Integrations({
         onFocusOutside={(event) => event.preventDefault()}
       >
         <PanelHeader
-          title={<span className="gradient-text panel-title--large">Integrations</span>}
+          title={<span className="gradient-text header__title--large">Integrations</span>}
           subtitle="Connect and manage your third-party integrations"
         />
         <ScrollArea className="integrations-panel__scroll">

@@ -35,8 +35,8 @@ export const MeetingButton = memo(function MeetingButton(props: MeetingButtonPro
           <CircleAlert size={16} />
         </div>
         <div>
-          <h2 className="panel-title">Cannot listen to the meeting</h2>
-          <p className="panel-subtitle">{problem}</p>
+          <h2 className="header__title">Cannot listen to the meeting</h2>
+          <p className="header__subtitle">{problem}</p>
         </div>
       </Panel>
     </Popover.Root>

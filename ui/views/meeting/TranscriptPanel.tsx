@@ -60,7 +60,7 @@ export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPa
   return (
     <Popover.Root open={open} onOpenChange={onOpenChange}>
       <Popover.Trigger
-        className={`meeting-indicator spot${listening ? ' is-live' : ''}`}
+        className={`chip-button meeting-indicator spot${listening ? ' is-live' : ''}`}
         aria-label="Meeting transcript"
         title={
           listening
@@ -84,7 +84,7 @@ export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPa
             <>
               <button
                 type="button"
-                className="pill-button transcript-attach spot"
+                className="button button--compact transcript-attach spot"
                 aria-pressed={attached}
                 title={
                   attached

@@ -63,7 +63,7 @@ export const CurrentConversation = memo(function CurrentConversation(
     <Popover.Root open={open && messages.length > 0} onOpenChange={onOpenChange}>
       {showButton && (
         <Popover.Trigger
-          className="conversation-button spot"
+          className="chip-button conversation-button spot"
           aria-label="View Current Conversation"
         >
           <span className="conversation-button__count">{messages.length}</span>
@@ -79,7 +79,7 @@ export const CurrentConversation = memo(function CurrentConversation(
             <>
               <button
                 type="button"
-                className="pill-button spot"
+                className="button button--compact spot"
                 onClick={() => {
                   onNewChat();
                   onOpenChange(false);

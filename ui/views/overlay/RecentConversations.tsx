@@ -4,13 +4,12 @@ import { memo, useEffect, useState, type RefObject } from 'react';
 
 import { announceNewConversation, pickConversation, removeConversation } from '../../core/chat';
 import type { Conversation } from '../../core/conversations';
-import { loadConversationsNewestFirst, warmHistory } from '../../core/history';
+import { loadConversationsNewestFirst, updatedTime, warmHistory } from '../../core/history';
 import { EmptyState } from '../ui/EmptyState';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { Spinner } from '../ui/Spinner';
-import { recentTime } from './times';
 
 export const RECENT_COUNT = 5;
 /** How long a picked row shows that its conversation is loading. */
@@ -43,7 +42,7 @@ function RecentRow({ conversation, loading, onPick, onDelete }: RowProps) {
             </>
           ) : (
             <>
-              {recentTime(conversation.updatedAt)}
+              {updatedTime(conversation.updatedAt)}
               <span>• {conversation.messages.length} messages</span>
             </>
           )}
@@ -128,7 +127,7 @@ export const RecentConversations = memo(function RecentConversations({
             <>
               <button
                 type="button"
-                className="pill-button spot"
+                className="button button--compact spot"
                 title="View all conversations"
                 onClick={() => {
                   setHandedOver(true);
@@ -141,7 +140,7 @@ export const RecentConversations = memo(function RecentConversations({
               </button>
               <button
                 type="button"
-                className="pill-button pill-button--primary spot"
+                className="button button--primary button--compact spot"
                 title="Start new chat"
                 onClick={() => {
                   announceNewConversation();

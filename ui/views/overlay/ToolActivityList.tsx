@@ -85,7 +85,7 @@ function PermissionRequest({
       <div className="tool-confirm__actions">
         <button
           type="button"
-          className="pill-button pill-button--primary spot"
+          className="button button--primary button--compact spot"
           aria-disabled={sending}
           onClick={() => answerWith(true)}
         >
@@ -93,7 +93,7 @@ function PermissionRequest({
         </button>
         <button
           type="button"
-          className="pill-button spot"
+          className="button button--compact spot"
           aria-disabled={sending}
           onClick={() => answerWith(false)}
         >

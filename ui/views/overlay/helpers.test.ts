@@ -1,6 +1,5 @@
 import type { ChatMessage } from '../../core/conversations';
 import { conversationSummary } from './conversationSummary';
-import { recentTime } from './times';
 import { showToolValue, toolSections } from './toolValue';
 
 const questions = (...texts: string[]): ChatMessage[] =>
@@ -36,27 +35,6 @@ describe('conversationSummary', () => {
   it('never cuts a character in two', () => {
     expect(conversationSummary(questions('😀'.repeat(51)))).toBe(
       `Single question: ${'😀'.repeat(50)}...`,
-    );
-  });
-});
-
-describe('recentTime', () => {
-  const now = new Date(2025, 2, 14, 15, 30).getTime();
-  const hoursAgo = (hours: number) => now - hours * 3_600_000;
-  const clock = { hour: '2-digit', minute: '2-digit' } as const;
-
-  it('shows the time of day within a day, the weekday within a week, else month and day', () => {
-    expect(recentTime(hoursAgo(23.9), now)).toBe(
-      new Date(hoursAgo(23.9)).toLocaleTimeString([], clock),
-    );
-    expect(recentTime(hoursAgo(24), now)).toBe(
-      new Date(hoursAgo(24)).toLocaleString([], { weekday: 'short', ...clock }),
-    );
-    expect(recentTime(hoursAgo(167), now)).toContain(
-      new Date(hoursAgo(167)).toLocaleDateString([], { weekday: 'short' }),
-    );
-    expect(recentTime(hoursAgo(168), now)).toBe(
-      new Date(hoursAgo(168)).toLocaleDateString([], { month: 'short', day: 'numeric' }),
     );
   });
 });

@@ -49,7 +49,7 @@ export function KeyField({
       {isSubmitted ? (
         <button
           type="button"
-          className="square-button square-button--danger"
+          className="icon-button icon-button--solid icon-button--danger"
           title={removeTitle}
           aria-label={removeTitle}
           onClick={onDelete}
@@ -59,7 +59,7 @@ export function KeyField({
       ) : (
         <button
           type="button"
-          className="square-button"
+          className="icon-button icon-button--solid"
           title={submitTitle}
           aria-label={submitTitle}
           disabled={!value.trim()}

@@ -1,8 +1,8 @@
 import { useState, type FormEvent } from 'react';
 
 import { useAuth } from '../account/AuthProvider';
-import { PasswordField, TextField } from '../account/fields';
-import { Spinner } from '../ui/Spinner';
+import { Fields, type FieldSpec } from '../account/fields';
+import { SubmitButton } from '../account/FormButtons';
 
 const toProfile = () => window.location.assign('/profile');
 
@@ -15,14 +15,31 @@ function ErrorAlert() {
   ) : null;
 }
 
+const SIGN_IN_FIELDS: FieldSpec<'email' | 'password'>[] = [
+  {
+    key: 'email',
+    id: 'login-email',
+    label: 'Email',
+    type: 'email',
+    placeholder: 'Enter your email',
+    required: true,
+  },
+  {
+    key: 'password',
+    id: 'login-password',
+    label: 'Password',
+    type: 'password',
+    placeholder: 'Enter your password',
+  },
+];
+
 function SignInTab() {
   const { login, isLoading } = useAuth();
-  const [email, setEmail] = useState('');
-  const [password, setPassword] = useState('');
+  const [fields, setFields] = useState({ email: '', password: '' });
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     try {
-      await login(email, password);
+      await login(fields.email, fields.password);
       toProfile();
     } catch (error) {
       console.error('Login failed:', error);
@@ -31,45 +48,53 @@ function SignInTab() {
   return (
     <form className="account-form" onSubmit={(event) => void submit(event)}>
       <ErrorAlert />
-      <TextField
-        id="login-email"
-        label="Email"
-        type="email"
-        placeholder="Enter your email"
-        value={email}
-        onChange={setEmail}
-        required
+      <Fields
+        fields={SIGN_IN_FIELDS}
+        values={fields}
+        onChange={(key, value) => setFields((current) => ({ ...current, [key]: value }))}
       />
-      <PasswordField
-        id="login-password"
-        label="Password"
-        placeholder="Enter your password"
-        value={password}
-        onChange={setPassword}
-      />
-      <button type="submit" className="solid-button account-submit" disabled={isLoading}>
-        {isLoading ? (
-          <>
-            <Spinner size={14} /> Signing In...
-          </>
-        ) : (
-          'Sign In'
-        )}
-      </button>
+      <SubmitButton text="Sign In" busyText="Signing In..." busy={isLoading} />
     </form>
   );
 }
 
+const EMPTY_SIGN_UP = { firstName: '', lastName: '', username: '', email: '', password: '' };
+type SignUpKey = keyof typeof EMPTY_SIGN_UP;
+
+const NAME_FIELDS: FieldSpec<SignUpKey>[] = [
+  { key: 'firstName', id: 'signup-first', label: 'First Name', placeholder: 'First name' },
+  { key: 'lastName', id: 'signup-last', label: 'Last Name', placeholder: 'Last name' },
+];
+
+const SIGN_UP_FIELDS: FieldSpec<SignUpKey>[] = [
+  {
+    key: 'username',
+    id: 'signup-username',
+    label: 'Username',
+    placeholder: 'Choose a username',
+    required: true,
+  },
+  {
+    key: 'email',
+    id: 'signup-email',
+    label: 'Email',
+    type: 'email',
+    placeholder: 'Enter your email',
+    required: true,
+  },
+  {
+    key: 'password',
+    id: 'signup-password',
+    label: 'Password',
+    type: 'password',
+    placeholder: 'Create a password',
+  },
+];
+
 function SignUpTab() {
   const { register, isLoading } = useAuth();
-  const [fields, setFields] = useState({
-    firstName: '',
-    lastName: '',
-    username: '',
-    email: '',
-    password: '',
-  });
-  const set = (key: keyof typeof fields) => (value: string) =>
+  const [fields, setFields] = useState(EMPTY_SIGN_UP);
+  const set = (key: SignUpKey, value: string) =>
     setFields((current) => ({ ...current, [key]: value }));
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -86,54 +111,10 @@ function SignUpTab() {
     <form className="account-form" onSubmit={(event) => void submit(event)}>
       <ErrorAlert />
       <div className="account-form__pair">
-        <TextField
-          id="signup-first"
-          label="First Name"
-          placeholder="First name"
-          value={fields.firstName}
-          onChange={set('firstName')}
-        />
-        <TextField
-          id="signup-last"
-          label="Last Name"
-          placeholder="Last name"
-          value={fields.lastName}
-          onChange={set('lastName')}
-        />
+        <Fields fields={NAME_FIELDS} values={fields} onChange={set} />
       </div>
-      <TextField
-        id="signup-username"
-        label="Username"
-        placeholder="Choose a username"
-        value={fields.username}
-        onChange={set('username')}
-        required
-      />
-      <TextField
-        id="signup-email"
-        label="Email"
-        type="email"
-        placeholder="Enter your email"
-        value={fields.email}
-        onChange={set('email')}
-        required
-      />
-      <PasswordField
-        id="signup-password"
-        label="Password"
-        placeholder="Create a password"
-        value={fields.password}
-        onChange={set('password')}
-      />
-      <button type="submit" className="solid-button account-submit" disabled={isLoading}>
-        {isLoading ? (
-          <>
-            <Spinner size={14} /> Creating Account...
-          </>
-        ) : (
-          'Create Account'
-        )}
-      </button>
+      <Fields fields={SIGN_UP_FIELDS} values={fields} onChange={set} />
+      <SubmitButton text="Create Account" busyText="Creating Account..." busy={isLoading} />
     </form>
   );
 }

@@ -1,17 +1,19 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import type { Mock } from 'vitest';
 
 import { announceNewConversation } from '../../core/chat';
 import { fakeAgentServer, type FakeAgentServer } from '../../core/chat/testing';
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
+import { NO_MONITOR_PROBLEM, type AudioInput } from '../../core/meeting/meetingDevice';
 import { freshDefaultSettings } from '../../core/settings/defaults';
 import { saveSettingsToStorage } from '../../core/settings/store';
 import type { VoiceDetector, VoiceDetectorOptions } from '../../core/voice/detector';
 import { OverlayScreen } from './OverlayScreen';
 
-// The overlay during and after a meeting: which questions carry its
-// transcript. The meeting's audio comes from a fake detector; transcription
-// and the agent server are fakes on `fetch`.
+// The overlay during and after a meeting: listening, the transcript panel, and
+// which questions carry the transcript. The meeting's audio comes from a fake
+// detector; transcription and the agent server are fakes on `fetch`.
 
 vi.mock('../../core/runtimeSettings', async (importActual) => {
   const actual = await importActual<typeof import('../../core/runtimeSettings')>();
@@ -20,46 +22,58 @@ vi.mock('../../core/runtimeSettings', async (importActual) => {
 });
 
 const MONITOR = { kind: 'audioinput', label: 'Monitor of Speakers', deviceId: 'mon' };
+const MIC = { kind: 'audioinput', label: 'USB Microphone', deviceId: 'mic' };
 const HEARD = 'When is the deadline?';
+const TRANSCRIPTION_URL = 'http://127.0.0.1:4010/v1/audio/transcriptions';
 
 let sidecar: FakeAgentServer;
-let detectors: VoiceDetectorOptions[];
+let transcribe: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
+let made: { options: VoiceDetectorOptions; detector: VoiceDetector }[];
 
-function meetingListener() {
-  const detector: VoiceDetector = {
-    getState: () => ({ listening: true, userSpeaking: false, loading: false, errored: null }),
-    subscribe: () => () => {},
-    start: async () => {},
-    pause: async () => {},
-    destroy: async () => {},
+/** The meeting heard through fake devices: the overlay's `meetingListener`, and the host's monitor. */
+function meetingListener(inputs: AudioInput[] = [MIC, MONITOR]) {
+  const hostMonitor = { open: vi.fn(async () => null), close: vi.fn(async () => {}) };
+  const createDetector = (options: VoiceDetectorOptions): VoiceDetector => {
+    const detector: VoiceDetector = {
+      getState: () => ({ listening: true, userSpeaking: false, loading: false, errored: null }),
+      subscribe: () => () => {},
+      start: vi.fn(async () => {}),
+      pause: vi.fn(async () => {}),
+      destroy: vi.fn(async () => {}),
+    };
+    made.push({ options, detector });
+    return detector;
   };
-  return {
-    createDetector: (options: VoiceDetectorOptions) => {
-      detectors.push(options);
-      return detector;
-    },
-    media: () => ({
-      enumerateDevices: async () => [MONITOR] as MediaDeviceInfo[],
-      getUserMedia: vi.fn(),
-    }),
-    hostMonitor: { open: async () => null, close: async () => {} },
-  };
+  const media = () => ({
+    enumerateDevices: async () => inputs as MediaDeviceInfo[],
+    getUserMedia: vi.fn(),
+  });
+  return { createDetector, media, hostMonitor };
 }
 
-beforeEach(() => {
-  localStorage.clear();
+function renderOverlay(inputs?: AudioInput[]) {
+  const listener = meetingListener(inputs);
+  render(<OverlayScreen meetingListener={listener} />);
+  return { hostMonitor: listener.hostMonitor, user: userEvent.setup() };
+}
+
+/** Settings with the OpenAI key that transcription needs, beside another provider's. */
+const keyed = () =>
   saveSettingsToStorage({
     ...freshDefaultSettings(),
     selectedProvider: 'claude',
     openAiApiKey: 'sk-voice',
     isOpenAiApiKeySubmitted: true,
   });
+
+beforeEach(() => {
+  localStorage.clear();
   sidecar = fakeAgentServer();
-  detectors = [];
+  made = [];
+  // Transcribed with the spaces around it that the transcription service answers.
+  transcribe = vi.fn(async () => new Response(` ${HEARD} `));
   vi.stubGlobal('fetch', (url: string, init?: RequestInit) =>
-    String(url).endsWith('/v1/audio/transcriptions')
-      ? Promise.resolve(new Response(HEARD))
-      : sidecar.fetch(url, init),
+    String(url) === TRANSCRIPTION_URL ? transcribe(url, init) : sidecar.fetch(url, init),
   );
   for (const level of ['log', 'warn'] as const) {
     vi.spyOn(console, level).mockImplementation(() => {});
@@ -73,6 +87,74 @@ afterEach(() => {
   removeFakeHost();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
+});
+
+const listen = () => screen.getByRole('button', { name: 'Listen to the meeting' });
+const stopListening = () => screen.getByRole('button', { name: 'Stop listening to the meeting' });
+
+describe('listening to the meeting', () => {
+  it('is off at start, and without a key says what is missing instead of listening', async () => {
+    const { user } = renderOverlay();
+    expect(listen()).toHaveAttribute('aria-pressed', 'false');
+    expect(screen.queryByLabelText('Meeting transcript')).toBeNull();
+    await user.click(listen());
+    const hint = await screen.findByRole('dialog', { name: 'Cannot listen to the meeting' });
+    expect(hint).toHaveTextContent('an OpenAI API key for speech-to-text is needed');
+    expect(made).toEqual([]);
+  });
+
+  it('explains a missing monitor and stays off', async () => {
+    keyed();
+    const { hostMonitor, user } = renderOverlay([MIC]);
+    await user.click(listen());
+    const hint = await screen.findByRole('dialog', { name: 'Cannot listen to the meeting' });
+    expect(hint).toHaveTextContent(NO_MONITOR_PROBLEM);
+    // The host was asked for one, and whatever it did is undone.
+    expect(hostMonitor.open).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(hostMonitor.close).toHaveBeenCalledTimes(1));
+    expect(listen()).toHaveAttribute('aria-pressed', 'false');
+    expect(made).toEqual([]);
+  });
+
+  it('records the monitor, shows each utterance as a "Them" line, copies, clears and stops', async () => {
+    keyed();
+    const { user } = renderOverlay();
+    await user.click(listen());
+    await waitFor(() => expect(made).toHaveLength(1));
+    expect(made[0].options.constraints).toMatchObject({
+      audio: { deviceId: { exact: 'mon' }, echoCancellation: false },
+    });
+    expect(stopListening()).toBeTruthy();
+    const indicator = screen.getByLabelText('Meeting transcript');
+    expect(indicator).toHaveTextContent('Live');
+
+    await act(async () => made[0].options.onUtterance(new Float32Array(16_000)));
+    expect(transcribe).toHaveBeenCalledWith(TRANSCRIPTION_URL, expect.anything());
+    await user.click(indicator);
+    const panel = await screen.findByRole('dialog', { name: 'Meeting Transcript' });
+    const line = await within(panel).findByRole('listitem');
+    expect(line).toHaveAttribute('data-speaker', 'Them');
+    expect(line).toHaveTextContent(/^\d\d:\d\d:\d\dThemWhen is the deadline\?$/);
+
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    await user.click(within(panel).getByRole('button', { name: 'Copy transcript' }));
+    await waitFor(() =>
+      expect(writeText).toHaveBeenCalledWith(
+        expect.stringMatching(/^\[\d\d:\d\d:\d\d\] Them: When is the deadline\?$/),
+      ),
+    );
+
+    await user.click(stopListening());
+    expect(made[0].detector.destroy).toHaveBeenCalled();
+    // The lines stay reachable (and clearable) once listening stops.
+    expect(screen.getByLabelText('Meeting transcript')).toHaveTextContent('1');
+    await user.click(screen.getByLabelText('Meeting transcript'));
+    const reopened = await screen.findByRole('dialog', { name: 'Meeting Transcript' });
+    await user.click(within(reopened).getByRole('button', { name: 'Clear transcript' }));
+    expect(screen.queryByLabelText('Meeting transcript')).toBeNull();
+    expect(screen.queryByRole('dialog', { name: 'Meeting Transcript' })).toBeNull();
+  });
 });
 
 const chip = () => screen.queryByRole('group', { name: 'Meeting transcript attached' });
@@ -96,19 +178,19 @@ async function ask(user: ReturnType<typeof userEvent.setup>, question: string) {
 
 describe('the meeting transcript and the questions', () => {
   it('goes with questions after listening stops only while attached, and never into a later conversation unasked', async () => {
-    const user = userEvent.setup();
-    render(<OverlayScreen meetingListener={meetingListener()} />);
+    keyed();
+    const { user } = renderOverlay([MONITOR]);
     expect(chip()).toBeNull();
 
-    await user.click(screen.getByRole('button', { name: 'Listen to the meeting' }));
-    await waitFor(() => expect(detectors).toHaveLength(1));
-    await act(async () => detectors[0].onUtterance(new Float32Array(16_000)));
+    await user.click(listen());
+    await waitFor(() => expect(made).toHaveLength(1));
+    await act(async () => made[0].options.onUtterance(new Float32Array(16_000)));
     expect(chip()).not.toBeNull();
     // A new conversation while the meeting goes on is about the meeting too.
     act(() => announceNewConversation());
     expect(chip()).not.toBeNull();
 
-    await user.click(screen.getByRole('button', { name: 'Stop listening to the meeting' }));
+    await user.click(stopListening());
     expect(chip()).not.toBeNull();
     expect(await ask(user, 'What did they ask?')).toEqual([HEARD]);
 

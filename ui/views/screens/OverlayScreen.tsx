@@ -22,9 +22,9 @@ import type { MeetingListenerOptions } from '../meeting/useMeetingListener';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
 import { useOverlayHeight } from '../overlay/useOverlayHeight';
-import { VoiceButton } from '../overlay/VoiceButton';
 import { Settings } from '../quick-settings/Settings';
 import { useSpotlight } from '../ui/useSpotlight';
+import { VoiceButton } from '../voice/VoiceButton';
 
 /** Once per overlay: the update check (its answer is not used yet) and the periodic export. */
 function useStartupTasks() {

@@ -5,7 +5,8 @@ import { openAuthWindow } from '../../core/commands';
 import type { UserProfile } from '../../core/accounts';
 import { NOT_CONFIGURED, useAuth } from '../account/AuthProvider';
 import { Avatar, localDate } from '../account/Avatar';
-import { TextField } from '../account/fields';
+import { Fields, type FieldSpec } from '../account/fields';
+import { EditActions } from '../account/FormButtons';
 import { profilePageInitials } from '../account/initials';
 import { Spinner } from '../ui/Spinner';
 
@@ -34,7 +35,7 @@ function SignedOutCard({ canSignIn }: { canSignIn: boolean }) {
         <p>Please sign in to view your profile</p>
         <p className="account-muted">Your personal information and account details.</p>
         {canSignIn ? (
-          <button type="button" className="solid-button" onClick={() => void openAuth()}>
+          <button type="button" className="button button--primary" onClick={() => void openAuth()}>
             Sign In
           </button>
         ) : (
@@ -80,6 +81,11 @@ function SummaryCard({ user }: { user: UserProfile }) {
   );
 }
 
+const PERSONAL_FIELDS: FieldSpec<'fullName' | 'phone'>[] = [
+  { key: 'fullName', id: 'profile-full-name', label: 'Full Name' },
+  { key: 'phone', id: 'profile-phone', label: 'Phone Number', type: 'tel' },
+];
+
 function PersonalInformation({ user }: { user: UserProfile }) {
   const { updateUserProfile, isLoading } = useAuth();
   const [editing, setEditing] = useState(false);
@@ -101,15 +107,15 @@ function PersonalInformation({ user }: { user: UserProfile }) {
 
   return (
     <section className="account-card" aria-label="Personal Information">
-      <header className="account-card__header">
-        <div>
+      <header className="header">
+        <div className="header__titles">
           <h2>Personal Information</h2>
           <p className="account-muted">Update your personal details</p>
         </div>
         {!editing && (
           <button
             type="button"
-            className="outline-button"
+            className="button"
             onClick={() => {
               setFields(fromProfile());
               setEditing(true);
@@ -121,39 +127,19 @@ function PersonalInformation({ user }: { user: UserProfile }) {
       </header>
       {editing ? (
         <div className="account-form">
-          <TextField
-            id="profile-full-name"
-            label="Full Name"
-            value={fields.fullName}
-            onChange={(fullName) => setFields({ ...fields, fullName })}
+          <Fields
+            fields={PERSONAL_FIELDS}
+            values={fields}
+            onChange={(key, value) => setFields({ ...fields, [key]: value })}
           />
-          <TextField
-            id="profile-phone"
-            label="Phone Number"
-            type="tel"
-            value={fields.phone}
-            onChange={(phone) => setFields({ ...fields, phone })}
+          <EditActions
+            onSave={() => void save()}
+            onCancel={() => {
+              setFields(fromProfile());
+              setEditing(false);
+            }}
+            saveDisabled={isLoading}
           />
-          <div className="account-actions">
-            <button
-              type="button"
-              className="solid-button"
-              disabled={isLoading}
-              onClick={() => void save()}
-            >
-              Save Changes
-            </button>
-            <button
-              type="button"
-              className="outline-button"
-              onClick={() => {
-                setFields(fromProfile());
-                setEditing(false);
-              }}
-            >
-              Cancel
-            </button>
-          </div>
         </div>
       ) : (
         <dl className="account-facts">
@@ -192,7 +178,7 @@ export function ProfilePage() {
           </div>
           <button
             type="button"
-            className="outline-button"
+            className="button"
             onClick={() => void logout().then(() => window.location.reload())}
           >
             <LogOut size={14} aria-hidden /> Sign Out

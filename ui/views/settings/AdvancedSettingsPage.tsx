@@ -1,4 +1,4 @@
-import './settings.css';
+import './settings-window.css';
 
 import { useEffect, useState } from 'react';
 

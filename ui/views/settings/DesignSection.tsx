@@ -102,7 +102,7 @@ export function DesignSection() {
             {connected ? 'Connected to app' : 'Not connected'}
           </span>
           <div className="design-footer__buttons">
-            <button type="button" className="outline-button" onClick={reset}>
+            <button type="button" className="button" onClick={reset}>
               <RotateCcw size={14} aria-hidden /> Reset to defaults
             </button>
             {isSignedIn && (

@@ -21,7 +21,7 @@ export function ManageDataSection() {
         <p className="section-card__line">
           Conversations stored locally: <strong className="data-count">{count}</strong>
         </p>
-        <button type="button" className="danger-button danger-button--solid" onClick={clear}>
+        <button type="button" className="button button--danger-solid" onClick={clear}>
           <Trash2 size={15} aria-hidden /> Clear chat history
         </button>
       </div>

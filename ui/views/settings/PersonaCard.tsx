@@ -33,11 +33,7 @@ export function PersonaCard({ persona, isActive, onActivate, onEdit, onDelete }:
         </div>
         <div className="persona-card__actions">
           {!isActive && (
-            <button
-              type="button"
-              className="outline-button outline-button--small"
-              onClick={onActivate}
-            >
+            <button type="button" className="button button--small" onClick={onActivate}>
               Activate
             </button>
           )}

@@ -58,10 +58,10 @@ export function PersonaForm({
         />
       </label>
       <div className="persona-form__buttons">
-        <button type="button" className="outline-button" onClick={onCancel}>
+        <button type="button" className="button" onClick={onCancel}>
           Cancel
         </button>
-        <button type="submit" className="solid-button" disabled={!ready}>
+        <button type="submit" className="button button--primary" disabled={!ready}>
           {submitLabel}
         </button>
       </div>

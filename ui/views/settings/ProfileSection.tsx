@@ -143,10 +143,10 @@ export function ProfileSection() {
         </div>
       </div>
       <div className="section-card section-card--column">
-        <header className="account-card__header">
-          <h3 className="section-card__title">Personal Information</h3>
+        <header className="header">
+          <h3 className="section-card__title header__titles">Personal Information</h3>
           {!editing && (
-            <button type="button" className="outline-button" onClick={() => setEditing(true)}>
+            <button type="button" className="button" onClick={() => setEditing(true)}>
               Edit Profile
             </button>
           )}

@@ -68,7 +68,7 @@ export function QuenProfilesSection() {
             )}
             <button
               type="button"
-              className="solid-button"
+              className="button button--primary"
               onClick={() => setEditing({ kind: 'create' })}
               disabled={editing.kind === 'create'}
             >

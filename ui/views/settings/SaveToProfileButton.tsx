@@ -38,7 +38,7 @@ export function SaveToProfileButton({ label, choices, failureLog }: SaveToProfil
   return (
     <button
       type="button"
-      className={saved ? 'outline-button outline-button--saved' : 'outline-button'}
+      className={saved ? 'button button--saved' : 'button'}
       disabled={account.isBusy}
       onClick={() => void save()}
     >

@@ -9,12 +9,12 @@ interface SectionHeaderProps {
 /** A section's heading and its one-line description, with buttons on the right. */
 export function SectionHeader({ title, text, actions }: SectionHeaderProps) {
   return (
-    <header className="section-header">
-      <div className="section-header__titles">
-        <h2 className="section-header__title">{title}</h2>
-        <p className="section-header__text">{text}</p>
+    <header className="header header--section">
+      <div className="header__titles">
+        <h2 className="header__title">{title}</h2>
+        <p className="header__subtitle">{text}</p>
       </div>
-      {actions && <div className="section-header__actions">{actions}</div>}
+      {actions && <div className="header__actions">{actions}</div>}
     </header>
   );
 }

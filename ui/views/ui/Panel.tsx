@@ -50,13 +50,13 @@ interface PanelHeaderProps {
 
 export function PanelHeader({ icon, title, subtitle, actions }: PanelHeaderProps) {
   return (
-    <header className="panel-header">
-      {icon && <span className="panel-header__icon">{icon}</span>}
-      <div className="panel-header__titles">
-        <h2 className="panel-title">{title}</h2>
-        {subtitle && <p className="panel-subtitle">{subtitle}</p>}
+    <header className="header header--panel">
+      {icon && <span className="header__icon">{icon}</span>}
+      <div className="header__titles">
+        <h2 className="header__title">{title}</h2>
+        {subtitle && <p className="header__subtitle">{subtitle}</p>}
       </div>
-      {actions && <div className="panel-header__actions">{actions}</div>}
+      {actions && <div className="header__actions">{actions}</div>}
     </header>
   );
 }

@@ -28,7 +28,7 @@ export class ScreenErrorBoundary extends Component<ScreenErrorBoundaryProps, { f
     return (
       <div className="bar screen-error" role="alert">
         <span>Something went wrong in this window.</span>
-        <button type="button" className="pill-button pill-button--primary" onClick={reload}>
+        <button type="button" className="button button--primary button--compact" onClick={reload}>
           Reload
         </button>
       </div>

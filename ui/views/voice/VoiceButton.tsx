@@ -51,8 +51,8 @@ export const VoiceButton = memo(function VoiceButton(props: VoiceButtonProps) {
           <KeyRound size={16} />
         </div>
         <div>
-          <h2 className="panel-title">OpenAI Key Required</h2>
-          <p className="panel-subtitle">
+          <h2 className="header__title">OpenAI Key Required</h2>
+          <p className="header__subtitle">
             Speech-to-text requires an OpenAI API key for Whisper. Please configure it in settings
             to enable voice input.
           </p>

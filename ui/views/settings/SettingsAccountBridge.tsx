@@ -1,7 +1,7 @@
 import { useMemo, type ReactNode } from 'react';
 
-import { SettingsAccountContext, type SettingsAccount } from '../settings/account';
-import { useAuth } from './AuthProvider';
+import { useAuth } from '../account/AuthProvider';
+import { SettingsAccountContext, type SettingsAccount } from './account';
 
 /** Hands the settings window's profile buttons the signed-in account. */
 export function SettingsAccountBridge({ children }: { children: ReactNode }) {

@@ -1,1 +1,0 @@
-export { AdvancedSettingsPage } from '../settings/AdvancedSettingsPage';
