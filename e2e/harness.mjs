@@ -235,7 +235,9 @@ export async function closeWindow(title) {
  */
 export async function launchApp({ env = {}, sidecar = 'own', dataHome: keptHome } = {}) {
   if (sidecar === 'own') await sidecarPortFree();
-  const { dataHome, env: appEnv } = await appEnvironment(env, keptHome);
+  // A sidecar the test runs proves itself to the pages with the secret they expect.
+  const proof = sidecar === 'external' ? { QUENVAR_SIDECAR_PROOF_KEY: EXTERNAL_PROOF_KEY } : {};
+  const { dataHome, env: appEnv } = await appEnvironment({ ...proof, ...env }, keptHome);
   const port = await freePort();
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: appEnv,
@@ -438,6 +440,9 @@ const SIDECAR_KEEPER = `
   server.on('exit', (code) => process.exit(code ?? 0));
 `;
 
+/** The secret a sidecar started by a test shares with an app launched with `sidecar: 'external'`. */
+export const EXTERNAL_PROOF_KEY = 'e2e-external-sidecar-proof-key';
+
 /**
  * The real agent sidecar on 127.0.0.1:8765 with the given settings (provider
  * bases, for instance); start the app with `sidecar: 'external'` to use it.
@@ -453,7 +458,12 @@ export async function startRealSidecar(env = {}) {
   if (await portOpen(SIDECAR_PORT)) throw new Error(`port ${SIDECAR_PORT} is already in use`);
   const child = spawn(process.execPath, ['-e', SIDECAR_KEEPER], {
     cwd: dir,
-    env: { ...process.env, AGENT_PORT: String(SIDECAR_PORT), ...env },
+    env: {
+      ...process.env,
+      AGENT_PORT: String(SIDECAR_PORT),
+      QUENVAR_SIDECAR_PROOF_KEY: EXTERNAL_PROOF_KEY,
+      ...env,
+    },
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));

@@ -113,6 +113,8 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
   const submitKey = async (key) => {
     const field = await keyField();
     await field.sendKeys(key, Key.ENTER);
+    // The host keeps the key before the panel shows it submitted.
+    await one('[title="Remove API Key"]', 'the submitted key');
   };
   const ask = async (question) => {
     const box = await one('textarea[placeholder="Ask me anything..."]');

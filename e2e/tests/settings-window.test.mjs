@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -404,16 +404,22 @@ describe('settings window', { timeout: 180_000 }, () => {
     await session.actions().sendKeys(Key.ESCAPE).perform();
   });
 
-  test('with a token file present, Google Suite offers Disconnect', async () => {
+  test("an earlier version's token file is moved into the key store, and Google Suite offers Disconnect", async () => {
     await toSettings();
     assert.deepEqual(await app.invoke('is_google_connected'), { ok: true, value: false });
-    const tokens = app.output().match(/\[OAuth\]\[Status\] Tokens path: "([^"]+)"/)[1];
+    const tokens = path.join(app.dataHome, 'com.orvadel.quenvar', 'google_oauth', 'tokens.json');
     await mkdir(path.dirname(tokens), { recursive: true });
     await writeFile(
       tokens,
       JSON.stringify({ access_token: 'ya29.e2e', refresh_token: 'r', expires_in: 3600 }),
       { mode: 0o600 },
     );
+    assert.deepEqual(await app.invoke('is_google_connected'), { ok: true, value: true });
+    // No keyring on this desktop: the private key file holds them now.
+    await assert.rejects(stat(tokens));
+    const keys = path.join(app.dataHome, 'com.orvadel.quenvar', 'secrets.json');
+    assert.equal((await stat(keys)).mode & 0o777, 0o600);
+    assert.match(await readFile(keys, 'utf8'), /google-tokens/);
     // The list is built each time the section is shown.
     await openSection('profile', 'Profile');
     const integrations = await openSection('integrations', 'Integrations');

@@ -81,6 +81,7 @@ Grant overlay_grant() {
               "updater.check",
               // host commands kept to the windows that talk to the sidecar
               "get_sidecar_token",
+              "get_sidecar_proof_key",
               "capture_screen",
               "open_meeting_audio",
               "close_meeting_audio",
@@ -104,8 +105,9 @@ AppConfig build() {
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
   config.grants.emplace("settings",
-                        Grant{.commands = {"get_sidecar_token", "fetch_avatar", "read_secret",
-                                           "store_secret", "delete_secret", "secret_storage"}});
+                        Grant{.commands = {"get_sidecar_token", "get_sidecar_proof_key",
+                                           "fetch_avatar", "read_secret", "store_secret",
+                                           "delete_secret", "secret_storage"}});
   config.updater = {
       .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},
       .pubkey = env_or("QUENVAR_UPDATE_PUBKEY", kDefaultUpdatePubkey),

@@ -66,6 +66,7 @@ export function createApp(deps: AppDeps): App {
     port: deps.settings.port,
     logger: deps.logger,
     accessToken: deps.settings.accessToken,
+    proofKey: deps.settings.proofKey,
     // EventSource cannot send headers, so the design stream takes the token in its address.
     queryTokenPaths: new Set(['/design/events']),
     quietPaths: new Set(['/health']),

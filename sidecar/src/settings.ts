@@ -51,6 +51,8 @@ export interface Settings {
   maxBodyBytesInFlight: number;
   /** Shared secret every request must carry; undefined lets any local caller in, as before. */
   accessToken: string | undefined;
+  /** Secret the pages check this sidecar by, never sent in a request; undefined: no proof. */
+  proofKey: string | undefined;
   /** Time allowed for a request's headers, and for the whole request with its body. */
   headersTimeoutMs: number;
   requestTimeoutMs: number;
@@ -108,6 +110,7 @@ export function loadSettings(
     confirmTimeoutMs: confirmTimeoutMs.value,
     maxBodyBytesInFlight: maxBodyBytesInFlight.value,
     accessToken: nonEmpty(env.QUENVAR_SIDECAR_TOKEN),
+    proofKey: nonEmpty(env.QUENVAR_SIDECAR_PROOF_KEY),
     headersTimeoutMs: 30_000,
     // Generous for the largest body (about 130 MB) over loopback, short for a client that stalls.
     requestTimeoutMs: 60_000,

@@ -1,4 +1,4 @@
-import { getSidecarToken } from './commands';
+import { getSidecarProofKey, getSidecarToken } from './commands';
 
 // The agent sidecar can be started with an access token (the host makes a
 // new one at each start) and then refuses every request without it. The page
@@ -24,9 +24,28 @@ export function loadSidecarToken(): Promise<string | null> {
   return cached;
 }
 
-/** Forgets the cached token (tests). */
+let cachedProofKey: Promise<string | null> | undefined;
+
+/**
+ * The secret the host's sidecar proves itself with (secrets/sidecarProof.ts),
+ * or null when the host has none to check against (older builds, tests, a
+ * plain browser). Asked of the host once per page; never rejects.
+ */
+export function loadSidecarProofKey(): Promise<string | null> {
+  cachedProofKey ??= getSidecarProofKey().then(
+    (key) => (typeof key === 'string' && key !== '' ? key : null),
+    (error: unknown) => {
+      console.warn('[ui] No sidecar proof key from the host, checking nothing:', error);
+      return null;
+    },
+  );
+  return cachedProofKey;
+}
+
+/** Forgets the cached token and proof key (tests). */
 export function forgetSidecarToken(): void {
   cached = undefined;
+  cachedProofKey = undefined;
 }
 
 /** `headers` with the token header added when there is a token. */

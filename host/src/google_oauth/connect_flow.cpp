@@ -113,7 +113,7 @@ ConnectOptions default_connect_options() {
   };
 }
 
-Result<std::string> connect_google(const ConnectOptions& options) {
+Result<std::string> connect_google(secrets::SecretStore& store, const ConnectOptions& options) {
   log_info("[OAuth][Connect] Starting connect flow...");
   // Into this flow's own settings, never the process environment: other
   // threads read the environment while this one runs.
@@ -185,7 +185,7 @@ Result<std::string> connect_google(const ConnectOptions& options) {
       " chars, has_refresh: " + (tokens->refresh_token ? "true" : "false") +
       ", has_id: " + (tokens->id_token ? "true" : "false") + ")");
 
-  if (auto saved = save_tokens(*tokens, client); !saved) {
+  if (auto saved = save_tokens(store, *tokens, client); !saved) {
     return fail_logged("[OAuth][Connect] Failed to save/bridge tokens: ", saved.error());
   }
   log_info("[OAuth][Connect] Tokens saved and bridged to MCP stores");

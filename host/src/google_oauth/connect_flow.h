@@ -1,7 +1,7 @@
 // The connect flow: an OAuth 2.0 authorization-code grant with PKCE through
 // the user's browser and a listener on 127.0.0.1 that waits for the request
-// carrying this flow's state, ending with the tokens stored and the sidecar's
-// credential files written.
+// carrying this flow's state, ending with the tokens in the secret store and
+// the sidecar's credential files written.
 //
 // Blocks the calling thread until the browser's redirect arrives (or the
 // deadline passes) and the token exchange ends: run it off the UI thread.
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "secrets/secret_store.h"
 
 namespace quenvar::google_oauth {
 
@@ -37,7 +38,8 @@ struct ConnectOptions {
 // deadline from GOOGLE_OAUTH_REDIRECT_TIMEOUT_SECS.
 ConnectOptions default_connect_options();
 
-// "Google Suite connected successfully", or the first failure's text.
-Result<std::string> connect_google(const ConnectOptions& options);
+// "Google Suite connected successfully", or the first failure's text. The
+// tokens go into `store` (token_store.h).
+Result<std::string> connect_google(secrets::SecretStore& store, const ConnectOptions& options);
 
 }  // namespace quenvar::google_oauth

@@ -57,7 +57,7 @@ std::string placeholder_email();
 std::chrono::seconds redirect_deadline_from_env();
 
 // Upper bound of every request to Google, so that a stalled network cannot
-// hold a command (or the UI thread, for disconnect) indefinitely.
+// hold a command indefinitely.
 inline constexpr std::chrono::seconds kHttpTimeout{20};
 
 }  // namespace quenvar::google_oauth

@@ -2,40 +2,29 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <system_error>
 
 #include "base/log.h"
-#include "base/private_folder.h"
 #include "base/quoted.h"
-#include "config/app_config.h"
 #include "google_oauth/bridge.h"
 #include "google_oauth/http.h"
 #include "google_oauth/settings.h"
+#include "google_oauth/token_home.h"
 
 namespace quenvar::google_oauth {
 
 namespace {
 
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+std::unexpected<std::string> disconnect_failed(const std::string& text) {
+  log_error("[OAuth][Disconnect] " + text);
+  return fail(text);
 }
 
-void revoke(const std::filesystem::path& path) {
-  auto text = read_text(path);
-  if (!text) {
-    log_error("[OAuth][Disconnect] Failed to read tokens.json");
-    return;
-  }
-  auto tokens = parse_stored_tokens(*text);
+void revoke(const std::string& text, const std::string& where) {
+  auto tokens = parse_stored_tokens(text);
   if (!tokens) {
-    log_error("[OAuth][Disconnect] Failed to parse tokens.json");
+    log_error("[OAuth][Disconnect] Failed to parse the tokens " + where);
     return;
   }
   const std::optional<std::string>& refresh = tokens->refresh_token;
@@ -56,7 +45,9 @@ void revoke(const std::filesystem::path& path) {
 }
 
 // Deletes the directory's "*.json" entries that are files; folders stay.
-void clean_mcp_credentials(const std::filesystem::path& dir) {
+void clean_mcp_credentials() {
+  const std::filesystem::path dir = mcp_credentials_dir();
+  log_info("[OAuth][Disconnect] Cleaning MCP credentials in " + debug_quoted(dir.native()));
   std::error_code error;
   std::filesystem::directory_iterator entries(dir, error);
   if (error) return;
@@ -67,58 +58,59 @@ void clean_mcp_credentials(const std::filesystem::path& dir) {
   }
 }
 
-}  // namespace
-
-Result<std::filesystem::path> tokens_path() {
-  std::filesystem::path dir = config::app_data_dir();
-  if (dir.empty()) return fail("Failed to resolve app data dir: no data directory");
-  dir /= "google_oauth";
-  (void)PrivateFolder::open(dir, PrivateFolder::Missing::kCreate);
-  return dir / "tokens.json";
+// Revokes the tokens `stored` holds, if it could be read, and forgets them.
+Result<> revoke_and_forget(const TokenHome& home,
+                           const Result<std::optional<std::string>>& stored) {
+  if (!stored) {
+    log_error("[OAuth][Disconnect] Failed to read the tokens " + home.where() + ": " +
+              stored.error());
+  } else if (const std::optional<std::string>& text = *stored; !text) {
+    log_info("[OAuth][Disconnect] No tokens found " + home.where());
+    return {};
+  } else {
+    log_info("[OAuth][Disconnect] Found tokens " + home.where() + ". Attempting revoke...");
+    revoke(*text, home.where());
+  }
+  auto removed = home.remove();
+  if (removed) log_info("[OAuth][Disconnect] Removed tokens " + home.where());
+  return removed;
 }
 
-Result<> save_tokens(const GoogleTokens& tokens, const ClientConfig& client) {
-  auto path = tokens_path();
-  if (!path) return fail(path.error());
-  auto folder = PrivateFolder::open(path->parent_path(), PrivateFolder::Missing::kFail);
-  if (!folder) return fail(folder.error().text);
-  if (auto ok = folder->write_file(path->filename(), serialise_tokens(tokens)); !ok) return ok;
+}  // namespace
+
+Result<> save_tokens(secrets::SecretStore& store, const GoogleTokens& tokens,
+                     const ClientConfig& client) {
+  if (auto stored = replace_tokens(store, serialise_tokens(tokens)); !stored) return stored;
   (void)bridge_tokens_to_mcp(tokens, client);
   return {};
 }
 
-bool is_google_connected() {
-  auto path = tokens_path();
-  if (!path) {
-    log_error("[OAuth][Status] Failed to resolve tokens path: " + path.error());
+bool is_google_connected(secrets::SecretStore& store) {
+  const TokenHome home = TokenHome::find(store);
+  auto held = home.holds_tokens();
+  if (!held) {
+    log_error("[OAuth][Status] Failed to read the tokens " + home.where() + ": " + held.error());
     return false;
   }
-  std::error_code error;
-  bool exists = std::filesystem::exists(*path, error) && !error;
-  log_info("[OAuth][Status] Tokens path: " + debug_quoted(path->native()) +
-           ", exists: " + (exists ? "true" : "false"));
-  return exists;
+  log_info("[OAuth][Status] Tokens " + home.where() + ", exists: " + (*held ? "true" : "false"));
+  return *held;
 }
 
-Result<std::string> disconnect_google_suite() {
+Result<std::string> disconnect_google_suite(secrets::SecretStore& store) {
   log_info("[OAuth][Disconnect] Starting disconnect flow...");
-  auto path = tokens_path();
-  if (!path) return fail(path.error());
-
-  std::error_code error;
-  if (!std::filesystem::exists(*path, error)) {
-    log_info("[OAuth][Disconnect] No tokens file found at " + debug_quoted(path->native()));
-  } else {
-    log_info("[OAuth][Disconnect] Found tokens at " + debug_quoted(path->native()) +
-             ". Attempting revoke...");
-    revoke(*path);
-    ::unlink(path->c_str());
-    log_info("[OAuth][Disconnect] Removed tokens file: " + debug_quoted(path->native()));
-  }
-
-  std::filesystem::path mcp_dir = mcp_credentials_dir();
-  log_info("[OAuth][Disconnect] Cleaning MCP credentials in " + debug_quoted(mcp_dir.native()));
-  clean_mcp_credentials(mcp_dir);
+  const TokenHome home = TokenHome::find(store);
+  auto stored = home.read();
+  // A store that cannot be read now (a locked keyring) may well be read
+  // later: forgetting its tokens unseen would leave a live grant behind, so
+  // the user is told instead. A legacy file that cannot be read never will
+  // be, and goes as it always has.
+  if (!stored && !home.in_legacy_file())
+    return disconnect_failed("Failed to read the tokens " + home.where() + ": " + stored.error());
+  Result<> removed = revoke_and_forget(home, stored);
+  clean_mcp_credentials();
+  if (!removed)
+    return disconnect_failed("Failed to remove the tokens " + home.where() + ": " +
+                             removed.error());
   return std::string("Disconnected from Google Suite");
 }
 

@@ -1,5 +1,5 @@
 // `GoogleTokens`: the grant Google's token endpoint answered, as stored in
-// "tokens.json", and its JSON forms.
+// the secret store (token_store.h), and its JSON forms.
 #pragma once
 
 #include <cstdint>

@@ -28,10 +28,11 @@ Registry build_registry(const RegistryParts& parts) {
     }
   };
   for (auto* group : {app_commands, conversation_export_commands, window_commands,
-                      file_storage::file_storage_commands, google_oauth::google_commands}) {
+                      file_storage::file_storage_commands}) {
     add_all(group());
   }
-  add_all(page_settings_commands(parts.sidecar_token));
+  add_all(google_oauth::google_commands(parts.secrets));
+  add_all(page_settings_commands(parts.sidecar_token, parts.sidecar_proof_key));
   add_all(screen_capture_commands());
   add_all(avatar_image_commands());
   add_all(meeting_audio_commands(parts.meeting_sources));

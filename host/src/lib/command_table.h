@@ -17,6 +17,8 @@ std::shared_ptr<secrets::SecretStore> default_secret_store();
 struct RegistryParts {
   // The access token of the sidecar this process started (empty: none).
   std::string sidecar_token;
+  // The secret that sidecar proves itself with to the pages (empty: none).
+  std::string sidecar_proof_key;
   // The sound sources the meeting commands add, which the app's exit paths close.
   std::shared_ptr<MeetingSources> meeting_sources = std::make_shared<MeetingSources>();
   // Where the user's API keys and tokens are kept: one store per process.

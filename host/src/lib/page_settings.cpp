@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "base/error_text.h"
 #include "base/json.h"
@@ -39,34 +41,55 @@ Json runtime_settings() {
               {"voiceAssetBase", env_or_null("QUENVAR_VOICE_ASSET_BASE")}};
 }
 
-Result<std::string> new_sidecar_token() {
+namespace {
+
+// 32 bytes from the kernel's generator, as hexadecimal.
+Result<std::string> random_hex_secret(const std::string& what) {
   std::array<std::uint8_t, 32> bytes{};
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail("Failed to make the sidecar token: " + errno_text(errno));
+    if (got < 0) return fail("Failed to make the " + what + ": " + errno_text(errno));
     filled += static_cast<std::size_t>(got);
   }
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string token;
+  std::string secret;
   for (std::uint8_t byte : bytes) {
-    token.push_back(kDigits[byte >> 4]);
-    token.push_back(kDigits[byte & 0x0F]);
+    secret.push_back(kDigits[byte >> 4]);
+    secret.push_back(kDigits[byte & 0x0F]);
   }
-  return token;
+  return secret;
 }
 
-std::vector<Command> page_settings_commands(std::string sidecar_token) {
+// A command that answers `value`, or null when it is empty.
+Command secret_command(std::string name, std::string value) {
+  return {.name = std::move(name),
+          .body = [value = std::move(value)](const Args&, CommandContext&) -> Result<Json> {
+            if (value.empty()) return Json(nullptr);
+            return Json(value);
+          },
+          .needs_grant = true};
+}
+
+}  // namespace
+
+Result<std::string> new_sidecar_token() { return random_hex_secret("sidecar token"); }
+
+Result<std::string> new_sidecar_proof_key() {
+  if (const char* given = std::getenv("QUENVAR_SIDECAR_PROOF_KEY"); given && *given != '\0') {
+    return std::string(given);
+  }
+  return random_hex_secret("sidecar proof key");
+}
+
+std::vector<Command> page_settings_commands(std::string sidecar_token,
+                                            std::string sidecar_proof_key) {
   return {
       {.name = "get_runtime_settings",
        .body = [](const Args&, CommandContext&) -> Result<Json> { return runtime_settings(); }},
-      {.name = "get_sidecar_token",
-       .body = [token = std::move(sidecar_token)](const Args&, CommandContext&) -> Result<Json> {
-         if (token.empty()) return Json(nullptr);
-         return Json(token);
-       },
-       .needs_grant = true},
+      secret_command("get_sidecar_token", std::move(sidecar_token)),
+      secret_command("get_sidecar_proof_key", std::move(sidecar_proof_key)),
   };
 }
 

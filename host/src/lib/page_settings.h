@@ -1,6 +1,6 @@
 // What the pages need to know at run time rather than at build time: the
-// providers' API addresses, the product's links, and the access token of the
-// agent sidecar this host started.
+// providers' API addresses, the product's links, and the access token and
+// proof secret of the agent sidecar this host started.
 #pragma once
 
 #include <string>
@@ -22,8 +22,17 @@ Json runtime_settings();
 // 32 random bytes as hexadecimal, from the kernel's generator.
 Result<std::string> new_sidecar_token();
 
-// `get_runtime_settings`, and `get_sidecar_token` answering `sidecar_token`
-// (null when empty: no sidecar of ours, or the command line).
-std::vector<Command> page_settings_commands(std::string sidecar_token);
+// The secret by which the pages tell the sidecar this host started from any
+// other program on its port: the sidecar answers their nonce with an HMAC
+// under it, and it never travels in a request (unlike the token). Taken from
+// QUENVAR_SIDECAR_PROOF_KEY when that is set, for a sidecar started outside
+// the app (development, tests); else 32 random bytes as hexadecimal.
+Result<std::string> new_sidecar_proof_key();
+
+// `get_runtime_settings`, `get_sidecar_token` answering `sidecar_token` and
+// `get_sidecar_proof_key` answering `sidecar_proof_key` (each null when empty:
+// no sidecar of ours, or the command line).
+std::vector<Command> page_settings_commands(std::string sidecar_token,
+                                            std::string sidecar_proof_key);
 
 }  // namespace quenvar

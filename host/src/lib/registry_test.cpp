@@ -72,5 +72,31 @@ TEST(PageSettings, RuntimeSettingsComeFromTheEnvironmentAndTheTokenFromStartUp) 
   EXPECT_TRUE(token_of(build_registry()).is_null());
 }
 
+// The proof key is the sidecar's own secret: a new one each launch, unlike
+// the token never sent in a request, and only to the windows granted it.
+TEST(PageSettings, TheSidecarProofKeyIsNewEachLaunchUnlessTheEnvironmentGivesOne) {
+  platform::FakeApplication app;
+  CommandContext context{app, "main"};
+  auto key_of = [&](const Registry& registry) {
+    const Command* command = registry.find("get_sidecar_proof_key");
+    EXPECT_TRUE(command != nullptr && command->needs_grant);
+    return command != nullptr ? *command->body(Args{}, context) : Json();
+  };
+  ::unsetenv("QUENVAR_SIDECAR_PROOF_KEY");
+  auto key = new_sidecar_proof_key();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->size(), 64U);
+  EXPECT_NE(*key, *new_sidecar_proof_key());
+  EXPECT_EQ(key_of(build_registry({.sidecar_token = "t", .sidecar_proof_key = *key})), Json(*key));
+  EXPECT_TRUE(key_of(build_registry({.sidecar_token = "t"})).is_null());
+
+  // A sidecar started outside the app (development, tests) shares it this way.
+  ::setenv("QUENVAR_SIDECAR_PROOF_KEY", "given-by-the-developer", 1);
+  auto given = new_sidecar_proof_key();
+  ::unsetenv("QUENVAR_SIDECAR_PROOF_KEY");
+  ASSERT_TRUE(given);
+  EXPECT_EQ(*given, "given-by-the-developer");
+}
+
 }  // namespace
 }  // namespace quenvar

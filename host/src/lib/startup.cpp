@@ -86,6 +86,14 @@ std::string sidecar_token_for_this_run() {
   return token.value_or("");
 }
 
+// Our pages check with it that the sidecar on the port is the one we started
+// before they send it a key; without it they cannot tell and send nothing.
+std::string sidecar_proof_key_for_this_run() {
+  auto key = new_sidecar_proof_key();
+  if (!key) log_error("[sidecar] " + key.error() + "; the pages cannot check the sidecar");
+  return key.value_or("");
+}
+
 Result<std::unique_ptr<platform::DesktopApp>> create_desktop(int& argc, char**& argv,
                                                              const platform::AppConfig& config) {
   return platform::DesktopApp::create(argc, argv,
@@ -110,9 +118,11 @@ int run_desktop(int argc, char** argv) {
   close_data_folder_left_open();
   const platform::AppConfig& config = config::app_config();
   const std::string sidecar_token = sidecar_token_for_this_run();
+  const std::string sidecar_proof_key = sidecar_proof_key_for_this_run();
   auto meeting_sources = std::make_shared<MeetingSources>();
-  Registry host_commands =
-      build_registry({.sidecar_token = sidecar_token, .meeting_sources = meeting_sources});
+  Registry host_commands = build_registry({.sidecar_token = sidecar_token,
+                                           .sidecar_proof_key = sidecar_proof_key,
+                                           .meeting_sources = meeting_sources});
 
   auto app = create_desktop(argc, argv, config);
   if (!app) {
@@ -133,8 +143,11 @@ int run_desktop(int argc, char** argv) {
   SidecarSlot sidecar;
   const AppHoldings holdings{.sidecar = sidecar, .meeting_sources = *meeting_sources};
   SidecarSupervisor supervisor(
-      {.location = sidecar_location(), .token = sidecar_token, .node_problem = check_node}, sidecar,
-      sidecar_status);
+      {.location = sidecar_location(),
+       .token = sidecar_token,
+       .proof_key = sidecar_proof_key,
+       .node_problem = check_node},
+      sidecar, sidecar_status);
   // Declared after the app, so it stops serving before the app goes.
   std::unique_ptr<InstanceListener> listener;
   if (instance) {

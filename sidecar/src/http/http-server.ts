@@ -3,7 +3,8 @@ import { errorText, type Logger } from '../log.js';
 import { hasAccessToken } from './access-token.js';
 import { checkRequest, corsHeaders, preflightHeaders } from './origin-guard.js';
 import { logWhenDone } from './request-log.js';
-import { sendError } from './respond.js';
+import { sendError, sendJson } from './respond.js';
+import { proofReply } from './sidecar-proof.js';
 
 /** Answers one request; `cors` holds the headers the caller's origin needs on every reply. */
 export type Handler = (
@@ -23,6 +24,8 @@ export interface HttpServerOptions {
   logger: Logger;
   /** When set, every request but a preflight must carry it (see access-token.ts). */
   accessToken?: string | undefined;
+  /** The launch's proof secret: `/health` answers a nonce with its MAC (see sidecar-proof.ts). */
+  proofKey?: string | undefined;
   /** Paths whose clients may put the token in the query instead of the header. */
   queryTokenPaths?: ReadonlySet<string>;
   /** Paths whose successful requests are not logged. */
@@ -64,6 +67,8 @@ export function createHttpServer(options: HttpServerOptions): HttpServer {
       return res.end();
     }
     const cors = decision.corsOrigin ? corsHeaders(decision.corsOrigin) : {};
+    const proof = proofReply(req, options.proofKey);
+    if (proof) return sendJson(res, 200, { ok: true }, { ...cors, ...proof });
     if (options.accessToken && !hasAccessToken(req, options.accessToken, queryTokenPaths)) {
       return sendError(res, 403, 'Missing or wrong access token', { ...cors, Connection: 'close' });
     }

@@ -42,6 +42,8 @@ function isLoopbackHost(host: string | undefined, port: number): boolean {
 export function corsHeaders(origin: string): Record<string, string> {
   return {
     'Access-Control-Allow-Origin': origin,
+    // The page reads the proof that this is its own sidecar (sidecar-proof.ts).
+    'Access-Control-Expose-Headers': 'X-Quenvar-Proof',
     Vary: 'Origin',
   };
 }
@@ -50,7 +52,7 @@ export function preflightHeaders(origin: string): Record<string, string> {
   return {
     ...corsHeaders(origin),
     'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
-    'Access-Control-Allow-Headers': 'Content-Type, X-Quenvar-Token',
+    'Access-Control-Allow-Headers': 'Content-Type, X-Quenvar-Token, X-Quenvar-Nonce',
     'Access-Control-Max-Age': '600',
   };
 }

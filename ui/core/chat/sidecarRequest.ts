@@ -1,9 +1,14 @@
+import { provesSecret, type Send } from '../secrets/sidecarProof';
+import { loadSidecarProofKey } from '../sidecar';
 import { sidecarReady, watchSidecarStatus, type SidecarStatus } from '../sidecarStatus';
 
 // A chat request to the sidecar across its restarts, and what the panel says
 // when the sidecar cannot be reached. The host restarts a sidecar that stops,
 // but hears of the stop a little after a request does: a request that got no
-// reply at all first gives the host that moment to say so.
+// reply at all first gives the host that moment to say so. Before each
+// attempt the server on the port must prove it is the sidecar this host
+// started: the request carries the user's key, the meeting's transcript and
+// the access token, none of which another program may have.
 
 /** How long a request that got no reply waits for the host to report a stop. */
 const STOP_NOTICE_MS = 3000;
@@ -32,15 +37,24 @@ export function noAnswerMessage(serverUrl: string, error: unknown): string {
   );
 }
 
+const anotherProgram = (serverUrl: string, what: string) =>
+  `Another program answers on ${addressOf(serverUrl)} instead of Quenvar's assistant, ${what}. ` +
+  "Quit that program (Quenvar's log names it) and start Quenvar again.";
+
+/** The panel's text for a server that could not prove it is Quenvar's assistant. */
+export const notOurSidecarMessage = (serverUrl: string) =>
+  anotherProgram(
+    serverUrl,
+    "so the question was not sent to it, nor your API key or the meeting's transcript",
+  );
+
+/** The server on the port is not the sidecar this host started. */
+export class NotOurSidecarError extends Error {}
+
 /** The panel's text for a reply that is not an answer. */
 export function badReplyMessage(serverUrl: string, reply: Response): string {
   // Our own sidecar takes our token: a 403 comes from whatever else holds the port.
-  if (reply.status === 403) {
-    return (
-      `Another program answers on ${addressOf(serverUrl)} instead of Quenvar's assistant, ` +
-      "and refused the question. Quit that program (Quenvar's log names it) and start Quenvar again."
-    );
-  }
+  if (reply.status === 403) return anotherProgram(serverUrl, 'and refused the question');
   return `Sidecar error: ${reply.status} ${reply.statusText}`;
 }
 
@@ -82,30 +96,53 @@ export interface SidecarRequestOptions {
   /** The sidecar's base address, named in the texts for the user. */
   serverUrl: string;
   signal: AbortSignal;
+  /** How the proof is asked for (`fetch` by default). */
+  send?: Send;
 }
 
 /**
- * The reply to `request`. A request that gets no reply at all is sent once
- * more when the sidecar turns out to have stopped and comes back; otherwise
- * it fails with a text that says what to do. An abort rejects as it is.
+ * Resolves when the server proves it is our sidecar, or when the host has no
+ * secret to check against. Rejects with NotOurSidecarError when it fails the
+ * proof, and as `send` does when nothing answers.
+ */
+async function ensureOurSidecar({ serverUrl, signal, send }: SidecarRequestOptions) {
+  const secret = await loadSidecarProofKey();
+  if (secret === null) return;
+  const ask = send ?? ((url, init) => fetch(url, init));
+  if (await provesSecret(serverUrl, secret, ask, signal)) return;
+  console.error('[ui] The server on the sidecar port could not prove it is ours; sending nothing');
+  throw new NotOurSidecarError(notOurSidecarMessage(serverUrl));
+}
+
+/**
+ * The reply to `request`, sent only to a server that proves it is our
+ * sidecar (else it rejects with NotOurSidecarError). A request that gets no
+ * reply at all is sent once more when the sidecar turns out to have stopped
+ * and comes back; otherwise it fails with a text that says what to do. An
+ * abort rejects as it is.
  */
 export async function requestSidecar(
   request: () => Promise<Response>,
-  { serverUrl, signal }: SidecarRequestOptions,
+  options: SidecarRequestOptions,
 ): Promise<Response> {
+  const { serverUrl, signal } = options;
+  const attempt = async () => {
+    await ensureOurSidecar(options);
+    return request();
+  };
   try {
-    return await request();
+    return await attempt();
   } catch (error) {
-    if (signal.aborted) throw error;
+    if (signal.aborted || error instanceof NotOurSidecarError) throw error;
     console.warn('[ui] No reply from the sidecar; waiting for news of a restart:', error);
     if (!(await restarted(signal)))
       throw new Error(noAnswerMessage(serverUrl, error), { cause: error });
   }
   console.log('[ui] The sidecar is back; sending the question again');
   try {
-    return await request();
+    return await attempt();
   } catch (error) {
-    if (signal.aborted) throw error;
+    if (signal.aborted || error instanceof NotOurSidecarError) throw error;
     throw new Error(noAnswerMessage(serverUrl, error), { cause: error });
   }
 }

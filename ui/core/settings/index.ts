@@ -14,6 +14,8 @@ export { providers } from './providerTable';
 export { getNestedValue } from './nestedValue';
 export { getProviderById, loadCustomProvidersFromStorage } from './providers';
 export { getSettings, loadSettingsFromStorage, saveSettingsToStorage } from './store';
+export { chooseProvider, removeApiKey, removeOpenAiKey, submitOpenAiKey } from './keyEdits';
+export { keyProblems, onStoredKeysChange, storedKeysReady, type KeyProblems } from './storedKeys';
 export {
   activatePersona,
   addPersona,

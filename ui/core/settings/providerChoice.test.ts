@@ -1,4 +1,7 @@
+import { installFakeHost, removeFakeHost } from '../hostTesting';
+import { fakeKeyring } from '../secrets/testing';
 import { updateSettings } from './edits';
+import { forgetHeldKeys } from './heldKeys';
 import { apiKeyRemoved, modelChosen, providerChosen, submitApiKey } from './providerChoice';
 import { loadSettingsFromStorage } from './store';
 import type { AppSettings, ProviderConfig } from './types';
@@ -8,9 +11,18 @@ import type { AppSettings, ProviderConfig } from './types';
 
 beforeEach(() => {
   localStorage.clear();
+  forgetHeldKeys();
+  // The key goes to the host first: a window with a fake host that keeps it.
+  vi.stubGlobal('window', {});
+  const keyring = fakeKeyring();
+  installFakeHost(async (command, args) => keyring.answer(command, args) ?? null);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  removeFakeHost();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 const CUSTOM = { id: 'local', name: 'Local', isCustom: true, defaultModel: 'llama3', models: null };
 

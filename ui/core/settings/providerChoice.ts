@@ -1,4 +1,7 @@
+import { storeKey } from '../secrets/keyVault';
 import { awaitListing } from './awaitedListing';
+import { holdKey } from './heldKeys';
+import { keyIdFor } from './keyIds';
 import { fetchModels, withRuntimeBase } from './models';
 import { getProviderById } from './providers';
 import type { SettingsChange } from './edits';
@@ -109,23 +112,35 @@ async function withinListingTime<T>(work: (signal: AbortSignal) => Promise<T>): 
 type ListModels = (provider: ProviderConfig, key: string, signal: AbortSignal) => Promise<string[]>;
 
 /**
- * Submits the key in `settings` through `apply` (which merges a change into
- * the stored record and answers the result) and lists the models when the
- * provider can. A listing that returns after the provider or the key changed
- * is dropped: it describes a choice the user has left. One that takes longer
- * than MODEL_LISTING_TIMEOUT_MS fails, so that the field can be typed in.
+ * Submits the key in `settings`: the host keeps it first (a key it could not
+ * take stays unsubmitted, and the answer says why), then `apply` (which
+ * merges a change into the stored record and answers the result) marks it,
+ * and the models are listed when the provider can. A listing that returns
+ * after the provider or the key changed is dropped: it describes a choice the
+ * user has left. One that takes longer than MODEL_LISTING_TIMEOUT_MS fails,
+ * so that the field can be typed in. Answers null when nothing went wrong.
  */
 export async function submitApiKey(
   settings: AppSettings,
   apply: (change: SettingsChange) => AppSettings,
   list: ListModels = fetchModels,
-): Promise<void> {
+): Promise<string | null> {
   const submission = keySubmission(settings);
-  if (!submission) return;
-  const submitted = apply(submission.change);
+  if (!submission) return null;
+  const { selectedProvider, apiKey } = settings;
+  try {
+    await storeKey(keyIdFor('apiKey', settings), apiKey);
+  } catch (error) {
+    return error instanceof Error ? error.message : String(error);
+  }
+  holdKey('apiKey', { owner: selectedProvider, value: apiKey, submitted: true });
+  const submitted = apply((current) =>
+    current.selectedProvider === selectedProvider && current.apiKey === apiKey
+      ? submission.change
+      : {},
+  );
   const { listing } = submission;
-  if (!listing) return;
-  const { selectedProvider, apiKey } = submitted;
+  if (!listing || !submitted.isApiKeySubmitted) return null;
   const stillChosen = (current: AppSettings) =>
     current.selectedProvider === selectedProvider &&
     current.apiKey === apiKey &&
@@ -143,6 +158,7 @@ export async function submitApiKey(
     listingEnded();
   }
   apply((current) => (stillChosen(current) ? outcome(current) : {}));
+  return null;
 }
 
 /** The separate OpenAI key used for speech-to-text. */

@@ -13,17 +13,17 @@ import {
 import { isGoogleConnected } from '../../core/commands';
 import { loadPageSettings, type PageSettings } from '../../core/runtimeSettings';
 import {
-  apiKeyRemoved,
+  chooseProvider,
   findPersonaById,
   getProviderById,
   loadSettingsFromStorage,
   modelChosen,
   modelTyped,
+  removeApiKey,
+  removeOpenAiKey,
   STORAGE_KEYS,
-  openAiKeyRemoved,
-  openAiKeySubmitted,
-  providerChosen,
   submitApiKey,
+  submitOpenAiKey,
   updateSettings,
   type AppSettings,
   type SettingsChange,
@@ -38,9 +38,11 @@ import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { ApiKeyInput, SpeechKeyInput } from './ApiKeyInput';
 import { Disclaimer } from './Disclaimer';
+import { KeyNotices } from './KeyNotices';
 import { openInBrowser, openSettings } from './links';
 import { ModelSelection } from './ModelSelection';
 import { ProviderSelection } from './ProviderSelection';
+import { useStoredKeys } from './useStoredKeys';
 
 interface SettingsProps {
   anchor: RefObject<HTMLElement | null>;
@@ -94,7 +96,7 @@ function ActionCard({ icon, title, text, action, onAction }: CardProps) {
         <span className="settings-card__title">{title}</span>
         <span className="settings-card__detail">{text}</span>
       </div>
-      <button type="button" className="outline-button outline-button--small" onClick={onAction}>
+      <button type="button" className="button button--small" onClick={onAction}>
         {action}
       </button>
     </div>
@@ -132,6 +134,11 @@ export const Settings = memo(function Settings({
     window.addEventListener('storage', onStorage);
     return () => window.removeEventListener('storage', onStorage);
   }, []);
+  const keyProblems = useStoredKeys(setSettings);
+  // What the host said when it could not take or forget a key, until the next try.
+  const [keyFailure, setKeyFailure] = useState<string | null>(null);
+  const report = (work: Promise<string | null>) => void work.then(setKeyFailure);
+
   const openChanged = (next: boolean) => {
     if (next) setSettings(loadSettingsFromStorage());
     onOpenChange(next);
@@ -145,8 +152,8 @@ export const Settings = memo(function Settings({
 
   const provider = getProviderById(settings.selectedProvider);
   const persona = findPersonaById(settings.personas, settings.currentPersonaId);
-  const submitKey = () => void submitApiKey(settings, apply);
-  const submitVoiceKey = () => apply(openAiKeySubmitted(settings));
+  const submitKey = () => report(submitApiKey(settings, apply));
+  const submitVoiceKey = () => report(submitOpenAiKey(settings, apply));
 
   return (
     <Popover.Root open={open} onOpenChange={openChanged}>
@@ -159,7 +166,7 @@ export const Settings = memo(function Settings({
         <ScrollArea className="settings-panel__scroll">
           <div className="settings-panel__body">
             <PanelHeader
-              title={<span className="gradient-text panel-title--large">AI Configuration</span>}
+              title={<span className="gradient-text header__title--large">AI Configuration</span>}
               subtitle="Configure your AI provider, authentication, and model preferences for the best experience."
             />
             <ActionCard
@@ -182,15 +189,16 @@ export const Settings = memo(function Settings({
             <ThemeToggle />
             <ProviderSelection
               value={settings.selectedProvider}
-              onChange={(id) => apply(providerChosen(id))}
+              onChange={(id) => report(chooseProvider(settings, id, apply))}
               refreshKey={open}
             />
+            <KeyNotices problems={[keyProblems.migration, keyProblems.reading, keyFailure]} />
             <ApiKeyInput
               providerName={provider?.name ?? ''}
               value={settings.apiKey}
               onChange={(apiKey) => apply({ apiKey })}
               onSubmit={submitKey}
-              onDelete={() => apply(apiKeyRemoved())}
+              onDelete={() => report(removeApiKey(settings, apply))}
               onKeyPress={onEnter(submitKey)}
               isSubmitted={settings.isApiKeySubmitted}
             />
@@ -210,7 +218,7 @@ export const Settings = memo(function Settings({
                 value={settings.openAiApiKey}
                 onChange={(openAiApiKey) => apply({ openAiApiKey })}
                 onSubmit={submitVoiceKey}
-                onDelete={() => apply(openAiKeyRemoved())}
+                onDelete={() => report(removeOpenAiKey(apply))}
                 onKeyPress={onEnter(submitVoiceKey)}
                 isSubmitted={settings.isOpenAiApiKeySubmitted}
               />
@@ -233,7 +241,7 @@ export const Settings = memo(function Settings({
                 </div>
                 <button
                   type="button"
-                  className="outline-button outline-button--small"
+                  className="button button--small"
                   onClick={toSettingsWindow('profile')}
                 >
                   <UserRound size={13} aria-hidden />
@@ -256,7 +264,7 @@ export const Settings = memo(function Settings({
                   </div>
                   <button
                     type="button"
-                    className="outline-button outline-button--small"
+                    className="button button--small"
                     onClick={toSettingsWindow('quen-profiles')}
                   >
                     Manage Personas

@@ -5,6 +5,10 @@ import type { Mock } from 'vitest';
 
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
 import { forgetPageSettings } from '../../core/runtimeSettings';
+import { forgetKeyStorage } from '../../core/secrets/storageNotice';
+import { fakeKeyring, type FakeKeyring } from '../../core/secrets/testing';
+import { forgetHeldKeys } from '../../core/settings/heldKeys';
+import { forgetStoredKeysState } from '../../core/settings/storedKeys';
 import { fakeModelsServer, type ModelsReply } from '../../core/settings/testing';
 import { SECTION_REQUEST_KEY } from '../settings/sectionRequest';
 import { ThemeProvider } from '../theme/ThemeProvider';
@@ -17,6 +21,7 @@ let reply: ModelsReply;
 let server: Awaited<ReturnType<typeof fakeModelsServer>>;
 let invoke: Mock<InvokeFn>;
 let runtime: Record<string, unknown> | null;
+let keyring: FakeKeyring;
 
 beforeAll(async () => {
   server = await fakeModelsServer(() => reply);
@@ -44,11 +49,17 @@ beforeEach(() => {
     list_uploaded_files: () => [],
     is_google_connected: () => false,
   };
-  invoke = vi.fn<InvokeFn>(async (command) => answers[command]?.() ?? null);
+  keyring = fakeKeyring();
+  invoke = vi.fn<InvokeFn>(
+    async (command, args) => keyring.answer(command, args) ?? answers[command]?.() ?? null,
+  );
   installFakeHost(invoke);
 });
 afterEach(() => {
   removeFakeHost();
+  forgetHeldKeys();
+  forgetStoredKeysState();
+  forgetKeyStorage();
   forgetPageSettings();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -117,17 +128,19 @@ describe('the quick settings panel', { timeout: 20_000 }, () => {
     expect(models).toHaveTextContent('gpt-5');
     expect(stored()).toMatchObject({
       selectedProvider: 'openai',
-      apiKey: 'sk-test',
+      apiKey: '',
       isApiKeySubmitted: true,
       selectedModel: 'gpt-5',
       availableModels: ['gpt-4o', 'gpt-5', 'o3'],
     });
+    expect(keyring.values.get('api-key/openai')).toBe('sk-test');
 
-    // Removing the key forgets the models.
+    // Removing the key forgets the models, and the host forgets the key.
     await user.click(screen.getByTitle('Remove API Key'));
     expect(keyField()).toHaveValue('');
     expect(screen.getByLabelText('AI Model')).toBeDisabled();
     expect(stored()).toMatchObject({ selectedModel: '', availableModels: [] });
+    await waitFor(() => expect(keyring.values.has('api-key/openai')).toBe(false));
   });
 
   it('shows a rejected listing with the manual-entry line, and the field stays usable', async () => {
@@ -177,7 +190,9 @@ describe('the quick settings panel', { timeout: 20_000 }, () => {
 
     const voice = screen.getByLabelText('OpenAI API Key');
     await user.type(voice, 'sk-voice{Enter}');
-    expect(stored()).toMatchObject({ openAiApiKey: 'sk-voice', isOpenAiApiKeySubmitted: true });
+    await waitFor(() => expect(stored().isOpenAiApiKeySubmitted).toBe(true));
+    expect(stored().openAiApiKey).toBe('');
+    expect(keyring.values.get('api-key/transcription')).toBe('sk-voice');
     expect(screen.getByTitle('Remove OpenAI API Key')).toBeInTheDocument();
   });
 
@@ -276,5 +291,63 @@ describe('the quick settings panel', { timeout: 20_000 }, () => {
     expect(within(reopened).getByText('Quen Persona').closest('section')).toHaveTextContent(
       'Research Analyst',
     );
+  });
+});
+
+describe('the keys in the quick settings panel', { timeout: 20_000 }, () => {
+  it('tells the user when keys left by an older version could not be moved to the keyring', async () => {
+    keyring.failing.store = 'Failed to store secret: the keyring is locked';
+    localStorage.setItem(
+      'settings',
+      JSON.stringify({ selectedProvider: 'claude', apiKey: 'sk-ant', isApiKeySubmitted: true }),
+    );
+    const { panel } = await openPanel();
+    expect(await within(panel).findByRole('alert')).toHaveTextContent(
+      /still in Quenvar's local storage.*the keyring is locked/,
+    );
+    expect(stored().apiKey).toBe('sk-ant');
+    expect(keyField()).toHaveValue('sk-ant');
+  });
+
+  it('says why a key was not saved, and leaves it to submit again', async () => {
+    keyring.failing.store = 'Failed to store secret: no keyring and no data folder';
+    const { user, panel } = await openPanel();
+    await chooseProvider(user, 'Claude (Anthropic)');
+    await user.type(keyField(), 'sk-ant{Enter}');
+    expect(await within(panel).findByRole('alert')).toHaveTextContent(
+      'Your key could not be saved: Failed to store secret: no keyring and no data folder.',
+    );
+    expect(keyField()).toBeEnabled();
+    expect(stored()).toMatchObject({ apiKey: '', isApiKeySubmitted: false });
+
+    keyring.failing = {};
+    await user.click(screen.getByTitle('Submit API Key'));
+    await waitFor(() => expect(within(panel).queryByRole('alert')).not.toBeInTheDocument());
+    expect(keyring.values.get('api-key/claude')).toBe('sk-ant');
+  });
+
+  it('says once that keys are in a private file when there is no keyring', async () => {
+    keyring.backend = 'file';
+    const { user, panel } = await openPanel();
+    const notice = await within(panel).findByRole('note');
+    expect(notice).toHaveTextContent(
+      'Keys are stored in a private file because no keyring is available',
+    );
+    await user.click(within(notice).getByRole('button', { name: 'Dismiss' }));
+    expect(within(panel).queryByRole('note')).not.toBeInTheDocument();
+
+    // Dismissed for good: a later start does not show it again.
+    forgetKeyStorage();
+    await user.keyboard('{Escape}');
+    await user.click(screen.getByRole('button', { name: 'Open Settings' }));
+    const reopened = await screen.findByRole('dialog', { name: 'AI Configuration' });
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith('secret_storage', undefined));
+    expect(within(reopened).queryByRole('note')).not.toBeInTheDocument();
+  });
+
+  it('shows no notice while the keyring keeps the keys', async () => {
+    const { panel } = await openPanel();
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith('secret_storage', undefined));
+    expect(within(panel).queryByRole('note')).not.toBeInTheDocument();
   });
 });

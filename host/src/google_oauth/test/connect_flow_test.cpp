@@ -37,13 +37,8 @@ std::string field(const std::vector<std::pair<std::string, std::string>>& pairs,
 
 class ConnectFlowTest : public FlowFixture {
  protected:
-  // Every value the output must never show.
-  void expect_no_secrets(const std::string& output, const std::vector<std::string>& secrets) {
-    for (const std::string& secret : secrets) {
-      ASSERT_FALSE(secret.empty());
-      EXPECT_THAT(output, Not(HasSubstr(secret))) << "leaked: " << secret;
-    }
-  }
+  Result<std::string> connect(const ConnectOptions& with) { return connect_google(*secrets, with); }
+  Result<std::string> connect() { return connect(options()); }
 };
 
 TEST_F(ConnectFlowTest, DesktopFlowStoresTokensAndWritesCredentialFiles) {
@@ -62,7 +57,7 @@ TEST_F(ConnectFlowTest, DesktopFlowStoresTokensAndWritesCredentialFiles) {
   });
 
   OutputCapture capture;
-  auto result = connect_google(options());
+  auto result = connect();
   capture.stop();
 
   ASSERT_TRUE(result) << result.error() << "\n" << capture.err();
@@ -101,7 +96,8 @@ TEST_F(ConnectFlowTest, DesktopFlowStoresTokensAndWritesCredentialFiles) {
   EXPECT_TRUE(google.requests_to("/v1/userinfo").empty()) << "the id_token carries the e-mail";
 
   // The stored grant and the three credential documents.
-  EXPECT_EQ(read_file(sandbox.tokens_file()), fixture("desktop/tokens.json"));
+  EXPECT_EQ(secrets->tokens(), fixture("desktop/tokens.json"));
+  EXPECT_FALSE(std::filesystem::exists(sandbox.legacy_tokens_file().parent_path()));
   EXPECT_EQ(read_file(sandbox.mcp_dir() / "person@example.org.json"),
             fixture("desktop/person@example.org.json"));
   for (const char* dir : {".calendar-mcp", ".gmail-mcp"}) {
@@ -112,8 +108,6 @@ TEST_F(ConnectFlowTest, DesktopFlowStoresTokensAndWritesCredentialFiles) {
     EXPECT_EQ(mode_of(sandbox.home() / dir), 0700u);
     EXPECT_EQ(mode_of(sandbox.home() / dir / "credentials.json"), 0600u);
   }
-  EXPECT_EQ(mode_of(sandbox.tokens_file()), 0600u);
-  EXPECT_EQ(mode_of(sandbox.tokens_file().parent_path()), 0700u);
   EXPECT_EQ(mode_of(sandbox.mcp_dir()), 0700u);
   EXPECT_EQ(mode_of(sandbox.mcp_dir() / "person@example.org.json"), 0600u);
 
@@ -160,7 +154,7 @@ TEST_F(ConnectFlowTest, WebFlowSendsTheSecretAndAsksUserinfoForTheAddress) {
   });
 
   OutputCapture capture;
-  auto result = connect_google(options());
+  auto result = connect();
   capture.stop();
 
   ASSERT_TRUE(result) << result.error() << "\n" << capture.err();
@@ -174,7 +168,7 @@ TEST_F(ConnectFlowTest, WebFlowSendsTheSecretAndAsksUserinfoForTheAddress) {
   ASSERT_EQ(userinfo.size(), 1u);
   EXPECT_EQ(userinfo[0].headers["authorization"], "Bearer ya29.web-access-token");
 
-  EXPECT_EQ(read_file(sandbox.tokens_file()), fixture("web/tokens.json"));
+  EXPECT_EQ(secrets->tokens(), fixture("web/tokens.json"));
   EXPECT_EQ(read_file(sandbox.mcp_dir() / "webuser@example.org.json"),
             fixture("web/webuser@example.org.json"));
   for (const char* dir : {".calendar-mcp", ".gmail-mcp"}) {
@@ -197,18 +191,18 @@ TEST_F(ConnectFlowTest, WebFlowSendsTheSecretAndAsksUserinfoForTheAddress) {
        "4/0AwebCode", "ya29.web-access-token", "1//web-refresh-token"});
 }
 
-TEST_F(ConnectFlowTest, ASecondConnectReplacesTheWholeTokenFile) {
+TEST_F(ConnectFlowTest, ASecondConnectReplacesTheWholeRecord) {
   sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
   google.configure(
       {.token = {200, R"({"access_token":"first","refresh_token":"r1","expires_in":10})"}});
-  ASSERT_TRUE(connect_google(options()));
+  ASSERT_TRUE(connect());
   google.configure({.token = {200, R"({"access_token":"second","expires_in":20})"}});
 
   OutputCapture capture;
-  ASSERT_TRUE(connect_google(options()));
+  ASSERT_TRUE(connect());
   capture.stop();
 
-  std::string stored = read_file(sandbox.tokens_file());
+  std::string stored = secrets->tokens().value_or("");
   EXPECT_THAT(stored, HasSubstr("\"access_token\": \"second\""));
   EXPECT_THAT(stored, HasSubstr("\"refresh_token\": null"));
   EXPECT_THAT(capture.out(), HasSubstr("(access: 6 chars, has_refresh: false, has_id: false)"));
@@ -218,7 +212,7 @@ TEST_F(ConnectFlowTest, ADeclinedConsentEndsTheFlowWithoutACode) {
   sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
   google.configure({.query = "error=access_denied"});
   OutputCapture capture;
-  auto result = connect_google(options());
+  auto result = connect();
   capture.stop();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Authorization code not found in redirect");
@@ -227,7 +221,7 @@ TEST_F(ConnectFlowTest, ADeclinedConsentEndsTheFlowWithoutACode) {
               HasSubstr("Redirect first line: GET /?error=access_denied&state= HTTP/1.1\n"));
   EXPECT_EQ(browser_report(), "400\nBad Request");
   EXPECT_TRUE(google.requests_to("/token").empty());
-  EXPECT_FALSE(std::filesystem::exists(sandbox.tokens_file()));
+  EXPECT_FALSE(secrets->tokens());
 }
 
 // Each of these reaches the listener without this flow's state: it is
@@ -257,7 +251,7 @@ TEST_F(ConnectFlowTest, RequestsWithoutThisFlowsStateAreAnsweredAndTheWaitGoesOn
     google.configure({.state = c.state});
     use_browser(c.browser_mode);
     OutputCapture capture;
-    auto result = connect_google(quick);
+    auto result = connect(quick);
     capture.stop();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), timed_out);
@@ -278,7 +272,7 @@ TEST_F(ConnectFlowTest, ASilentConnectionIsClosedAtItsReadTimeout) {
   quick.read_timeout = std::chrono::milliseconds(300);
   quick.redirect_deadline = std::chrono::seconds(3);
   OutputCapture capture;
-  auto result = connect_google(quick);
+  auto result = connect(quick);
   capture.stop();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
@@ -332,7 +326,7 @@ TEST_F(ConnectFlowTest, AnotherUsersRequestsNeitherEndNorHoldUpTheFlow) {
 
   OutputCapture capture;
   Result<std::string> result;
-  std::thread flow([&] { result = connect_google(options()); });
+  std::thread flow([&] { result = connect(); });
   {
     // A request with a state of its own, a connection that sends nothing,
     // and one that stays open and silent while the browser comes back.
@@ -369,7 +363,7 @@ TEST_F(ConnectFlowTest, NoBrowserConnectionEndsAtTheDeadlineAndFreesThePort) {
   quick.redirect_deadline = std::chrono::seconds(1);
 
   OutputCapture capture;
-  auto result = connect_google(quick);
+  auto result = connect(quick);
   capture.stop();
 
   ASSERT_FALSE(result);
@@ -397,8 +391,7 @@ TEST_F(ConnectFlowTest, TokenEndpointRefusalsKeepThePreviousTokens) {
        "GOOGLE_OAUTH_FLOW=desktop with its client ID."},
       {"web", "Token exchange failed: " + body},
   };
-  std::filesystem::create_directories(sandbox.tokens_file().parent_path());
-  write_file(sandbox.tokens_file(), "previous");
+  secrets->put_tokens("previous");
   sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
   google.configure({.token = {400, body}});
   for (const Case& c : cases) {
@@ -407,22 +400,37 @@ TEST_F(ConnectFlowTest, TokenEndpointRefusalsKeepThePreviousTokens) {
     sandbox.env().set("GOOGLE_REDIRECT_URI",
                       "http://127.0.0.1:" + std::to_string(free_loopback_port()));
     OutputCapture capture;
-    auto result = connect_google(options());
+    auto result = connect();
     capture.stop();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.error);
     EXPECT_THAT(capture.out(),
                 HasSubstr("[OAuth][Connect] Token endpoint status: 400 Bad Request\n"));
     EXPECT_EQ(capture.err(), "[OAuth][Connect] Token exchange failed: " + body + "\n");
-    EXPECT_EQ(read_file(sandbox.tokens_file()), "previous");
+    EXPECT_EQ(secrets->tokens(), "previous");
   }
+}
+
+TEST_F(ConnectFlowTest, AStoreThatRefusesTheTokensFailsTheConnect) {
+  sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
+  secrets->put_tokens("previous");
+  secrets->refuse({.writes = true});
+  OutputCapture capture;
+  auto result = connect();
+  capture.stop();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), FakeSecretStore::kLocked);
+  EXPECT_EQ(capture.err(), std::string("[OAuth][Connect] Failed to save/bridge tokens: ") +
+                               FakeSecretStore::kLocked + "\n");
+  EXPECT_EQ(secrets->tokens(), "previous");
+  EXPECT_FALSE(std::filesystem::exists(sandbox.mcp_dir())) << "no credentials for unkept tokens";
 }
 
 TEST_F(ConnectFlowTest, UnparsableTokenAnswerIsReported) {
   sandbox.env().set("GOOGLE_CLIENT_ID", "client-id");
   google.configure({.token = {200, R"({"token_type":"Bearer","secretish":"x"})"}});
   OutputCapture capture;
-  auto result = connect_google(options());
+  auto result = connect();
   capture.stop();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "missing field `access_token`");
@@ -434,7 +442,7 @@ TEST_F(ConnectFlowTest, EarlyFailuresNameTheirCause) {
   // No client id: nothing is opened.
   {
     OutputCapture capture;
-    auto result = connect_google(options());
+    auto result = connect();
     capture.stop();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Missing environment variable: GOOGLE_CLIENT_ID");
@@ -452,7 +460,7 @@ TEST_F(ConnectFlowTest, EarlyFailuresNameTheirCause) {
     sandbox.env().set("GOOGLE_OAUTH_FLOW", "web");
     sandbox.env().set("GOOGLE_REDIRECT_URI", "http://localhost:" + port + "/cb");
     OutputCapture capture;
-    auto result = connect_google(options());
+    auto result = connect();
     capture.stop();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Address already in use");
@@ -465,7 +473,7 @@ TEST_F(ConnectFlowTest, EarlyFailuresNameTheirCause) {
     const std::string token_uri = google.token_uri();
     sandbox.env().set("GOOGLE_TOKEN_URI", "http://attacker.example/token");
     OutputCapture capture;
-    auto result = connect_google(options());
+    auto result = connect();
     capture.stop();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(),
@@ -478,7 +486,7 @@ TEST_F(ConnectFlowTest, EarlyFailuresNameTheirCause) {
   {
     sandbox.env().set("BROWSER", "/nonexistent/quenvar-browser");
     OutputCapture capture;
-    auto result = connect_google(options());
+    auto result = connect();
     capture.stop();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Failed to open browser for URL");

@@ -1,5 +1,7 @@
 #include "google_oauth/test/flow_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include <thread>
 
 namespace quenvar::google_oauth::test_support {
@@ -48,6 +50,19 @@ std::string FlowFixture::fixture(const std::string& name) const {
   replace("@TOKEN_URI@", google.token_uri());
   replace("@LEGACY_AUTH_URI@", google.url("/o/oauth2/auth"));
   return text;
+}
+
+void FlowFixture::put_legacy_tokens(const std::string& text) const {
+  std::filesystem::create_directories(sandbox.legacy_tokens_file().parent_path());
+  write_file(sandbox.legacy_tokens_file(), text);
+}
+
+void FlowFixture::expect_no_secrets(const std::string& output,
+                                    const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets) {
+    ASSERT_FALSE(secret.empty());
+    EXPECT_THAT(output, ::testing::Not(::testing::HasSubstr(secret))) << "leaked: " << secret;
+  }
 }
 
 }  // namespace quenvar::google_oauth::test_support

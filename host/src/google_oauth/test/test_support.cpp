@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "google_oauth/token_home.h"
+
 namespace quenvar::google_oauth::test_support {
 
 std::string read_file(const std::filesystem::path& path) {
@@ -118,6 +120,45 @@ GoogleSandbox::GoogleSandbox() {
 GoogleSandbox::~GoogleSandbox() {
   std::error_code error;
   std::filesystem::current_path(previous_cwd_, error);
+}
+
+Result<std::optional<std::string>> FakeSecretStore::read(const secrets::SecretKey& key) {
+  std::scoped_lock lock(mutex_);
+  if (refusals_.reads) return fail(kLocked);
+  auto found = items_.find({key.kind, key.id});
+  if (found == items_.end()) return std::optional<std::string>();
+  return found->second;
+}
+
+Result<> FakeSecretStore::write(const secrets::SecretKey& key, std::string_view value) {
+  std::scoped_lock lock(mutex_);
+  if (refusals_.writes) return fail(kLocked);
+  items_[{key.kind, key.id}] = value;
+  return {};
+}
+
+Result<> FakeSecretStore::erase(const secrets::SecretKey& key) {
+  std::scoped_lock lock(mutex_);
+  if (refusals_.erases) return fail(kLocked);
+  items_.erase({key.kind, key.id});
+  return {};
+}
+
+std::optional<std::string> FakeSecretStore::tokens() {
+  std::scoped_lock lock(mutex_);
+  auto found = items_.find({kTokensKey.kind, kTokensKey.id});
+  if (found == items_.end()) return std::nullopt;
+  return found->second;
+}
+
+void FakeSecretStore::put_tokens(const std::string& text) {
+  std::scoped_lock lock(mutex_);
+  items_[{kTokensKey.kind, kTokensKey.id}] = text;
+}
+
+void FakeSecretStore::refuse(Refusals refusals) {
+  std::scoped_lock lock(mutex_);
+  refusals_ = refusals;
 }
 
 unsigned short free_loopback_port() {

@@ -15,9 +15,11 @@ namespace quenvar {
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> sidecar_env(int port, const std::string& token) {
-  std::vector<std::pair<std::string, std::string>> env{{"AGENT_PORT", std::to_string(port)}};
-  if (!token.empty()) env.emplace_back("QUENVAR_SIDECAR_TOKEN", token);
+std::vector<std::pair<std::string, std::string>> sidecar_env(const LaunchOptions& options) {
+  std::vector<std::pair<std::string, std::string>> env{
+      {"AGENT_PORT", std::to_string(options.port)}};
+  if (!options.token.empty()) env.emplace_back("QUENVAR_SIDECAR_TOKEN", options.token);
+  if (!options.proof_key.empty()) env.emplace_back("QUENVAR_SIDECAR_PROOF_KEY", options.proof_key);
   return env;
 }
 
@@ -99,7 +101,7 @@ Result<pid_t> launch_sidecar(const SidecarLocation& location, const LaunchOption
   report(on_step, "Starting the assistant");
   auto spawned = spawn_process({.argv = {"node", script.string()},
                                 .cwd = dir,
-                                .env = sidecar_env(options.port, options.token),
+                                .env = sidecar_env(options),
                                 .pipe_output = true,
                                 .die_with_parent = true});
   if (!spawned) return fail("Failed to spawn sidecar: " + spawned.error());

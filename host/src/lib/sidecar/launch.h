@@ -49,6 +49,9 @@ struct LaunchOptions {
   // Non-empty: goes to the child as QUENVAR_SIDECAR_TOKEN, and the sidecar
   // then answers only requests that carry it (the app's own pages).
   std::string token;
+  // Non-empty: goes to the child as QUENVAR_SIDECAR_PROOF_KEY; the sidecar
+  // proves with it to the pages that it is the one this host started.
+  std::string proof_key;
   // Also receives every relayed line, for the report when the sidecar stops.
   std::shared_ptr<RecentLines> recent_output;
 };

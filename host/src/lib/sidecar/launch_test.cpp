@@ -120,6 +120,20 @@ TEST_F(LaunchTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
   EXPECT_TRUE(log().starts_with("node ")) << log();
 }
 
+TEST_F(LaunchTest, TheTokenAndTheProofKeyReachTheSidecarInItsEnvironment) {
+  write_script("node", R"SH(echo "token=$QUENVAR_SIDECAR_TOKEN proof=$QUENVAR_SIDECAR_PROOF_KEY" >> "$FAKE_LOG"
+exit 0)SH");
+  fs::create_directories(root_ / "sidecar/dist");
+  std::ofstream(root_ / "sidecar/dist/server.js") << "";
+  testing::internal::CaptureStdout();
+  auto pid = launch_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = true},
+                            {.port = free_port(), .token = "tok", .proof_key = "proof"});
+  if (pid) ::waitpid(*pid, nullptr, 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pid) << pid.error();
+  EXPECT_EQ(log(), "token=tok proof=proof\n");
+}
+
 TEST_F(LaunchTest, EachFailureHasItsText) {
   struct Case {
     const char* failing;

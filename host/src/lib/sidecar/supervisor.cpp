@@ -225,7 +225,10 @@ void SidecarSupervisor::run() {
       recent_output_->clear();
       auto pid = launch_sidecar(
           options_.location,
-          {.port = options_.port, .token = options_.token, .recent_output = recent_output_},
+          {.port = options_.port,
+           .token = options_.token,
+           .proof_key = options_.proof_key,
+           .recent_output = recent_output_},
           [&](std::string_view step) {
             set_status({.state = State::kPreparing, .step = std::string(step),
                         .restarting = restarting});

@@ -41,6 +41,8 @@ struct SupervisorOptions {
   SidecarLocation location;
   int port = kSidecarPort;
   std::string token;
+  // Handed to the sidecar it starts (LaunchOptions::proof_key).
+  std::string proof_key;
   // What keeps Node.js from running the sidecar, if anything (node_check.h).
   std::function<std::optional<std::string>()> node_problem;
   std::chrono::milliseconds ping_interval{5000};
