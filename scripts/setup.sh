@@ -81,10 +81,13 @@ build_ui() {
 }
 
 # ccache, when the machine has it, makes a rebuild of unchanged files (a second
-# run, the other build folder) nearly free.
+# run, the other build folder) nearly free. Compiles that read the
+# precompiled headers are cached only with this sloppiness (and GCC's
+# -fpch-preprocess, which host/CMakeLists.txt adds under ccache).
 compiler_launcher() {
   if command -v ccache >/dev/null; then
-    echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache" "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    local launcher="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+    echo "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
   fi
 }
 

@@ -11,7 +11,7 @@
 namespace quenvar::config {
 
 inline constexpr const char* kProductName = "Quenvar";
-inline constexpr const char* kVersion = "0.1.1";
+inline constexpr const char* kVersion = QUENVAR_VERSION;  // project() in host/CMakeLists.txt
 inline constexpr const char* kIdentifier = "com.orvadel.quenvar";
 inline constexpr const char* kPackageName = "quenvar";
 

@@ -1,23 +1,16 @@
-// The GTK 3 + WebKitGTK backend of DesktopApp.
-#include <glib-unix.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+// The GTK 3 + WebKitGTK backend of DesktopApp: windows, tasks, events and
+// the run (see gtk_desktop_app.h for the rest).
+#include "platform/gtk/gtk_desktop_app.h"
 
 #include <algorithm>
 #include <array>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
 
-#include "base/glib_ptr.h"
 #include "base/log.h"
 #include "platform/browser.h"
-#include "platform/desktop.h"
 #include "platform/gtk/asset_scheme.h"
-#include "platform/gtk/global_shortcut.h"
-#include "platform/gtk/gtk_window.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/private_folder.h"
 #include "platform/gtk/screen_grab.h"
@@ -67,82 +60,7 @@ void set_size_limits(GtkWindow* gtk_window, const WindowOptions& options) {
   }
 }
 
-class GtkDesktopApp;
-
-// What a window's signal handlers need; owned by the app, freed with the window.
-struct Binding {
-  GtkDesktopApp* app;
-  std::shared_ptr<GtkDesktopWindow> window;
-  int reloads_after_crash = 0;  // UI thread only
-};
-
-class GtkDesktopApp final : public DesktopApp {
- public:
-  explicit GtkDesktopApp(DesktopOptions options);
-  ~GtkDesktopApp() override = default;
-
-  WindowPtr window(std::string_view label) override;
-  std::vector<WindowPtr> windows() override;
-  Result<WindowPtr> create_window(const WindowOptions& options) override;
-  Result<std::optional<Monitor>> primary_monitor() override;
-  Result<std::vector<Monitor>> monitors() override;
-  void run_task(std::function<void()> work, std::function<void()> done) override;
-  void deliver_event(std::string_view label, std::string_view event, const Json& payload) override;
-  Result<> open_in_default_handler(const std::string& address) override;
-  Result<bool> confirm(const std::string& parent_label, const std::string& title,
-                       const std::string& message) override;
-  Result<ScreenImage> capture_screen(const std::string& hidden_label) override;
-  std::string framework_version() const override;
-
-  void set_dispatcher(const Dispatcher* dispatcher) override { dispatcher_ = dispatcher; }
-  EventHub& events() override { return events_; }
-  Result<> bind_global_shortcut(const std::string& accelerator,
-                                std::function<void()> pressed) override;
-  Result<> run(DesktopHooks hooks) override;
-
- private:
-  Result<WindowPtr> create_on_ui(const WindowOptions& options);
-  GtkWindow* new_toplevel(const WindowOptions& options);
-  WebKitUserContentManager* new_bridged_content_manager();
-  WebKitWebView* any_live_web_view();
-  WebKitWebView* new_web_view(WebKitUserContentManager* content, bool transparent);
-  Binding* remember(std::shared_ptr<GtkDesktopWindow> window);
-  void connect_signals(Binding* binding, WebKitUserContentManager* content);
-  std::string page_address(const std::string& page) const;
-  bool is_app_address(std::string_view uri) const;
-  void open_externally(std::string_view uri);
-  void forget(Binding* binding);
-
-  template <int Signal>
-  static gboolean on_end_signal(gpointer app);
-  static gboolean on_delete(GtkWidget*, GdkEvent*, Binding* binding);
-  static void on_view_close(WebKitWebView*, Binding* binding);
-  static void on_destroy(GtkWidget*, Binding* binding);
-  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, Binding* binding);
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
-                             WebKitScriptMessageReply* reply, Binding* binding);
-  static void handle_message(JSCValue* message, WebKitScriptMessageReply* reply, Binding* binding);
-  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                            WebKitPolicyDecisionType type, Binding* binding);
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, Binding* binding);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding);
-  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*);
-  static void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                   Binding* binding);
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
-                                    GtkDesktopApp* app);
-  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, GtkDesktopApp* app);
-
-  DesktopOptions options_;
-  GObjectPtr<WebKitWebContext> context_;
-  const Dispatcher* dispatcher_ = nullptr;
-  DesktopHooks hooks_;
-  EventHub events_;  // UI thread only
-  std::mutex windows_mutex_;
-  std::vector<std::unique_ptr<Binding>> bindings_;  // guarded by windows_mutex_
-  Result<> setup_result_;
-  std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
-};
+}  // namespace
 
 GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(options)) {
   std::string data_dir = (options_.data_dir / "webview").string();
@@ -328,23 +246,6 @@ Binding* GtkDesktopApp::remember(std::shared_ptr<GtkDesktopWindow> window) {
   return bindings_.back().get();
 }
 
-void GtkDesktopApp::connect_signals(Binding* binding, WebKitUserContentManager* content) {
-  GtkWindow* gtk_window = binding->window->gtk_window();
-  WebKitWebView* view = binding->window->web_view();
-  g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), binding);
-  g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), binding);
-  g_signal_connect(gtk_window, "focus-in-event", G_CALLBACK(on_focus), binding);
-  g_signal_connect(gtk_window, "focus-out-event", G_CALLBACK(on_focus), binding);
-  g_signal_connect(view, "close", G_CALLBACK(on_view_close), binding);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_policy), binding);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), binding);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), binding);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_ended), binding);
-  GCharPtr signal(g_strconcat("script-message-with-reply-received::", kBridgeHandler, nullptr));
-  g_signal_connect(content, signal.get(), G_CALLBACK(on_message), binding);
-}
-
 Result<std::optional<Monitor>> GtkDesktopApp::primary_monitor() {
   return run_on_ui_thread([]() -> Result<std::optional<Monitor>> {
     GdkDisplay* display = gdk_display_get_default();
@@ -470,9 +371,7 @@ Result<> GtkDesktopApp::bind_global_shortcut(const std::string& accelerator,
 Result<> GtkDesktopApp::run(DesktopHooks hooks) {
   hooks_ = std::move(hooks);
   // Delivered on the UI thread, so the hook may end the app as a close does.
-  g_unix_signal_add(SIGTERM, on_end_signal<SIGTERM>, this);
-  g_unix_signal_add(SIGINT, on_end_signal<SIGINT>, this);
-  g_unix_signal_add(SIGHUP, on_end_signal<SIGHUP>, this);
+  watch_end_signals();
   post_to_ui_thread([this] {
     for (const WindowOptions& options : options_.config.windows) {
       if (auto created = create_on_ui(options); !created) {
@@ -487,167 +386,6 @@ Result<> GtkDesktopApp::run(DesktopHooks hooks) {
   gtk_main();
   return setup_result_;
 }
-
-template <int Signal>
-gboolean GtkDesktopApp::on_end_signal(gpointer app) {
-  auto& hooks = static_cast<GtkDesktopApp*>(app)->hooks_;
-  if (hooks.end_requested) {
-    hooks.end_requested(Signal);
-  } else {
-    gtk_main_quit();
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-gboolean GtkDesktopApp::on_delete(GtkWidget*, GdkEvent*, Binding* binding) {
-  auto& hooks = binding->app->hooks_;
-  if (!hooks.close_requested) return FALSE;
-  return hooks.close_requested(binding->window->label()) == CloseDecision::kCancel ? TRUE : FALSE;
-}
-
-void GtkDesktopApp::on_view_close(WebKitWebView*, Binding* binding) {
-  // window.close() in the page, or a WebDriver ending its session.
-  gtk_window_close(binding->window->gtk_window());
-}
-
-void GtkDesktopApp::on_destroy(GtkWidget*, Binding* binding) {
-  binding->window->mark_destroyed();
-  WebKitWebView* view = binding->window->web_view();
-  g_signal_handlers_disconnect_by_data(view, binding);
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), binding);
-  g_signal_handlers_disconnect_by_data(binding->window->gtk_window(), binding);
-  binding->app->forget(binding);
-}
-
-gboolean GtkDesktopApp::on_focus(GtkWidget*, GdkEventFocus* event, Binding* binding) {
-  std::string script = focus_script(event->in != 0);
-  webkit_web_view_evaluate_javascript(binding->window->web_view(), script.c_str(), -1, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
-  return FALSE;
-}
-
-gboolean GtkDesktopApp::on_message(WebKitUserContentManager*, JSCValue* message,
-                                   WebKitScriptMessageReply* reply, Binding* binding) {
-  run_noexcept("a page call", [&] { handle_message(message, reply, binding); });
-  return TRUE;
-}
-
-void GtkDesktopApp::handle_message(JSCValue* message, WebKitScriptMessageReply* reply,
-                                   Binding* binding) {
-  GtkDesktopApp* app = binding->app;
-  JSCContext* context = jsc_value_get_context(message);
-  webkit_script_message_reply_ref(reply);
-  const char* uri = webkit_web_view_get_uri(binding->window->web_view());
-  // Only the app's own pages reach the host.
-  if (uri == nullptr || !app->is_app_address(uri) || app->dispatcher_ == nullptr) {
-    answer_page_call(reply, context, fail("calls are only accepted from the app's own pages"));
-    return;
-  }
-  auto call = read_page_call(message);
-  if (!call) {
-    answer_page_call(reply, context, fail(call.error()));
-    return;
-  }
-  g_object_ref(context);
-  app->dispatcher_->dispatch(binding->window->label(), call->command, call->args,
-                             [reply, context](Result<Json> result) {
-                               answer_page_call(reply, context, result);
-                               g_object_unref(context);
-                             });
-}
-
-gboolean GtkDesktopApp::on_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, Binding* binding) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  std::string_view address = uri != nullptr ? uri : "";
-  bool inside = binding->app->is_app_address(address) || address == "about:blank";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && inside) return FALSE;
-  // Other sites, and anything asking for a new window, go to the browser.
-  webkit_policy_decision_ignore(decision);
-  if (!inside) binding->app->open_externally(address);
-  return TRUE;
-}
-
-GtkWidget* GtkDesktopApp::on_create(WebKitWebView*, WebKitNavigationAction* action,
-                                    Binding* binding) {
-  // window.open() skips decide-policy and lands here; no page opens a webview.
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri != nullptr && !binding->app->is_app_address(uri)) binding->app->open_externally(uri);
-  return nullptr;
-}
-
-void GtkDesktopApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, Binding* binding) {
-  // A new document has none of the old one's listeners.
-  if (event == WEBKIT_LOAD_STARTED) binding->app->events_.forget_window(binding->window->label());
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    trace_startup("page of window " + binding->window->label() + " committed");
-  }
-  // Benchmarks time start-up to this line.
-  if (event == WEBKIT_LOAD_FINISHED && g_getenv("QUENVAR_TRACE_LOAD") != nullptr) {
-    trace_startup("page of window " + binding->window->label() + " loaded");
-    log_info("[platform] Page loaded in window " + binding->window->label());
-  }
-}
-
-void GtkDesktopApp::on_web_process_ended(WebKitWebView* view,
-                                         WebKitWebProcessTerminationReason reason,
-                                         Binding* binding) {
-  // All windows share one web process: when it dies each window reloads its
-  // page (a fresh process) rather than staying blank.
-  // A page that brings its process down every time is not reloaded forever.
-  constexpr int kMaxReloads = 3;
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  const bool reload = binding->reloads_after_crash < kMaxReloads;
-  log_error("[platform] The web process of window " + binding->window->label() +
-            (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? " ran out of memory"
-                                                                : " crashed") +
-            (reload ? "; reloading its page." : "; not reloading it again."));
-  if (!reload) return;
-  ++binding->reloads_after_crash;
-  webkit_web_view_reload(view);
-}
-
-gboolean GtkDesktopApp::on_permission(WebKitWebView*, WebKitPermissionRequest* request, Binding*) {
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
-      webkit_user_media_permission_is_for_audio_device(
-          WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) != 0 &&
-      webkit_user_media_permission_is_for_video_device(
-          WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) == 0) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
-  return TRUE;
-}
-
-void GtkDesktopApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
-                                          GtkDesktopApp* app) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  const AppIdentity& identity = app->options_.config.identity;
-  webkit_application_info_set_name(info, identity.package_name.c_str());
-  unsigned major = 0;
-  unsigned minor = 0;
-  unsigned micro = 0;
-  std::sscanf(identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, major, minor, micro);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
-}
-
-WebKitWebView* GtkDesktopApp::on_automation_create_view(WebKitAutomationSession*,
-                                                        GtkDesktopApp* app) {
-  // The driver's first browsing context is the overlay's page.
-  auto main = std::static_pointer_cast<GtkDesktopWindow>(app->window("main"));
-  return main ? main->web_view() : nullptr;
-}
-
-}  // namespace
 
 }  // namespace quenvar::platform::gtk
 
