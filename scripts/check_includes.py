@@ -5,6 +5,8 @@ The host's modules stand in layers; a module may include its own files and
 those of the layers below it, never a peer's or a higher one's:
 
     base
+    testing             (host/src/testing: what every module's tests share;
+                         only tests and test helpers may include it)
     registry            (host/src/lib/registry: the command table's types)
     platform            (the webview layer behind its interface)
     config              (host/config: the app's configuration and grants)
@@ -19,6 +21,7 @@ import sys
 
 LAYERS = [
     ["base"],
+    ["testing"],
     ["registry"],
     ["platform"],
     ["config"],
@@ -28,6 +31,7 @@ LAYERS = [
     ["main", "fuzz"],
 ]
 RANK = {module: rank for rank, modules in enumerate(LAYERS) for module in modules}
+TEST_ONLY = {"testing"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -37,6 +41,12 @@ def module_of(path):
         if path.startswith(prefix):
             return module
     return path.split("/")[0] if "/" in path else "main"
+
+
+def is_test_code(path):
+    """A test, or a helper only tests build (a module's test/ or testing/ folder)."""
+    parts = path.split("/")
+    return parts[-1].endswith("_test.cpp") or "test" in parts[:-1] or "testing" in parts[:-1]
 
 
 def main():
@@ -59,6 +69,11 @@ def main():
             target = module_of(included)
             if target not in RANK:
                 continue  # not a host module (generated, third-party)
+            if target in TEST_ONLY and target != own:
+                if not is_test_code(relative):
+                    line = text.count("\n", 0, match.start()) + 1
+                    problems.append(f"{os.path.relpath(path, host)}:{line}: {own} includes {included} (only tests may)")
+                continue
             if target != own and RANK[target] >= RANK[own]:
                 line = text.count("\n", 0, match.start()) + 1
                 problems.append(f"{os.path.relpath(path, host)}:{line}: {own} includes {included} ({target} is not below it)")

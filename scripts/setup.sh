@@ -10,7 +10,7 @@ APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev libssl-dev libpoppler-cpp-dev
   libgtest-dev libgmock-dev libkeybinder-3.0-dev libsecret-1-dev dpkg-dev ca-certificates)
 APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr picom hsetroot x11-utils xdotool wmctrl imagemagick
-  clang-tidy-16 ccache libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
+  clang-format clang-tidy-16 ccache libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
   espeak-ng sox appstream desktop-file-utils dbus gnome-keyring libsecret-tools)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }

@@ -111,6 +111,7 @@ installed_package() {
 
 background_step "Host clang-tidy" host_clang_tidy
 step "Host include layers" "$ROOT/scripts/check_includes.py"
+step "Host formatting" bash -c "cd '$ROOT/host' && find src config fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror"
 step "Host unit tests" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure
 step "Host unit tests under AddressSanitizer + UBSan" asan_build
 step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"

@@ -1,6 +1,6 @@
 #include "config/app_config.h"
 
-#include <cstdlib>
+#include "base/env.h"
 
 namespace quenvar::config {
 
@@ -16,11 +16,6 @@ constexpr const char* kDefaultUpdateEndpoint =
 constexpr const char* kDefaultUpdatePubkey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDhFMjFBNkQ0QjlDMDUzRjcKUldUM1U4QzUx"
     "S1loamdUT3lwcHBweXVkZVR4RTF3MThkdHVPRWkyMXMwSVVvRk1EMC8vdmtrRUoK";
-
-std::string env_or(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
 
 platform::WindowOptions overlay_window_options() {
   return {
@@ -104,13 +99,13 @@ AppConfig build() {
   config.grants.emplace("main", overlay_grant());
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
-  config.grants.emplace("settings",
-                        Grant{.commands = {"get_sidecar_token", "get_sidecar_proof_key",
-                                           "fetch_avatar", "read_secret", "store_secret",
-                                           "delete_secret", "secret_storage"}});
+  config.grants.emplace(
+      "settings",
+      Grant{.commands = {"get_sidecar_token", "get_sidecar_proof_key", "fetch_avatar",
+                         "read_secret", "store_secret", "delete_secret", "secret_storage"}});
   config.updater = {
-      .endpoints = {env_or("QUENVAR_UPDATE_ENDPOINT", kDefaultUpdateEndpoint)},
-      .pubkey = env_or("QUENVAR_UPDATE_PUBKEY", kDefaultUpdatePubkey),
+      .endpoints = {env_value("QUENVAR_UPDATE_ENDPOINT").value_or(kDefaultUpdateEndpoint)},
+      .pubkey = env_value("QUENVAR_UPDATE_PUBKEY").value_or(kDefaultUpdatePubkey),
   };
   return config;
 }
@@ -152,25 +147,15 @@ platform::WindowOptions settings_window_options() {
 }
 
 std::filesystem::path app_data_dir() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base;
-  if (data_home != nullptr && *data_home == '/') {
-    base = data_home;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : "/") / ".local" / "share";
-  }
-  return base / kIdentifier;
+  // Without any home the root's place still keeps the path absolute.
+  return xdg_data_home().value_or("/.local/share") / kIdentifier;
 }
 
 std::filesystem::path host_source_dir() {
-  return env_or("QUENVAR_HOST_SOURCE_DIR", QUENVAR_BUILD_HOST_SOURCE_DIR);
+  return env_value("QUENVAR_HOST_SOURCE_DIR").value_or(QUENVAR_BUILD_HOST_SOURCE_DIR);
 }
 
-bool host_source_dir_from_environment() {
-  const char* value = std::getenv("QUENVAR_HOST_SOURCE_DIR");
-  return value != nullptr && *value != '\0';
-}
+bool host_source_dir_from_environment() { return env_value("QUENVAR_HOST_SOURCE_DIR").has_value(); }
 
 std::optional<std::filesystem::path> installed_sidecar_dir() {
   std::error_code error;

@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <iterator>
 #include <sstream>
 
+#include "base/env.h"
 #include "config/api_bases.h"
 
 namespace quenvar::config {
 
 namespace {
 
-std::string_view env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
+std::string env(const char* name) { return env_value(name).value_or(""); }
 
 // The distinct non-empty origins of `origins`, each after a space.
 std::string source_list(const std::vector<std::string>& origins) {
@@ -72,14 +70,13 @@ std::string content_security_policy(const std::vector<std::string>& connect_orig
 
 std::vector<std::string> configured_connect_origins() {
   std::vector<std::string> origins;
-  for (const ApiBase& base : kApiBases) {
-    std::string_view value = env(base.variable);
-    origins.push_back(origin_of(value.empty() ? base.published : value));
-  }
+  std::ranges::transform(kApiBases, std::back_inserter(origins), [](const ApiBase& base) {
+    return origin_of(env_value(base.variable).value_or(base.published));
+  });
   origins.push_back(origin_of(env("QUENVAR_TRANSCRIPTION_API_BASE")));
   origins.push_back(origin_of(env("QUENVAR_ACCOUNTS_URL")));
   origins.push_back(origin_of(env("QUENVAR_VOICE_ASSET_BASE")));
-  std::istringstream extra{std::string(env("QUENVAR_EXTRA_CONNECT_SOURCES"))};
+  std::istringstream extra{env("QUENVAR_EXTRA_CONNECT_SOURCES")};
   for (std::string word; extra >> word;) origins.push_back(origin_of(word));
   std::erase(origins, std::string());
   return origins;

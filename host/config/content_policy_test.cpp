@@ -64,13 +64,11 @@ TEST(ContentPolicy, ConfiguredOriginsFollowTheEnvironment) {
             (std::vector<std::string>{
                 "http://127.0.0.1:4010", "https://api.anthropic.com", "https://api.x.ai",
                 "https://generativelanguage.googleapis.com", "http://127.0.0.1:4020",
-                "https://proj.supabase.example",
-                "https://cdn.example", "https://llm.example"}));
+                "https://proj.supabase.example", "https://cdn.example", "https://llm.example"}));
   EXPECT_EQ(configured_script_origins(), std::vector<std::string>{"https://cdn.example"});
-  for (const char* name :
-       {"QUENVAR_OPENAI_API_BASE", "QUENVAR_XAI_API_BASE", "QUENVAR_ACCOUNTS_URL",
-        "QUENVAR_TRANSCRIPTION_API_BASE",
-        "QUENVAR_EXTRA_CONNECT_SOURCES", "QUENVAR_VOICE_ASSET_BASE"}) {
+  for (const char* name : {"QUENVAR_OPENAI_API_BASE", "QUENVAR_XAI_API_BASE",
+                           "QUENVAR_ACCOUNTS_URL", "QUENVAR_TRANSCRIPTION_API_BASE",
+                           "QUENVAR_EXTRA_CONNECT_SOURCES", "QUENVAR_VOICE_ASSET_BASE"}) {
     unsetenv(name);
   }
   EXPECT_EQ(configured_script_origins(), std::vector<std::string>{});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/env.h"
 #include "base/error_text.h"
 #include "base/fd.h"
 #include "base/json.h"
@@ -107,15 +108,9 @@ std::string without_trailing_slashes(std::string text) {
 }  // namespace
 
 std::filesystem::path user_config_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : "") / ".config";
-  }
-  return base / "quenvar" / "config.json";
+  // Without any home the root's place still keeps the path absolute, never
+  // one under the working folder.
+  return xdg_config_home().value_or("/.config") / "quenvar" / "config.json";
 }
 
 Result<UserSettings> user_settings_from_text(std::string_view text) {

@@ -15,6 +15,10 @@
 #include <iterator>
 
 #include "base/json.h"
+#include "config/app_config.h"
+#include "testing/file_text.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::config {
 namespace {
@@ -99,22 +103,33 @@ TEST(UserConfig, AMalformedFileFailsWithTheParseError) {
 }
 
 TEST(UserConfig, TheEnvironmentWinsOverTheFile) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("quenvar-config-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "quenvar");
-  std::ofstream(dir / "quenvar" / "config.json")
-      << R"({"productSiteUrl": "https://from.file", "sourceUrl": "https://source.file"})";
-  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  ::setenv("QUENVAR_PRODUCT_SITE_URL", "https://from.env", 1);
-  ::unsetenv("QUENVAR_SOURCE_URL");
-  EXPECT_EQ(user_config_path(), dir / "quenvar" / "config.json");
+  test_support::TempDir dir;
+  test_support::ScopedEnv env;
+  std::filesystem::create_directories(dir.path() / "quenvar");
+  test_support::write_file_text(
+      dir.path() / "quenvar" / "config.json",
+      R"({"productSiteUrl": "https://from.file", "sourceUrl": "https://source.file"})");
+  env.set("XDG_CONFIG_HOME", dir.path());
+  env.set("QUENVAR_PRODUCT_SITE_URL", "https://from.env");
+  env.unset("QUENVAR_SOURCE_URL");
+  EXPECT_EQ(user_config_path(), dir.path() / "quenvar" / "config.json");
   apply_user_config();
   EXPECT_STREQ(std::getenv("QUENVAR_PRODUCT_SITE_URL"), "https://from.env");
   EXPECT_STREQ(std::getenv("QUENVAR_SOURCE_URL"), "https://source.file");
-  ::unsetenv("QUENVAR_PRODUCT_SITE_URL");
-  ::unsetenv("QUENVAR_SOURCE_URL");
-  ::unsetenv("XDG_CONFIG_HOME");
-  fs::remove_all(dir);
+}
+
+// A service started without HOME must not read or write files under
+// whatever folder it happened to start in.
+TEST(UserFolders, StayAbsoluteWithoutHome) {
+  test_support::ScopedEnv env;
+  env.unset("HOME");
+  for (const char* xdg : {"", "relative/base"}) {
+    env.set("XDG_CONFIG_HOME", xdg);
+    env.set("XDG_DATA_HOME", xdg);
+    EXPECT_TRUE(user_config_path().is_absolute()) << user_config_path();
+    EXPECT_TRUE(app_data_dir().is_absolute()) << app_data_dir();
+    EXPECT_TRUE(user_config_path().string().ends_with("/.config/quenvar/config.json"));
+  }
 }
 
 // The config file of a temporary XDG_CONFIG_HOME, applied in a child process

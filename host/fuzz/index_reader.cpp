@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only valid UTF-8 reaches the parser from the file, and JSON refuses the rest.
   FUZZ_CHECK(is_valid_utf8(text));
   for (FileInfo& info : *entries) {
-    if (is_blank(info.summary)) info.summary = summarize(info.name, info.file_type, info.size, info.content);
+    if (is_blank(info.summary))
+      info.summary = summarize(info.name, info.file_type, info.size, info.content);
   }
   auto written = serialize_index(*entries);
   FUZZ_CHECK(written.has_value());

@@ -1,6 +1,8 @@
 // Text extraction from an uploaded PDF, and the line clean-up it ends with.
 // Poppler itself is not instrumented, so the inputs mostly grow through the
 // clean-up; a document poppler chokes on still shows up as a crash here.
+#include "file_storage/pdf_text.h"
+
 #include <poppler/cpp/poppler-global.h>
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 
 #include "base/utf8.h"
 #include "check.h"
-#include "file_storage/pdf_text.h"
 
 using namespace quenvar;
 using namespace quenvar::file_storage;

@@ -1,6 +1,8 @@
 // The one-line summary of an upload, from any name, type, size and text: the
 // fixed head, then a preview of at most 400 bytes that is the start of the
 // text with its white space collapsed, never cutting a character.
+#include "file_storage/summary.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 
 #include "base/utf8.h"
 #include "check.h"
-#include "file_storage/summary.h"
 #include "file_storage/text_utf8.h"
 
 using namespace quenvar;
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   const std::string summary = summarize(name, type, file_size, text);
-  const std::string head = name + " [" + type + " | " + std::to_string(file_size) + " bytes] \u2014 ";
+  const std::string head =
+      name + " [" + type + " | " + std::to_string(file_size) + " bytes] \u2014 ";
   FUZZ_CHECK(summary.starts_with(head));
   const std::string_view preview = std::string_view(summary).substr(head.size());
   FUZZ_CHECK(preview.size() <= kSummaryPreviewBytes);

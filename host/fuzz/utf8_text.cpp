@@ -75,8 +75,8 @@ void check_validation(std::string_view text) {
 }
 
 void check_boundaries(std::string_view text, bool valid) {
-  for (std::size_t limit : {std::size_t{0}, text.size() / 3, text.size() / 2, text.size(),
-                            text.size() + 1}) {
+  for (std::size_t limit :
+       {std::size_t{0}, text.size() / 3, text.size() / 2, text.size(), text.size() + 1}) {
     std::size_t cut = char_boundary_before(text, limit);
     FUZZ_CHECK(cut <= std::min(limit, text.size()));
     if (valid) FUZZ_CHECK(is_valid_utf8(text.substr(0, cut)));

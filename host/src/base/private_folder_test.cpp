@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/testing/other_user.h"
+#include "testing/other_user.h"
 
 namespace quenvar {
 namespace {

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "base/quoted.h"
-#include "base/testing/other_user.h"
 #include "file_storage/extraction.h"
 #include "file_storage/testing/store_fixture.h"
+#include "testing/other_user.h"
 
 namespace quenvar::file_storage {
 namespace {

@@ -268,7 +268,7 @@ TEST(IndexFormat, EntriesAsWrittenAreFoundOnlyInTheWritersLayout) {
   const std::pair<std::string_view, std::string_view> other_forms[] = {
       {"\\u001f", "\\u001F"},  // upper-case hex
       {"\\b", "\\u0008"},      // a long form where a short one exists
-      {"/", "\\/"},              // an escape the writer does not use
+      {"/", "\\/"},            // an escape the writer does not use
       {"\xC3\xA9", "\\u00e9"},
       {"\"size\": 12", "\"size\": 012"},
       {"\"size\": 12", "\"size\":12"},

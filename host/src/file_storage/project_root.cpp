@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <system_error>
 
+#include "base/env.h"
 #include "base/log.h"
 #include "base/private_folder.h"
 #include "base/quoted.h"
@@ -76,9 +76,8 @@ fs::path without_trailing_separator(fs::path path) {
 
 RootSearch RootSearch::from_process() {
   RootSearch search;
-  if (const char* env = std::getenv("QUENVAR_PROJECT_ROOT");
-      env != nullptr && *env != '\0' && is_valid_utf8(env)) {
-    search.env_root = fs::path(env);
+  if (auto env = env_value("QUENVAR_PROJECT_ROOT"); env && is_valid_utf8(*env)) {
+    search.env_root = fs::path(*env);
   }
   fs::path host = without_trailing_separator(config::host_source_dir());
   search.build_project = host.parent_path();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/other_user.h"
 #include "file_storage/testing/store_fixture.h"
+#include "testing/other_user.h"
 
 namespace quenvar::file_storage {
 namespace {

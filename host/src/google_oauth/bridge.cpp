@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/private_folder.h"
@@ -51,6 +52,8 @@ std::string shown_pair(const PrivateFolder& first, const PrivateFolder& second,
 }  // namespace
 
 std::filesystem::path mcp_credentials_dir() {
+  // Read directly, not through env_value(): set but empty is documented to
+  // mean the working folder, for the tool servers that are started there.
   if (const char* configured = std::getenv("GOOGLE_MCP_CREDENTIALS_DIR")) return configured;
   if (auto home = home_dir()) return *home / ".google_workspace_mcp" / "credentials";
   std::error_code error;

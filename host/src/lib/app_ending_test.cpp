@@ -11,7 +11,6 @@
 namespace quenvar {
 namespace {
 
-
 pid_t idle_child() {
   pid_t child = ::fork();
   if (child == 0) {

@@ -11,6 +11,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "testing/output_capture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
+
 namespace quenvar {
 namespace {
 
@@ -75,59 +79,19 @@ TEST(CliCall, PrintsResultsAndErrors) {
   }
 }
 
-// Points file descriptors 1 and 2 at files for as long as it lives.
-class ProcessStreams {
- public:
-  explicit ProcessStreams(const std::filesystem::path& dir) : dir_(dir) {
-    std::cout.flush();
-    std::fflush(nullptr);
-    saved_out_ = ::dup(STDOUT_FILENO);
-    saved_err_ = ::dup(STDERR_FILENO);
-    redirect(STDOUT_FILENO, dir / "out");
-    redirect(STDERR_FILENO, dir / "err");
-  }
-  ~ProcessStreams() { restore(); }
-  void restore() {
-    if (saved_out_ < 0) return;
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    ::dup2(saved_out_, STDOUT_FILENO);
-    ::dup2(saved_err_, STDERR_FILENO);
-    ::close(saved_out_);
-    ::close(saved_err_);
-    saved_out_ = saved_err_ = -1;
-  }
-  std::string text(const char* name) const {
-    std::ifstream in(dir_ / name);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  static void redirect(int fd, const std::filesystem::path& file) {
-    int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ::dup2(target, fd);
-    ::close(target);
-  }
-  std::filesystem::path dir_;
-  int saved_out_ = -1, saved_err_ = -1;
-};
-
 TEST(CliCall, StandardOutputCarriesOnlyTheResult) {
-  auto dir = std::filesystem::temp_directory_path() / ("quenvar-cli-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  ::setenv("QUENVAR_EXPORT_DIR", dir.c_str(), 1);
-  ProcessStreams streams(dir);
+  test_support::TempDir dir;
+  test_support::ScopedEnv env;
+  env.set("QUENVAR_EXPORT_DIR", dir.path());
+  test_support::OutputCapture streams;
   // The command logs a progress line on standard output as it runs.
   int status = run_cli_call_on_process_streams(
       {"write_conversation_to_file", R"({"conversationData":"{}","filename":"c.json"})"});
-  streams.restore();
-  ::unsetenv("QUENVAR_EXPORT_DIR");
+  streams.stop();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(streams.text("out"), "null\n");
-  EXPECT_EQ(streams.text("err"),
-            "Conversation written to: \"" + (dir / "memory" / "c.json").string() + "\"\n");
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(streams.out(), "null\n");
+  EXPECT_EQ(streams.err(),
+            "Conversation written to: \"" + (dir.path() / "memory" / "c.json").string() + "\"\n");
 }
 
 }  // namespace

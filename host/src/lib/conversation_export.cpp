@@ -1,7 +1,6 @@
 #include "lib/conversation_export.h"
 
-#include <cstdlib>
-
+#include "base/env.h"
 #include "base/log.h"
 #include "base/private_folder.h"
 #include "base/quoted.h"
@@ -42,9 +41,7 @@ std::string failure_text(const FolderError& error) {
 }  // namespace
 
 fs::path export_base_dir() {
-  if (const char* dir = std::getenv("QUENVAR_EXPORT_DIR"); dir != nullptr && *dir != '\0') {
-    return dir;
-  }
+  if (auto dir = env_value("QUENVAR_EXPORT_DIR")) return *dir;
   std::error_code error;
   fs::path cwd = fs::current_path(error);
   return error ? fs::path(".") : cwd;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/testing/other_user.h"
+#include "testing/other_user.h"
 
 namespace quenvar {
 namespace {

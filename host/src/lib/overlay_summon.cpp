@@ -11,7 +11,8 @@ void summon_overlay(platform::Application& app, bool from_shortcut) {
   const bool was_active =
       overlay->is_visible().value_or(false) && overlay->is_focused().value_or(false);
   if (!was_active) {
-    if (auto shown = overlay->show(); !shown) log_error("[overlay] Failed to show: " + shown.error());
+    if (auto shown = overlay->show(); !shown)
+      log_error("[overlay] Failed to show: " + shown.error());
     if (auto focused = overlay->set_focus(); !focused) {
       log_error("[overlay] Failed to focus: " + focused.error());
     }

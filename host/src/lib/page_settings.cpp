@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/env.h"
 #include "base/error_text.h"
 #include "base/json.h"
 #include "config/api_bases.h"
@@ -18,9 +19,8 @@ namespace quenvar {
 namespace {
 
 Json env_or_null(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return nullptr;
-  return value;
+  auto value = env_value(name);
+  return value ? Json(*value) : Json(nullptr);
 }
 
 }  // namespace
@@ -77,9 +77,7 @@ Command secret_command(std::string name, std::string value) {
 Result<std::string> new_sidecar_token() { return random_hex_secret("sidecar token"); }
 
 Result<std::string> new_sidecar_proof_key() {
-  if (const char* given = std::getenv("QUENVAR_SIDECAR_PROOF_KEY"); given && *given != '\0') {
-    return std::string(given);
-  }
+  if (auto given = env_value("QUENVAR_SIDECAR_PROOF_KEY")) return *given;
   return random_hex_secret("sidecar proof key");
 }
 

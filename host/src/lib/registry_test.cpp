@@ -4,10 +4,9 @@
 
 #include <cstdlib>
 
+#include "lib/command_table.h"
 #include "lib/page_settings.h"
 #include "platform/fake/fake_application.h"
-
-#include "lib/command_table.h"
 
 namespace quenvar {
 namespace {
@@ -30,8 +29,8 @@ TEST(CommandTable, DeclaresTheWindowAndAppCommands) {
        {Row{"greet", {"name"}, RunMode::kImmediate},
         Row{"get_app_version", {}, RunMode::kImmediate},
         Row{"set_window_height", {"height"}, RunMode::kImmediate},
-        Row{"hide_window", {}, RunMode::kImmediate},
-        Row{"open_auth_window", {}, RunMode::kTask}, Row{"close_auth_window", {}, RunMode::kTask},
+        Row{"hide_window", {}, RunMode::kImmediate}, Row{"open_auth_window", {}, RunMode::kTask},
+        Row{"close_auth_window", {}, RunMode::kTask},
         Row{"open_settings_window", {}, RunMode::kTask},
         Row{"close_settings_window", {}, RunMode::kTask}}) {
     const Command* command = registry.find(row.name);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/env.h"
 #include "base/error_text.h"
 #include "base/log.h"
 #include "base/quoted.h"
@@ -125,7 +126,7 @@ Result<> private_folder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail("Failed to create " + debug_quoted(folder.native()) + ": " + errno_text(errno));
   }
-  struct stat info{};
+  struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return fail(errno_text(errno));
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
     return fail(debug_quoted(folder.native()) + " is not a folder of this user's alone");
@@ -159,18 +160,12 @@ Result<InstanceClaim> claim_private_socket(const fs::path& path) {
 }
 
 std::string display_name() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return display != nullptr && *display != '\0' ? display : wayland != nullptr ? wayland : "";
+  return env_value("DISPLAY").or_else([] { return env_value("WAYLAND_DISPLAY"); }).value_or("");
 }
 
 fs::path runtime_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && *runtime == '/') return runtime;
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && *cache == '/') return cache;
-  const char* home = std::getenv("HOME");
-  return fs::path(home != nullptr ? home : "/") / ".cache";
+  // Without any home the root's place still keeps the socket's path absolute.
+  return xdg_runtime_dir().or_else(xdg_cache_home).value_or("/.cache");
 }
 
 }  // namespace
@@ -189,7 +184,8 @@ Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses) 
   // An instance that found the usual name taken listens on the private socket.
   if (auto address = file_address(addresses.private_socket)) {
     Holder holder = reach(*address);
-    if (holder.connection.valid() && ask_to_activate(holder)) return InstanceClaim(AlreadyRunning{});
+    if (holder.connection.valid() && ask_to_activate(holder))
+      return InstanceClaim(AlreadyRunning{});
   }
   const SocketAddress address = abstract_address(addresses.abstract_name);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -199,11 +195,11 @@ Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses) 
     if (holder.uid && holder.uid != ::getuid()) {
       log_error("[instance] The instance name \"" + addresses.abstract_name +
                 "\" is held by a process of uid " + std::to_string(*holder.uid) +
-                "; listening on " + debug_quoted(addresses.private_socket.native()) +
-                " instead.");
+                "; listening on " + debug_quoted(addresses.private_socket.native()) + " instead.");
       return claim_private_socket(addresses.private_socket);
     }
-    if (holder.connection.valid() && ask_to_activate(holder)) return InstanceClaim(AlreadyRunning{});
+    if (holder.connection.valid() && ask_to_activate(holder))
+      return InstanceClaim(AlreadyRunning{});
     // The holder did not answer: it is ending, or it is no instance at all.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "testing/scoped_env.h"
+
 namespace quenvar {
 namespace {
 
@@ -165,19 +167,25 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefusedAndChangesNothing) {
 }
 
 TEST(SingleInstance, TheAddressesSayWhoseAndWhichDisplay) {
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old != nullptr ? old : "";
-  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved_runtime = old_runtime != nullptr ? old_runtime : "";
-  ::setenv("DISPLAY", ":7", 1);
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  test_support::ScopedEnv env;
+  env.set("DISPLAY", ":7");
+  env.set("XDG_RUNTIME_DIR", "/run/user/1000");
   InstanceAddresses addresses = instance_addresses();
   EXPECT_EQ(addresses.abstract_name, "quenvar-" + std::to_string(::getuid()) + "-:7");
   EXPECT_EQ(addresses.private_socket, "/run/user/1000/quenvar/instance-:7.sock");
-  if (old != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
-  else ::unsetenv("DISPLAY");
-  if (old_runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a usable runtime folder the socket goes to the cache folder, and
+// without any home it still has an absolute path.
+TEST(SingleInstance, ThePrivateSocketFallsBackToAnAbsoluteFolder) {
+  test_support::ScopedEnv env;
+  env.set("DISPLAY", ":7");
+  env.set("XDG_RUNTIME_DIR", "relative/run");
+  env.set("XDG_CACHE_HOME", "/cache");
+  EXPECT_EQ(instance_addresses().private_socket, "/cache/quenvar/instance-:7.sock");
+  env.set("XDG_CACHE_HOME", "");
+  env.unset("HOME");
+  EXPECT_TRUE(instance_addresses().private_socket.is_absolute());
 }
 
 }  // namespace

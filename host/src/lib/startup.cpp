@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "base/log.h"
 #include "config/app_config.h"
 #include "config/content_policy.h"
@@ -46,14 +47,13 @@ SidecarLocation sidecar_location() {
 }
 
 std::string dev_server() {
-  const char* dev = std::getenv("QUENVAR_DEV");
-  if (dev == nullptr || *dev == '\0' || std::strcmp(dev, "0") == 0) return "";
-  return std::strcmp(dev, "1") == 0 ? "http://127.0.0.1:1420" : dev;
+  auto dev = env_value("QUENVAR_DEV");
+  if (!dev || *dev == "0") return "";
+  return *dev == "1" ? "http://127.0.0.1:1420" : *dev;
 }
 
 std::string global_shortcut() {
-  const char* configured = std::getenv("QUENVAR_GLOBAL_SHORTCUT");
-  return configured != nullptr && *configured != '\0' ? configured : kDefaultGlobalShortcut;
+  return env_value("QUENVAR_GLOBAL_SHORTCUT").value_or(kDefaultGlobalShortcut);
 }
 
 void bind_global_shortcut(platform::DesktopApp& desktop) {
@@ -142,12 +142,11 @@ int run_desktop(int argc, char** argv) {
 
   SidecarSlot sidecar;
   const AppHoldings holdings{.sidecar = sidecar, .meeting_sources = *meeting_sources};
-  SidecarSupervisor supervisor(
-      {.location = sidecar_location(),
-       .token = sidecar_token,
-       .proof_key = sidecar_proof_key,
-       .node_problem = check_node},
-      sidecar, sidecar_status);
+  SidecarSupervisor supervisor({.location = sidecar_location(),
+                                .token = sidecar_token,
+                                .proof_key = sidecar_proof_key,
+                                .node_problem = check_node},
+                               sidecar, sidecar_status);
   // Declared after the app, so it stops serving before the app goes.
   std::unique_ptr<InstanceListener> listener;
   if (instance) {

@@ -117,8 +117,8 @@ std::vector<Command> window_commands() {
        .args = {{"title", ArgType::kText}, {"message", ArgType::kText}},
        .mode = RunMode::kTask,
        .body = [](const Args& args, CommandContext& context) -> Result<Json> {
-         auto confirmed = context.app.confirm(context.caller, args.text("title"),
-                                              args.text("message"));
+         auto confirmed =
+             context.app.confirm(context.caller, args.text("title"), args.text("message"));
          if (!confirmed) return fail("Failed to show the confirmation: " + confirmed.error());
          return Json(*confirmed);
        }},

@@ -97,7 +97,8 @@ TEST(ConfirmDialog, AsksOverTheCallingWindowAndAnswersTheChoice) {
   EXPECT_EQ(*confirm.body(*args, context), Json(true));
   app.confirm_answer = false;
   EXPECT_EQ(*confirm.body(*args, context), Json(false));
-  EXPECT_EQ(app.questions, (std::vector<std::string>{"Confirm Delete: Sure?", "Confirm Delete: Sure?"}));
+  EXPECT_EQ(app.questions,
+            (std::vector<std::string>{"Confirm Delete: Sure?", "Confirm Delete: Sure?"}));
   EXPECT_FALSE(Registry::read_args(confirm, {{"title", "Confirm Delete"}}));
 }
 

@@ -16,13 +16,12 @@ namespace {
 AppConfig test_config() {
   AppConfig config;
   config.grants.emplace(
-      "main",
-      Grant{.commands = {"app.version", "window.list", "window.title", "window.inner_size",
-                         "window.outer_size", "window.outer_position", "window.scale_factor",
-                         "window.is_visible", "window.is_focused", "webview.size", "event.listen",
-                         "event.unlisten", "event.emit", "event.emit_to", "opener.open_url",
-                         "secret"},
-            .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"}});
+      "main", Grant{.commands = {"app.version", "window.list", "window.title", "window.inner_size",
+                                 "window.outer_size", "window.outer_position",
+                                 "window.scale_factor", "window.is_visible", "window.is_focused",
+                                 "webview.size", "event.listen", "event.unlisten", "event.emit",
+                                 "event.emit_to", "opener.open_url", "secret"},
+                    .opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"}});
   config.grants.emplace("auth",
                         Grant{.commands = {"event.listen", "event.unlisten", "event.emit"}});
   config.grants.emplace("settings", Grant{});

@@ -5,18 +5,20 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "secrets/testing/keys.h"
-#include "secrets/testing/temp_folder.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::secrets {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::file_text;
-using testing_support::TempFolder;
+using test_support::file_text;
+using test_support::TempDir;
 
 using testing_support::kAbsent;
 using testing_support::kClaude;
@@ -62,7 +64,7 @@ class FileSecretStoreTest : public testing::Test {
   fs::path data() const { return temp_.path() / "data"; }
   fs::path file() const { return data() / "secrets.json"; }
 
-  TempFolder temp_;
+  TempDir temp_;
   FileSecretStore store_{data()};
 };
 

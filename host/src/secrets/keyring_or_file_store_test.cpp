@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <utility>
 
 #include "secrets/testing/keys.h"
-#include "secrets/testing/temp_folder.h"
+#include "testing/file_text.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::secrets {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::file_text;
-using testing_support::TempFolder;
+using test_support::file_text;
+using test_support::TempDir;
 
 using testing_support::kGoogle;
 using testing_support::kOpenAi;
@@ -69,7 +71,7 @@ class KeyringOrFileStoreTest : public testing::Test {
     ASSERT_TRUE(FileSecretStore(temp_.path()).write(key, value));
   }
 
-  TempFolder temp_;
+  TempDir temp_;
   int connects_ = 0;
 };
 

@@ -13,13 +13,13 @@
 #include "secrets/file_secret_store.h"
 #include "secrets/keyring_or_file_store.h"
 #include "secrets/testing/keys.h"
-#include "secrets/testing/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::secrets {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TempFolder;
+using test_support::TempDir;
 
 constexpr std::chrono::seconds kProbeTimeout{5};
 
@@ -133,7 +133,7 @@ TEST_F(KeyringTest, ItemsCarryTheirAttributesAndALabelTheUserKnows) {
 }
 
 TEST_F(KeyringTest, TheStoreChoosesTheKeyringAndMovesTheFilesKeysIntoIt) {
-  TempFolder data;
+  TempDir data;
   ASSERT_TRUE(FileSecretStore(data.path()).write({.kind = "api-key", .id = "gemini"}, "AIza-1"));
   ASSERT_TRUE(FileSecretStore(data.path()).write(kGoogle, "tokens"));
 
@@ -166,7 +166,7 @@ TEST_F(LockedKeyring, ADeclinedUnlockFailsEachCallAndSendsANewStoreToTheFile) {
   EXPECT_EQ(keyring_->write(kOpenAi, "sk-new"), Result<>(fail(kLocked)));
   EXPECT_EQ(keyring_->erase(kOpenAi), Result<>(fail(kLocked)));
 
-  TempFolder data;
+  TempDir data;
   auto secrets = open_secret_store({.data_dir = data.path(), .probe_timeout = kProbeTimeout});
   EXPECT_EQ(secrets->backend(), SecretBackend::kFile);
   ASSERT_TRUE(secrets->write(kOpenAi, "sk-in-file"));

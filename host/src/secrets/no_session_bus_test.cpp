@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "secrets/keyring_or_file_store.h"
-#include "secrets/testing/temp_folder.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::secrets {
 namespace {
@@ -11,9 +11,10 @@ namespace {
 // pointing nowhere, the store must settle on the file. Nothing in this
 // program has used the bus before, so GLib reads the address afresh.
 TEST(NoSessionBus, TheStoreFallsBackToThePrivateFile) {
-  testing_support::TempFolder temp;
+  test_support::TempDir temp;
   const std::string nowhere = "unix:path=" + (temp.path() / "no-bus").native();
-  ASSERT_EQ(::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1), 0);
+  test_support::ScopedEnv env;
+  env.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
 
   auto secrets = open_secret_store({.data_dir = temp.path() / "data"});
   EXPECT_EQ(secrets->backend(), SecretBackend::kFile);

@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "platform/fake/fake_application.h"
 #include "secrets/file_secret_store.h"
-#include "secrets/testing/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::secrets {
 namespace {
@@ -29,7 +29,7 @@ class SecretCommandsTest : public testing::Test {
 
   fs::path file() const { return temp_.path() / "secrets.json"; }
 
-  testing_support::TempFolder temp_;
+  test_support::TempDir temp_;
   std::vector<Command> commands_ = secret_commands(std::make_shared<FileSecretStore>(temp_.path()));
   platform::FakeApplication app_;
 };

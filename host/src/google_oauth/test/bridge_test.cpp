@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "base/testing/other_user.h"
 #include "google_oauth/bridge_documents.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
+#include "testing/other_user.h"
 
 namespace quenvar::google_oauth::test_support {
 namespace {

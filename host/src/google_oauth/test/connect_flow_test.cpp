@@ -8,10 +8,10 @@
 
 #include <thread>
 
-#include "base/testing/other_user.h"
 #include "google_oauth/loopback.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
+#include "testing/other_user.h"
 
 namespace quenvar::google_oauth::test_support {
 namespace {

@@ -1,15 +1,12 @@
 #include "google_oauth/test/test_support.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "google_oauth/token_home.h"
 
@@ -31,71 +28,6 @@ mode_t mode_of(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return 0;
   return info.st_mode & 07777;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quenvar-google-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-}
-
-ScopedEnv::~ScopedEnv() {
-  for (const auto& [name, value] : saved_) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-}
-
-void ScopedEnv::remember(const std::string& name) {
-  if (saved_.contains(name)) return;
-  const char* value = std::getenv(name.c_str());
-  saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void ScopedEnv::set(const std::string& name, const std::string& value) {
-  remember(name);
-  ::setenv(name.c_str(), value.c_str(), 1);
-}
-
-void ScopedEnv::unset(const std::string& name) {
-  remember(name);
-  ::unsetenv(name.c_str());
-}
-
-OutputCapture::OutputCapture() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  saved_out_ = ::dup(1);
-  saved_err_ = ::dup(2);
-  int out = ::open((dir_.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = ::open((dir_.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  ::close(out);
-  ::close(err);
-}
-
-OutputCapture::~OutputCapture() { stop(); }
-
-void OutputCapture::stop() {
-  if (saved_out_ < 0) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::dup2(saved_out_, 1);
-  ::dup2(saved_err_, 2);
-  ::close(saved_out_);
-  ::close(saved_err_);
-  saved_out_ = saved_err_ = -1;
-  out_ = read_file(dir_.path() / "out");
-  err_ = read_file(dir_.path() / "err");
 }
 
 GoogleSandbox::GoogleSandbox() {

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "secrets/secret_store.h"
+#include "testing/output_capture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::google_oauth::test_support {
 
@@ -23,54 +26,9 @@ void write_file(const std::filesystem::path& path, const std::string& text);
 // Permission bits (e.g. 0600).
 mode_t mode_of(const std::filesystem::path& path);
 
-// A fresh directory under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Sets or unsets variables and puts every one it touched back on destruction.
-class ScopedEnv {
- public:
-  ScopedEnv() = default;
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  void set(const std::string& name, const std::string& value);
-  void unset(const std::string& name);
-  // Records the current value so the destructor restores it even when code
-  // under test changes the variable.
-  void remember(const std::string& name);
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
-// Redirects file descriptors 1 and 2 into files until stop().
-class OutputCapture {
- public:
-  OutputCapture();
-  ~OutputCapture();
-  OutputCapture(const OutputCapture&) = delete;
-  OutputCapture& operator=(const OutputCapture&) = delete;
-  void stop();
-  const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
-
- private:
-  TempDir dir_;
-  int saved_out_ = -1;
-  int saved_err_ = -1;
-  std::string out_;
-  std::string err_;
-};
+using quenvar::test_support::OutputCapture;
+using quenvar::test_support::ScopedEnv;
+using quenvar::test_support::TempDir;
 
 // Every variable the module reads, pointed at temporary folders or unset, and
 // the working directory moved into the sandbox (a ".env" above the build tree

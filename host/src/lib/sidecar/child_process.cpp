@@ -136,8 +136,10 @@ Result<std::string> run_and_read(SpawnOptions options) {
   char buffer[512];
   for (;;) {
     ssize_t n = ::read(out.get(), buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0 || errno != EINTR) break;
+    if (n > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
   }
   err.reset();
   int status = 0;

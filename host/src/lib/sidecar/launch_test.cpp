@@ -121,7 +121,9 @@ TEST_F(LaunchTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
 }
 
 TEST_F(LaunchTest, TheTokenAndTheProofKeyReachTheSidecarInItsEnvironment) {
-  write_script("node", R"SH(echo "token=$QUENVAR_SIDECAR_TOKEN proof=$QUENVAR_SIDECAR_PROOF_KEY" >> "$FAKE_LOG"
+  write_script(
+      "node",
+      R"SH(echo "token=$QUENVAR_SIDECAR_TOKEN proof=$QUENVAR_SIDECAR_PROOF_KEY" >> "$FAKE_LOG"
 exit 0)SH");
   fs::create_directories(root_ / "sidecar/dist");
   std::ofstream(root_ / "sidecar/dist/server.js") << "";

@@ -11,12 +11,14 @@ TEST(NodeCheck, SaysWhatIsMissingOrTooOldAndHowToInstallIt) {
 
   auto missing = node_problem(fail("No such file or directory"));
   ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->starts_with("The assistant needs Node.js, which was not found.")) << *missing;
+  EXPECT_TRUE(missing->starts_with("The assistant needs Node.js, which was not found."))
+      << *missing;
   EXPECT_NE(missing->find("Install Node.js 20 or newer"), std::string::npos);
 
   auto old = node_problem(std::string("v18.19.0\n"));
   ASSERT_TRUE(old);
-  EXPECT_TRUE(old->starts_with("The assistant needs Node.js 20 or newer; this system has v18.19.0."))
+  EXPECT_TRUE(
+      old->starts_with("The assistant needs Node.js 20 or newer; this system has v18.19.0."))
       << *old;
 
   auto odd = node_problem(std::string("nonsense"));

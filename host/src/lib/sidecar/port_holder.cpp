@@ -114,10 +114,10 @@ std::optional<PortListener> find_port_listener(std::string_view proc_net_tcp, in
     if (!local_port || static_cast<int>(*local_port) != port) continue;
     if (!reaches_loopback(std::string_view(local).substr(0, colon))) continue;
     PortListener listener;
-    auto [uid_end, uid_error] = std::from_chars(
-        columns[7].data(), columns[7].data() + columns[7].size(), listener.uid);
-    auto [inode_end, inode_error] = std::from_chars(
-        columns[9].data(), columns[9].data() + columns[9].size(), listener.inode);
+    auto [uid_end, uid_error] =
+        std::from_chars(columns[7].data(), columns[7].data() + columns[7].size(), listener.uid);
+    auto [inode_end, inode_error] =
+        std::from_chars(columns[9].data(), columns[9].data() + columns[9].size(), listener.inode);
     if (uid_error != std::errc() || inode_error != std::errc()) continue;
     return listener;
   }

@@ -30,15 +30,15 @@ TEST(PortHolder, FindsTheListenerThatLoopbackConnectionsReach) {
     bool found;
   };
   const Case cases[] = {
-      {"0100007F:223D", "0A", true},                               // 127.0.0.1:8765
-      {"00000000:223D", "0A", true},                               // 0.0.0.0:8765
-      {"0101007F:223D", "0A", true},                               // 127.0.1.1:8765
-      {"0100007F:223D", "01", false},                              // a connection, not a listener
-      {"0100007F:223E", "0A", false},                              // another port
-      {"0100A8C0:223D", "0A", false},                              // 192.168.0.1:8765
-      {"00000000000000000000000000000000:223D", "0A", true},       // [::]:8765
-      {"0000000000000000FFFF00000100007F:223D", "0A", true},       // [::ffff:127.0.0.1]:8765
-      {"00000000000000000000000001000000:223D", "0A", false},      // [::1]:8765
+      {"0100007F:223D", "0A", true},                           // 127.0.0.1:8765
+      {"00000000:223D", "0A", true},                           // 0.0.0.0:8765
+      {"0101007F:223D", "0A", true},                           // 127.0.1.1:8765
+      {"0100007F:223D", "01", false},                          // a connection, not a listener
+      {"0100007F:223E", "0A", false},                          // another port
+      {"0100A8C0:223D", "0A", false},                          // 192.168.0.1:8765
+      {"00000000000000000000000000000000:223D", "0A", true},   // [::]:8765
+      {"0000000000000000FFFF00000100007F:223D", "0A", true},   // [::ffff:127.0.0.1]:8765
+      {"00000000000000000000000001000000:223D", "0A", false},  // [::1]:8765
   };
   for (const auto& c : cases) {
     auto found = find_port_listener(std::string(kHeader) + table_line(c.local, c.state), 8765);

@@ -16,9 +16,9 @@ TEST(RestartBudget, DoublesThePauseAndStopsAtTheLimitUntilTheWindowMovesOn) {
   auto start = RestartBudget::Clock::time_point{} + seconds(1000);
   std::vector<std::optional<milliseconds>> delays;
   for (int i = 0; i < 5; ++i) delays.push_back(budget.next(start + seconds(i)));
-  EXPECT_EQ(delays, (std::vector<std::optional<milliseconds>>{
-                        milliseconds(250), milliseconds(500), milliseconds(1000),
-                        milliseconds(1000), std::nullopt}));
+  EXPECT_EQ(delays, (std::vector<std::optional<milliseconds>>{milliseconds(250), milliseconds(500),
+                                                              milliseconds(1000),
+                                                              milliseconds(1000), std::nullopt}));
   EXPECT_EQ(budget.recent(), 4);
   // A minute after the first restart, one more is allowed, with a long pause
   // since three are still in the window.

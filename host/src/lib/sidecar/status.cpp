@@ -7,8 +7,10 @@ namespace quenvar {
 Json status_json(const SidecarStatus& status) {
   const char* state = status.state == SidecarStatus::State::kReady         ? "ready"
                       : status.state == SidecarStatus::State::kUnavailable ? "unavailable"
-                                                                          : "preparing";
-  return Json{{"state", state}, {"step", status.step}, {"message", status.message},
+                                                                           : "preparing";
+  return Json{{"state", state},
+              {"step", status.step},
+              {"message", status.message},
               {"restarting", status.restarting}};
 }
 

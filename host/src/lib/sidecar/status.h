@@ -1,7 +1,7 @@
 // How far the sidecar is from answering, as the overlay shows it: being
 // prepared (installed, built, started: the current step; or started again
-// after it stopped), ready, or unavailable (why, and what to do). Pages ask with `get_sidecar_status` and
-// hear of each change as the "sidecar-status" event.
+// after it stopped), ready, or unavailable (why, and what to do). Pages ask with
+// `get_sidecar_status` and hear of each change as the "sidecar-status" event.
 #pragma once
 
 #include <functional>
@@ -16,8 +16,8 @@ namespace quenvar {
 struct SidecarStatus {
   enum class State { kPreparing, kReady, kUnavailable };
   State state = State::kPreparing;
-  std::string step;     // while preparing
-  std::string message;  // when unavailable
+  std::string step;         // while preparing
+  std::string message;      // when unavailable
   bool restarting = false;  // preparing again after it stopped
 };
 

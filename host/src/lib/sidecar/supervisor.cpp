@@ -111,10 +111,12 @@ SidecarSupervisor::Wake SidecarSupervisor::wait(Child* child, milliseconds timeo
   for (;;) {
     if (stopping_) return Wake::kStop;
     if (child != nullptr && child->ended()) return Wake::kChildExited;
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= milliseconds::zero()) return Wake::kTimeout;
-    pollfd fds[2] = {{.fd = wake_fd_.get(), .events = POLLIN, .revents = 0},
-                     {.fd = child != nullptr ? child->pidfd() : -1, .events = POLLIN, .revents = 0}};
+    pollfd fds[2] = {
+        {.fd = wake_fd_.get(), .events = POLLIN, .revents = 0},
+        {.fd = child != nullptr ? child->pidfd() : -1, .events = POLLIN, .revents = 0}};
     // Without a pidfd the child's end is looked for between short slices.
     bool sliced = child != nullptr && child->pidfd() < 0;
     auto slice = sliced ? std::min(left, kPollSlice) : left;
@@ -143,8 +145,8 @@ std::optional<bool> SidecarSupervisor::wait_for_port(bool restarting) {
     if (wait(nullptr, options_.busy_port_recheck) == Wake::kStop) return std::nullopt;
     if (!last_holder.empty() && !sidecar_port_in_use(options_.port)) {
       log_info("[sidecar] Port " + std::to_string(options_.port) + " is free again.");
-      set_status({.state = State::kPreparing, .step = "Starting the assistant",
-                  .restarting = restarting});
+      set_status(
+          {.state = State::kPreparing, .step = "Starting the assistant", .restarting = restarting});
     }
   }
 }
@@ -157,9 +159,12 @@ std::optional<SidecarSupervisor::Ending> SidecarSupervisor::wait_until_listening
       return std::nullopt;
     }
     switch (wait(&child, milliseconds(100))) {
-      case Wake::kStop: return Ending::kStop;
-      case Wake::kChildExited: return Ending::kExited;
-      case Wake::kTimeout: break;
+      case Wake::kStop:
+        return Ending::kStop;
+      case Wake::kChildExited:
+        return Ending::kExited;
+      case Wake::kTimeout:
+        break;
     }
   }
   return Ending::kNeverListened;
@@ -169,9 +174,12 @@ SidecarSupervisor::Ending SidecarSupervisor::watch_until_it_ends(Child* child) {
   int missed = 0;
   for (;;) {
     switch (wait(child, options_.ping_interval)) {
-      case Wake::kStop: return Ending::kStop;
-      case Wake::kChildExited: return Ending::kExited;
-      case Wake::kTimeout: break;
+      case Wake::kStop:
+        return Ending::kStop;
+      case Wake::kChildExited:
+        return Ending::kExited;
+      case Wake::kTimeout:
+        break;
     }
     if (probe_sidecar(options_.port, options_.token, options_.ping_timeout) ==
         SidecarAnswer::kOurs) {
@@ -220,8 +228,8 @@ void SidecarSupervisor::run() {
       set_status({.state = State::kReady});
       ending = watch_until_it_ends(nullptr);
     } else {
-      set_status({.state = State::kPreparing, .step = "Starting the assistant",
-                  .restarting = restarting});
+      set_status(
+          {.state = State::kPreparing, .step = "Starting the assistant", .restarting = restarting});
       recent_output_->clear();
       auto pid = launch_sidecar(
           options_.location,
@@ -230,8 +238,8 @@ void SidecarSupervisor::run() {
            .proof_key = options_.proof_key,
            .recent_output = recent_output_},
           [&](std::string_view step) {
-            set_status({.state = State::kPreparing, .step = std::string(step),
-                        .restarting = restarting});
+            set_status(
+                {.state = State::kPreparing, .step = std::string(step), .restarting = restarting});
           });
       // A build or spawn that failed fails the same way again: no restart.
       if (!pid) return unavailable(pid.error());

@@ -158,8 +158,9 @@ TEST_F(SupervisorTest, AKilledOrHungSidecarIsLoggedAndStartedAgain) {
     std::string logged;
   };
   const Case cases[] = {
-      {SIGKILL, ") was ended by signal 9 (SIGKILL). Its last output:\n"
-                "[sidecar]   [sidecar][stdout] listening\n"},
+      {SIGKILL,
+       ") was ended by signal 9 (SIGKILL). Its last output:\n"
+       "[sidecar]   [sidecar][stdout] listening\n"},
       {SIGSTOP, ") stopped answering (2 pings in a row); it was ended. Its last output:"},
   };
   for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 namespace quenvar::platform::gtk {
 
 Result<std::unique_ptr<GlobalShortcut>> GlobalShortcut::bind(const std::string& accelerator,
-                                                            std::function<void()> pressed) {
+                                                             std::function<void()> pressed) {
   if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
     return fail("global shortcuts need the X11 backend");
   }

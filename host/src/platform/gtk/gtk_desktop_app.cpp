@@ -315,17 +315,15 @@ Result<bool> GtkDesktopApp::confirm(const std::string& parent_label, const std::
   auto parent = std::static_pointer_cast<GtkDesktopWindow>(window(parent_label));
   post_to_ui_thread([answer, parent, title, message] {
     GtkWindow* owner = parent && parent->alive() ? parent->gtk_window() : nullptr;
-    GtkWidget* dialog =
-        gtk_message_dialog_new(owner,
-                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_WARNING, GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     auto* held = new std::shared_ptr<std::promise<bool>>(answer);
     g_signal_connect_data(
-        dialog, "response",
-        G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+        dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
           auto* promise = static_cast<std::shared_ptr<std::promise<bool>>*>(data);
           (*promise)->set_value(response == GTK_RESPONSE_OK);
           gtk_widget_destroy(GTK_WIDGET(self));
@@ -397,8 +395,9 @@ Result<std::unique_ptr<DesktopApp>> DesktopApp::create(int& argc, char**& argv,
   const char* backend = std::getenv("GDK_BACKEND");
   if (wayland != nullptr && *wayland != '\0' && (backend == nullptr || *backend == '\0')) {
     ::setenv("GDK_BACKEND", "x11", 1);
-    log_info("[platform] Wayland session: using the X11 backend (XWayland), which placing the "
-             "overlay and the global shortcut need.");
+    log_info(
+        "[platform] Wayland session: using the X11 backend (XWayland), which placing the "
+        "overlay and the global shortcut need.");
   }
   gtk::trace_startup("host running");
   // A small text UI paints little: Skia paints it on the CPU instead of

@@ -27,8 +27,9 @@ double process_start_ms() {
   std::istringstream fields(line.substr(closing + 2));
   std::string field;
   for (int index = 3; index <= 22 && fields >> field; ++index) {
-    if (index == 22) return std::strtod(field.c_str(), nullptr) * 1000.0 /
-                           static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (index == 22)
+      return std::strtod(field.c_str(), nullptr) * 1000.0 /
+             static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   return 0;
 }

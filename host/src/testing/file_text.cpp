@@ -1,0 +1,18 @@
+#include "testing/file_text.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace quenvar::test_support {
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace quenvar::test_support
