@@ -2,7 +2,7 @@
 // virtual sources stand in for speakers and microphones, speech made with
 // espeak-ng, and an OpenAI-compatible transcription service on loopback.
 import { execFile, spawn } from 'node:child_process';
-import { chmod, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { chmod, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -112,6 +112,15 @@ export async function speechFile(text, file, rate = SPEECH_RATE) {
   await run('espeak-ng', ['-w', raw, text]);
   await run('sox', [raw, '-r', String(rate), '-c', '1', '-b', '16', file]);
   await rm(raw, { force: true });
+  return file;
+}
+
+/**
+ * Speaks `text` into `file` followed by a second of silence, the pause that
+ * ends an utterance for the voice detector; answers the file.
+ */
+export async function spokenFile(text, file) {
+  await writeFile(file, wavBytes(joinAudio([await wavSamples(await speechFile(text, file)), 1])));
   return file;
 }
 

@@ -7,7 +7,7 @@ those of the layers below it, never a peer's or a higher one's:
     base
     testing             (host/src/testing: what every module's tests share;
                          only tests and test helpers may include it)
-    registry            (host/src/lib/registry: the command table's types)
+    registry            (the command table's types)
     platform            (the webview layer behind its interface)
     config              (host/config: the app's configuration and grants)
     secrets             (API keys and tokens)
@@ -37,7 +37,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 def module_of(path):
     """The module a path under host/src (or host/config) belongs to."""
-    for prefix, module in (("lib/registry/", "registry"), ("lib/sidecar/", "lib/sidecar")):
+    for prefix, module in (("lib/sidecar/", "lib/sidecar"),):
         if path.startswith(prefix):
             return module
     return path.split("/")[0] if "/" in path else "main"

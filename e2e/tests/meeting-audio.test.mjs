@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -15,13 +15,10 @@ import {
   waitUntil,
 } from '../harness.mjs';
 import {
-  joinAudio,
   launchAppHearing,
-  speechFile,
+  spokenFile,
   startPulseAudio,
   startTranscriptionServer,
-  wavBytes,
-  wavSamples,
 } from '../audio.mjs';
 
 // The source the app adds to the sound server for the meeting follows the
@@ -45,10 +42,7 @@ describe("the meeting's sound source", () => {
     });
     await audio.pactl('set-default-sink', 'speaker');
     speech = path.join(dir, 'them.wav');
-    await writeFile(
-      speech,
-      wavBytes(joinAudio([await wavSamples(await speechFile(HEARD, speech)), 1])),
-    );
+    await spokenFile(HEARD, speech);
     transcriber = await startTranscriptionServer({ text: () => `${HEARD}\n` });
     provider = await startTextProvider();
   });

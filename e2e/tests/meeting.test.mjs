@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -8,13 +8,10 @@ import { Key } from 'selenium-webdriver';
 
 import { cleanUp, sleep, startTextProvider, waitFor, waitUntil } from '../harness.mjs';
 import {
-  joinAudio,
   launchAppHearing,
-  speechFile,
+  spokenFile,
   startPulseAudio,
   startTranscriptionServer,
-  wavBytes,
-  wavSamples,
 } from '../audio.mjs';
 
 // Listening to the meeting: speech played into the default output (a null
@@ -40,10 +37,7 @@ describe('the meeting transcript from what the computer plays', () => {
     audio = await startPulseAudio({ sinks: ['speaker', 'room'], sources: { mic: 'room.monitor' } });
     await audio.pactl('set-default-sink', 'speaker');
     speech = path.join(dir, 'them.wav');
-    await writeFile(
-      speech,
-      wavBytes(joinAudio([await wavSamples(await speechFile(HEARD, speech)), 1])),
-    );
+    await spokenFile(HEARD, speech);
     transcriber = await startTranscriptionServer({ text: () => `${HEARD}\n` });
     provider = await startTextProvider();
     ({ app, tools } = await launchAppHearing(audio, transcriber, provider));

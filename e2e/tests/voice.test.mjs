@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -10,9 +10,9 @@ import {
   joinAudio,
   launchAppHearing,
   speechFile,
+  spokenFile,
   startPulseAudio,
   startTranscriptionServer,
-  wavBytes,
   wavSamples,
 } from '../audio.mjs';
 import { pageTools } from '../overlayPage.mjs';
@@ -186,10 +186,7 @@ describe('voice input through a real microphone path', () => {
     await waitFor(() => audio.recording(), { what: 'the app recording from the microphone' });
 
     const file = path.join(dir, 'question.wav');
-    await writeFile(
-      file,
-      wavBytes(joinAudio([await wavSamples(await speechFile(FIRST, file)), 1])),
-    );
+    await spokenFile(FIRST, file);
     await audio.play(file);
 
     await waitFor(() => transcriber.requests.length === 1, {
@@ -226,10 +223,7 @@ describe('voice input through a real microphone path', () => {
     // again asks a new question.
     assert.ok(await one('[data-face="listening"]', 'listening after the answer'));
     const next = path.join(dir, 'next.wav');
-    await writeFile(
-      next,
-      wavBytes(joinAudio([await wavSamples(await speechFile(SECOND, next)), 1])),
-    );
+    await spokenFile(SECOND, next);
     await audio.play(next);
     await waitUntil(
       async () =>

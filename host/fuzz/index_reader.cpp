@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "check.h"
 #include "file_storage/file_info.h"
+#include "file_storage/index.h"
 #include "file_storage/summary.h"
 
 using namespace quenvar;

@@ -14,7 +14,7 @@
 
 #include "base/json.h"
 #include "check.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 using namespace quenvar;
 

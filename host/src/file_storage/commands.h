@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar::file_storage {
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "file_storage/index.h"
+
 namespace quenvar::file_storage {
 
 namespace {

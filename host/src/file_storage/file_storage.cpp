@@ -10,6 +10,7 @@
 #include "base/quoted.h"
 #include "file_storage/clock_ids.h"
 #include "file_storage/file_io.h"
+#include "file_storage/index.h"
 #include "file_storage/project_root.h"
 #include "file_storage/summary.h"
 

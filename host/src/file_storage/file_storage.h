@@ -21,6 +21,7 @@
 
 #include "base/result.h"
 #include "file_storage/file_info.h"
+#include "file_storage/index.h"
 #include "file_storage/index_lock.h"
 #include "file_storage/index_update.h"
 

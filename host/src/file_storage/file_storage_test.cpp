@@ -6,6 +6,7 @@
 
 #include "base/quoted.h"
 #include "file_storage/extraction.h"
+#include "file_storage/index.h"
 #include "file_storage/testing/store_fixture.h"
 #include "testing/other_user.h"
 

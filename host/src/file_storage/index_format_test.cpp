@@ -6,6 +6,7 @@
 #include "base/quoted.h"
 #include "file_storage/file_info.h"
 #include "file_storage/file_io.h"
+#include "file_storage/index.h"
 #include "file_storage/index_update.h"
 
 namespace quenvar::file_storage {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_storage/file_info.h"
+#include "file_storage/index.h"
 
 namespace quenvar::file_storage {
 

@@ -24,6 +24,7 @@
 
 #include "file_storage/file_info.h"
 #include "file_storage/file_io.h"
+#include "file_storage/index.h"
 #include "file_storage/text_utf8.h"
 
 namespace quenvar::file_storage {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "file_storage/index.h"
+
 namespace quenvar::file_storage {
 
 IndexUpdate::IndexUpdate(std::vector<FileInfo> entries, std::vector<std::string_view> as_written,

@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "file_storage/file_info.h"
+#include "file_storage/index.h"
 
 namespace quenvar::file_storage {
 

@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "file_storage/file_info.h"
+#include "file_storage/index.h"
 #include "file_storage/text_utf8.h"
 
 namespace quenvar::file_storage {

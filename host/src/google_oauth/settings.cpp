@@ -4,7 +4,7 @@
 
 #include "base/glib_ptr.h"
 #include "base/utf8.h"
-#include "google_oauth/bridge_documents.h"
+#include "google_oauth/credential_bridge_documents.h"
 #include "google_oauth/environment.h"
 
 namespace quenvar::google_oauth {

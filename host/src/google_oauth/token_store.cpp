@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "base/quoted.h"
-#include "google_oauth/bridge.h"
+#include "google_oauth/credential_bridge.h"
 #include "google_oauth/http.h"
 #include "google_oauth/settings.h"
 #include "google_oauth/token_home.h"

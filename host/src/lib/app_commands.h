@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

@@ -18,7 +18,7 @@
 
 #include "base/http.h"
 #include "base/result.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/meeting_sources.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 #include "secrets/secret_store.h"
 
 namespace quenvar {

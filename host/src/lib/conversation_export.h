@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/meeting_sources.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

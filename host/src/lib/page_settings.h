@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "lib/registry/registry.h"
 #include "platform/screen_image.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "lib/registry/registry.h"
 #include "platform/application.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

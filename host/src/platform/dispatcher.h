@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/registry/registry.h"
 #include "platform/app_config.h"
 #include "platform/application.h"
+#include "registry/registry.h"
 
 namespace quenvar::platform {
 

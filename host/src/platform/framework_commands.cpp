@@ -79,7 +79,7 @@ void add_all(Registry& registry, std::vector<Command> commands) {
   for (auto& command : commands) (void)registry.add(std::move(command));
 }
 
-std::vector<Command> app_commands(const AppIdentity& identity) {
+std::vector<Command> framework_app_commands(const AppIdentity& identity) {
   return {
       constant("app.name", identity.product_name),
       constant("app.version", identity.version),
@@ -91,7 +91,7 @@ std::vector<Command> app_commands(const AppIdentity& identity) {
   };
 }
 
-std::vector<Command> window_commands() {
+std::vector<Command> framework_window_commands() {
   auto labels = [](const Args&, CommandContext& context) -> Result<Json> {
     Json list = Json::array();
     for (const auto& window : context.app.windows()) list.push_back(window->label());
@@ -239,8 +239,8 @@ std::vector<Command> plugin_commands(const AppConfig& config) {
 
 Registry framework_commands(EventHub& events, const AppConfig& config) {
   Registry registry;
-  add_all(registry, app_commands(config.identity));
-  add_all(registry, window_commands());
+  add_all(registry, framework_app_commands(config.identity));
+  add_all(registry, framework_window_commands());
   add_all(registry, path_commands());
   add_all(registry, event_commands(events));
   add_all(registry, plugin_commands(config));

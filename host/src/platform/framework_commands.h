@@ -4,10 +4,10 @@
 // the grant before any of them runs.
 #pragma once
 
-#include "lib/registry/registry.h"
 #include "platform/app_config.h"
 #include "platform/application.h"
 #include "platform/event_hub.h"
+#include "registry/registry.h"
 
 namespace quenvar::platform {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 #include "secrets/secret_store.h"
 
 namespace quenvar::secrets {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_storage/file_storage.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar::file_storage::test_support {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/json_fwd.h"
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 namespace quenvar {
 

@@ -1,4 +1,4 @@
-#include "google_oauth/bridge.h"
+#include "google_oauth/credential_bridge.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "base/private_folder.h"
 #include "base/quoted.h"
-#include "google_oauth/bridge_documents.h"
+#include "google_oauth/credential_bridge_documents.h"
 #include "google_oauth/environment.h"
 #include "google_oauth/http.h"
 #include "google_oauth/settings.h"

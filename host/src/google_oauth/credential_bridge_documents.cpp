@@ -1,4 +1,4 @@
-#include "google_oauth/bridge_documents.h"
+#include "google_oauth/credential_bridge_documents.h"
 
 #include <ctime>
 #include <limits>

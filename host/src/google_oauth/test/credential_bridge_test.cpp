@@ -1,9 +1,9 @@
-#include "google_oauth/bridge.h"
+#include "google_oauth/credential_bridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "google_oauth/bridge_documents.h"
+#include "google_oauth/credential_bridge_documents.h"
 #include "google_oauth/pkce.h"
 #include "google_oauth/test/flow_fixture.h"
 #include "testing/other_user.h"

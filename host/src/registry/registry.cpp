@@ -1,4 +1,4 @@
-#include "lib/registry/registry.h"
+#include "registry/registry.h"
 
 #include <algorithm>
 #include <cmath>
