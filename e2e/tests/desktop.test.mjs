@@ -244,8 +244,8 @@ describe('the first start, while the sidecar is installed and built', () => {
   let root;
   before(async () => {
     // A sidecar source tree whose "npm ci" takes a few seconds and whose
-    // build is a small server answering the host's liveness check, and every
-    // question with one token.
+    // build is a small server answering the host's liveness check and the
+    // page's proof check, and every question with one token.
     root = await mkdtemp(path.join(os.tmpdir(), 'quenvar-first-start-'));
     await mkdir(path.join(root, 'host'));
     await mkdir(path.join(root, 'sidecar', 'src'), { recursive: true });
@@ -258,7 +258,17 @@ describe('the first start, while the sidecar is installed and built', () => {
          res.setHeader('Access-Control-Allow-Origin', '*');
          res.setHeader('Access-Control-Allow-Headers', '*');
          if (req.method === 'OPTIONS') return res.end();
-         if (req.url === '/health') return res.end('{"ok":true}');
+         if (req.url === '/health') {
+           // Proves itself to the page as the app's own sidecar does.
+           const nonce = req.headers['x-quenvar-nonce'];
+           if (nonce) {
+             res.setHeader('Access-Control-Expose-Headers', 'X-Quenvar-Proof');
+             res.setHeader('X-Quenvar-Proof', require('node:crypto')
+               .createHmac('sha256', process.env.QUENVAR_SIDECAR_PROOF_KEY)
+               .update(nonce, 'utf8').digest('hex'));
+           }
+           return res.end('{"ok":true}');
+         }
          req.resume();
          req.on('end', () => {
            res.writeHead(200, { 'content-type': 'text/event-stream' });

@@ -39,9 +39,20 @@ Command store_command(const Mutex& mutex, std::string name, std::vector<ArgSpec>
                  }};
 }
 
+// Runs `op` with the text argument `key`, or answers why there is none.
+template <typename Op>
+Result<Json> with_text(const Args& args, std::string_view key, Op op) {
+  auto text = args.text(key);
+  if (!text) return fail(text.error());
+  return op(**text);
+}
+
 Result<Json> upload_from_path(const Mutex& mutex, const Args& args) {
-  const std::string& path = args.text("filePath");
-  const std::string& name = args.text("filename");
+  auto path_arg = args.text("filePath");
+  auto name_arg = args.text("filename");
+  if (!path_arg || !name_arg) return fail(!path_arg ? path_arg.error() : name_arg.error());
+  const std::string& path = **path_arg;
+  const std::string& name = **name_arg;
   log_info("[Backend] upload_file_from_path command called: path=" + path + ", filename=" + name);
   auto store = open_store(mutex);
   if (!store) {
@@ -73,7 +84,11 @@ std::vector<Command> file_storage_commands() {
   commands.push_back(store_command(
       mutex, "upload_file", {{"fileData", ArgType::kBytes}, {"filename", ArgType::kText}},
       "Failed to upload file: ", [](const FileStorage& store, const Args& args) {
-        return as_json(upload_file(store, args.bytes("fileData"), args.text("filename")));
+        auto data = args.bytes("fileData");
+        if (!data) return Result<Json>(fail(data.error()));
+        return with_text(args, "filename", [&](const std::string& name) {
+          return as_json(upload_file(store, **data, name));
+        });
       }));
   commands.push_back(Command{.name = "upload_file_from_path",
                              .args = {{"filePath", ArgType::kText}, {"filename", ArgType::kText}},
@@ -84,20 +99,24 @@ std::vector<Command> file_storage_commands() {
   commands.push_back(store_command(
       mutex, "list_uploaded_files", {}, "Failed to list files: ",
       [](const FileStorage& store, const Args&) { return as_json(store.list_files()); }));
-  commands.push_back(
-      store_command(mutex, "delete_uploaded_file", {file_id},
-                    "Failed to delete file: ", [](const FileStorage& store, const Args& args) {
-                      return as_json(store.delete_file(args.text("fileId")));
-                    }));
+  commands.push_back(store_command(
+      mutex, "delete_uploaded_file", {file_id},
+      "Failed to delete file: ", [](const FileStorage& store, const Args& args) {
+        return with_text(args, "fileId",
+                         [&](const std::string& id) { return as_json(store.delete_file(id)); });
+      }));
   commands.push_back(store_command(
       mutex, "toggle_file_context", {file_id},
       "Failed to toggle file context: ", [](const FileStorage& store, const Args& args) {
-        return as_json(store.toggle_context(args.text("fileId")));
+        return with_text(args, "fileId",
+                         [&](const std::string& id) { return as_json(store.toggle_context(id)); });
       }));
   commands.push_back(store_command(
       mutex, "extract_file_content", {file_id},
       "Failed to extract file content: ", [](const FileStorage& store, const Args& args) {
-        return as_json(extract_file_content(store, args.text("fileId")));
+        return with_text(args, "fileId", [&](const std::string& id) {
+          return as_json(extract_file_content(store, id));
+        });
       }));
   commands.push_back(store_command(
       mutex, "get_file_context", {}, "Failed to get file context: ",
@@ -111,17 +130,23 @@ std::vector<Command> file_storage_commands() {
   commands.push_back(store_command(
       mutex, "delete_files_by_conversation", {conversation_id},
       "Failed to delete files for conversation: ", [](const FileStorage& store, const Args& args) {
-        return as_json(store.delete_files_by_conversation(args.text("conversationId")));
+        return with_text(args, "conversationId", [&](const std::string& id) {
+          return as_json(store.delete_files_by_conversation(id));
+        });
       }));
   commands.push_back(store_command(
       mutex, "count_files_by_conversation", {conversation_id},
       "Failed to count files for conversation: ", [](const FileStorage& store, const Args& args) {
-        return as_json(store.count_files_by_conversation(args.text("conversationId")));
+        return with_text(args, "conversationId", [&](const std::string& id) {
+          return as_json(store.count_files_by_conversation(id));
+        });
       }));
   commands.push_back(store_command(
       mutex, "link_enabled_files_to_conversation", {conversation_id},
       "Failed to link files to conversation: ", [](const FileStorage& store, const Args& args) {
-        return as_json(store.link_enabled_files_to_conversation(args.text("conversationId")));
+        return with_text(args, "conversationId", [&](const std::string& id) {
+          return as_json(store.link_enabled_files_to_conversation(id));
+        });
       }));
   return commands;
 }

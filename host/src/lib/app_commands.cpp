@@ -18,7 +18,9 @@ std::vector<Command> app_commands() {
        .args = {{"name", ArgType::kText}},
        .mode = RunMode::kImmediate,
        .body = [](const Args& args, CommandContext&) -> Result<Json> {
-         return greeting(args.text("name"));
+         auto name = args.text("name");
+         if (!name) return fail(name.error());
+         return greeting(**name);
        }},
       {.name = "get_app_version",
        .mode = RunMode::kImmediate,
@@ -30,7 +32,9 @@ std::vector<Command> app_commands() {
        .body = [](const Args& args, CommandContext& context) -> Result<Json> {
          auto window = context.app.window(context.caller);
          if (!window) return fail("Failed to resize window: no calling window");
-         auto resized = window::set_window_height(context.app, *window, args.u32("height"));
+         auto height = args.u32("height");
+         if (!height) return fail(height.error());
+         auto resized = window::set_window_height(context.app, *window, *height);
          if (!resized) return fail(resized.error());
          return Json();
        }},

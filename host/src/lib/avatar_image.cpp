@@ -83,7 +83,9 @@ std::vector<Command> avatar_image_commands(AvatarFetch fetch) {
        // A network round trip: never on the UI thread.
        .mode = RunMode::kTask,
        .body = [fetch = std::move(fetch)](const Args& args, CommandContext&) -> Result<Json> {
-         auto picture = fetch_avatar_data_url(args.text("url"), fetch);
+         auto url = args.text("url");
+         if (!url) return fail(url.error());
+         auto picture = fetch_avatar_data_url(**url, fetch);
          if (!picture) return fail(picture.error());
          return Json(std::move(*picture));
        },

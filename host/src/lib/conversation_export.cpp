@@ -72,8 +72,10 @@ std::vector<Command> conversation_export_commands() {
            .args = {{"conversationData", ArgType::kText}, {"filename", ArgType::kText}},
            .mode = RunMode::kImmediate,
            .body = [](const Args& args, CommandContext&) -> Result<Json> {
-             auto written = write_conversation_to_file(
-                 export_base_dir(), args.text("conversationData"), args.text("filename"));
+             auto data = args.text("conversationData");
+             auto filename = args.text("filename");
+             if (!data || !filename) return fail(!data ? data.error() : filename.error());
+             auto written = write_conversation_to_file(export_base_dir(), **data, **filename);
              if (!written) return fail(written.error());
              return Json();
            }}};

@@ -18,6 +18,18 @@ TEST(Registry, RefusesADuplicateName) {
   EXPECT_EQ(registry.find("Greet"), nullptr);
 }
 
+TEST(Args, AKeyLeftOutOrAskedAsAnotherTypeIsAnErrorNamingIt) {
+  Args args;
+  args.set("name", std::string("Ada"));
+  args.set("height", std::uint32_t{40});
+  EXPECT_EQ(**args.text("name"), "Ada");
+  EXPECT_EQ(*args.u32("height"), 40U);
+  EXPECT_EQ(args.text("label").error(), "argument \"label\" was not given");
+  EXPECT_EQ(args.u32("name").error(), "argument \"name\" has another type");
+  EXPECT_FALSE(args.bytes("height"));
+  EXPECT_FALSE(args.json("name"));
+}
+
 TEST(CommandTable, DeclaresTheWindowAndAppCommands) {
   Registry registry = build_registry();
   struct Row {

@@ -117,8 +117,10 @@ std::vector<Command> window_commands() {
        .args = {{"title", ArgType::kText}, {"message", ArgType::kText}},
        .mode = RunMode::kTask,
        .body = [](const Args& args, CommandContext& context) -> Result<Json> {
-         auto confirmed =
-             context.app.confirm(context.caller, args.text("title"), args.text("message"));
+         auto title = args.text("title");
+         auto message = args.text("message");
+         if (!title || !message) return fail(!title ? title.error() : message.error());
+         auto confirmed = context.app.confirm(context.caller, **title, **message);
          if (!confirmed) return fail("Failed to show the confirmation: " + confirmed.error());
          return Json(*confirmed);
        }},

@@ -37,14 +37,14 @@ struct Recorder {
                         .args = {{"height", ArgType::kU32}},
                         .body = [this](const Args& args, CommandContext&) -> Result<Json> {
                           ++runs;
-                          return args.u32("height");
+                          return *args.u32("height");
                         }});
     (void)registry.add({.name = "toggle",
                         .args = {{"fileId", ArgType::kText}},
                         .mode = RunMode::kTask,
                         .body = [this](const Args& args, CommandContext& context) -> Result<Json> {
                           ++runs;
-                          return args.text("fileId") + "@" + context.caller;
+                          return **args.text("fileId") + "@" + context.caller;
                         }});
     (void)registry.add({.name = "secret",
                         .body = [this](const Args&, CommandContext&) -> Result<Json> {
@@ -64,7 +64,7 @@ struct Recorder {
                         .args = {{"fileData", ArgType::kBytes}, {"filename", ArgType::kText}},
                         .body = [this](const Args& args, CommandContext&) -> Result<Json> {
                           ++runs;
-                          return args.bytes("fileData").size();
+                          return (*args.bytes("fileData"))->size();
                         }});
   }
 };

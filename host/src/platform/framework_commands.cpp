@@ -21,7 +21,9 @@ Json monitor_json(const Monitor& monitor) {
 
 // The window a query names with "label", else the calling window.
 Result<WindowPtr> target_window(const Args& args, CommandContext& context) {
-  const std::string& label = args.has("label") ? args.text("label") : context.caller;
+  auto given = args.has("label") ? args.text("label") : Result<const std::string*>(&context.caller);
+  if (!given) return fail(given.error());
+  const std::string& label = **given;
   if (auto window = context.app.window(label)) return window;
   return fail("window not found: " + label);
 }
@@ -50,7 +52,9 @@ Command path_command(std::string name, Json (*op)(const fs::path&)) {
   return {.name = std::move(name),
           .args = {{"path", ArgType::kText}},
           .body = [op](const Args& args, CommandContext&) -> Result<Json> {
-            return op(fs::path(args.text("path")));
+            auto path = args.text("path");
+            if (!path) return fail(path.error());
+            return op(fs::path(**path));
           }};
 }
 
@@ -65,7 +69,9 @@ Result<std::vector<std::string>> path_list(const Json& value) {
 }
 
 Result<std::string> event_name(const Args& args) {
-  const std::string& name = args.text("event");
+  auto given = args.text("event");
+  if (!given) return fail(given.error());
+  const std::string& name = **given;
   bool valid = !name.empty() && std::ranges::all_of(name, [](unsigned char c) {
     return std::isalnum(c) != 0 || c == '-' || c == '/' || c == ':' || c == '_';
   });
@@ -73,7 +79,11 @@ Result<std::string> event_name(const Args& args) {
   return name;
 }
 
-Json payload_of(const Args& args) { return args.has("payload") ? args.json("payload") : Json(); }
+// The optional payload; null when the call left it out.
+Json payload_of(const Args& args) {
+  auto payload = args.json("payload");
+  return payload ? **payload : Json();
+}
 
 void add_all(Registry& registry, std::vector<Command> commands) {
   for (auto& command : commands) (void)registry.add(std::move(command));
@@ -150,7 +160,9 @@ std::vector<Command> path_commands() {
       {.name = "path.join",
        .args = {{"paths", ArgType::kAny}},
        .body = [](const Args& args, CommandContext&) -> Result<Json> {
-         auto paths = path_list(args.json("paths"));
+         auto given = args.json("paths");
+         if (!given) return fail(given.error());
+         auto paths = path_list(**given);
          if (!paths) return fail(paths.error());
          fs::path joined;
          for (const auto& p : *paths) joined /= p;
@@ -159,7 +171,9 @@ std::vector<Command> path_commands() {
       {.name = "path.resolve",
        .args = {{"paths", ArgType::kAny}},
        .body = [](const Args& args, CommandContext&) -> Result<Json> {
-         auto paths = path_list(args.json("paths"));
+         auto given = args.json("paths");
+         if (!given) return fail(given.error());
+         auto paths = path_list(**given);
          if (!paths) return fail(paths.error());
          std::error_code error;
          fs::path resolved = fs::current_path(error);
@@ -204,7 +218,9 @@ std::vector<Command> event_commands(EventHub& events) {
        .body = [&events](const Args& args, CommandContext& context) -> Result<Json> {
          auto name = event_name(args);
          if (!name) return fail(name.error());
-         const std::string& target = args.text("target");
+         auto given = args.text("target");
+         if (!given) return fail(given.error());
+         const std::string& target = **given;
          if (events.listens(target, *name)) {
            context.app.deliver_event(target, *name, payload_of(args));
          }
@@ -218,7 +234,9 @@ std::vector<Command> plugin_commands(const AppConfig& config) {
       {.name = "opener.open_url",
        .args = {{"url", ArgType::kText}},
        .body = [&config](const Args& args, CommandContext& context) -> Result<Json> {
-         const std::string& url = args.text("url");
+         auto given = args.text("url");
+         if (!given) return fail(given.error());
+         const std::string& url = **given;
          auto grant = config.grants.find(context.caller);
          if (grant == config.grants.end() || !opener_allows(grant->second, url)) {
            return fail("Not allowed to open url " + url);

@@ -89,20 +89,18 @@ Result<Args::Value> read_value(ArgType type, const Json& value) {
 
 }  // namespace
 
-const std::string& Args::text(std::string_view key) const {
-  return std::get<std::string>(values_.find(key)->second);
+Result<std::uint32_t> Args::u32(std::string_view key) const {
+  auto value = find<std::uint32_t>(key);
+  if (!value) return fail(value.error());
+  return **value;
 }
 
-std::uint32_t Args::u32(std::string_view key) const {
-  return std::get<std::uint32_t>(values_.find(key)->second);
+std::string Args::missing(std::string_view key) {
+  return "argument \"" + std::string(key) + "\" was not given";
 }
 
-const std::vector<std::uint8_t>& Args::bytes(std::string_view key) const {
-  return std::get<std::vector<std::uint8_t>>(values_.find(key)->second);
-}
-
-const Json& Args::json(std::string_view key) const {
-  return std::get<Json>(values_.find(key)->second);
+std::string Args::other_type(std::string_view key) {
+  return "argument \"" + std::string(key) + "\" has another type";
 }
 
 Result<> Registry::add(Command command) {

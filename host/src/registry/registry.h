@@ -54,14 +54,28 @@ class Args {
   using Value = std::variant<std::string, std::uint32_t, std::vector<std::uint8_t>, Json>;
 
   void set(std::string key, Value value) { values_[std::move(key)] = std::move(value); }
-  // The accessors assume the key was declared with that type.
-  const std::string& text(std::string_view key) const;
-  std::uint32_t u32(std::string_view key) const;
-  const std::vector<std::uint8_t>& bytes(std::string_view key) const;
-  const Json& json(std::string_view key) const;
+  // The value of a key the command declared with that type. An error names
+  // the key when the call left it out (an optional key), or when the body
+  // asks for a key or a type the command did not declare.
+  Result<const std::string*> text(std::string_view key) const { return find<std::string>(key); }
+  Result<std::uint32_t> u32(std::string_view key) const;
+  Result<const std::vector<std::uint8_t>*> bytes(std::string_view key) const {
+    return find<std::vector<std::uint8_t>>(key);
+  }
+  Result<const Json*> json(std::string_view key) const { return find<Json>(key); }
   bool has(std::string_view key) const { return values_.contains(key); }
 
  private:
+  template <typename T>
+  Result<const T*> find(std::string_view key) const {
+    auto found = values_.find(key);
+    if (found == values_.end()) return fail(missing(key));
+    if (const T* value = std::get_if<T>(&found->second)) return value;
+    return fail(other_type(key));
+  }
+  static std::string missing(std::string_view key);
+  static std::string other_type(std::string_view key);
+
   std::map<std::string, Value, std::less<>> values_;
 };
 

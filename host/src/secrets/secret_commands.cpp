@@ -16,7 +16,10 @@ std::vector<ArgSpec> key_args() {
 }
 
 Result<SecretKey> key_from(const Args& args) {
-  SecretKey key{.kind = args.text("kind"), .id = args.has("id") ? args.text("id") : ""};
+  auto kind = args.text("kind");
+  if (!kind) return fail(kind.error());
+  auto id = args.text("id");  // left out: the kind's only secret
+  SecretKey key{.kind = **kind, .id = id ? **id : ""};
   if (auto valid = check_key(key); !valid) return fail(valid.error());
   return key;
 }
@@ -41,7 +44,9 @@ Result<Json> read_secret(SecretStore& store, const Args& args) {
 Result<Json> store_secret(SecretStore& store, const Args& args) {
   auto key = key_from(args);
   if (!key) return fail("Failed to store secret: " + key.error());
-  const std::string& value = args.text("value");
+  auto given = args.text("value");
+  if (!given) return fail("Failed to store secret: " + given.error());
+  const std::string& value = **given;
   if (auto valid = check_value(value); !valid)
     return fail("Failed to store secret: " + valid.error());
   if (auto stored = store.write(*key, value); !stored) return failed("store", *key, stored.error());
