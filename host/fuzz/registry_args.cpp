@@ -57,19 +57,19 @@ void check_read(const Command& command, const Json& args) {
     if (!given) continue;
     switch (spec.type) {
       case ArgType::kText:
-        FUZZ_CHECK(read->text(spec.key) == it->get<std::string>());
+        FUZZ_CHECK(read->text(spec.key) && **read->text(spec.key) == it->get<std::string>());
         break;
       case ArgType::kU32:
-        FUZZ_CHECK(read->u32(spec.key) <= spec.max);
-        FUZZ_CHECK(static_cast<double>(read->u32(spec.key)) == it->get<double>());
+        FUZZ_CHECK(read->u32(spec.key) && *read->u32(spec.key) <= spec.max);
+        FUZZ_CHECK(static_cast<double>(*read->u32(spec.key)) == it->get<double>());
         break;
       case ArgType::kBytes:
-        FUZZ_CHECK(read->bytes(spec.key) == expected_bytes(*it));
+        FUZZ_CHECK(read->bytes(spec.key) && **read->bytes(spec.key) == expected_bytes(*it));
         break;
       case ArgType::kAny:
-        FUZZ_CHECK(read->json(spec.key) == *it);
+        FUZZ_CHECK(read->json(spec.key) && **read->json(spec.key) == *it);
         // The reply goes back to the page through this dump.
-        (void)read->json(spec.key).dump(-1, ' ', false, Json::error_handler_t::replace);
+        (void)(*read->json(spec.key))->dump(-1, ' ', false, Json::error_handler_t::replace);
         break;
     }
   }
