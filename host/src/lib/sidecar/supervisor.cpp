@@ -151,6 +151,19 @@ std::optional<bool> SidecarSupervisor::wait_for_port(bool restarting) {
   }
 }
 
+// What a wake means for the sidecar's run: nothing for a timeout.
+std::optional<SidecarSupervisor::Ending> SidecarSupervisor::ending_of(Wake wake) {
+  switch (wake) {
+    case Wake::kStop:
+      return Ending::kStop;
+    case Wake::kChildExited:
+      return Ending::kExited;
+    case Wake::kTimeout:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::optional<SidecarSupervisor::Ending> SidecarSupervisor::wait_until_listening(Child& child) {
   auto deadline = std::chrono::steady_clock::now() + options_.listen_timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -158,14 +171,7 @@ std::optional<SidecarSupervisor::Ending> SidecarSupervisor::wait_until_listening
         SidecarAnswer::kOurs) {
       return std::nullopt;
     }
-    switch (wait(&child, milliseconds(100))) {
-      case Wake::kStop:
-        return Ending::kStop;
-      case Wake::kChildExited:
-        return Ending::kExited;
-      case Wake::kTimeout:
-        break;
-    }
+    if (auto ended = ending_of(wait(&child, milliseconds(100)))) return *ended;
   }
   return Ending::kNeverListened;
 }
@@ -173,14 +179,7 @@ std::optional<SidecarSupervisor::Ending> SidecarSupervisor::wait_until_listening
 SidecarSupervisor::Ending SidecarSupervisor::watch_until_it_ends(Child* child) {
   int missed = 0;
   for (;;) {
-    switch (wait(child, options_.ping_interval)) {
-      case Wake::kStop:
-        return Ending::kStop;
-      case Wake::kChildExited:
-        return Ending::kExited;
-      case Wake::kTimeout:
-        break;
-    }
+    if (auto ended = ending_of(wait(child, options_.ping_interval))) return *ended;
     if (probe_sidecar(options_.port, options_.token, options_.ping_timeout) ==
         SidecarAnswer::kOurs) {
       missed = 0;

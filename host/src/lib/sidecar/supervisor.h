@@ -74,6 +74,7 @@ class SidecarSupervisor {
   enum class Wake { kStop, kChildExited, kTimeout };
   enum class Ending { kStop, kExited, kHung, kNeverListened };
 
+  static std::optional<Ending> ending_of(Wake wake);
   void run();
   // Until the port is free (true) or holds a sidecar of ours (false); nothing
   // when supervision stops meanwhile.
