@@ -57,36 +57,6 @@ asan_build() {
       ctest --test-dir "$ROOT/build-asan" -j"$(nproc)" --output-on-failure
 }
 
-# clang-tidy over the host's own sources (not tests, third-party or generated
-# files), with the checks and their reasons in .clang-tidy, checking only the
-# files whose compile command, preprocessed source or .clang-tidy changed since
-# they were last found clean (stamps in build/clang-tidy/;
-# QUENVAR_TIDY_ALL=1 checks every file). It reads the compile_commands.json of
-# a configuration without unity builds (one entry per source file; configured
-# only, never built), adjusted for clang: g++'s precompiled headers are left
-# out (clang cannot read them), C++23 is spelled c++2b, and libstdc++ 12's
-# <expected> is enabled (it asks for a concepts level that clang 16
-# implements but does not announce).
-host_clang_tidy() {
-  local db="$BUILD_DIR/clang-tidy" all=()
-  [ "${QUENVAR_TIDY_ALL:-0}" = 1 ] && all=(--all)
-  cmake -S "$ROOT/host" -B "$db/configured" -DQUENVAR_UNITY_BUILD=OFF >/dev/null || return 1
-  python3 - "$db/configured/compile_commands.json" "$db/compile_commands.json" <<'PY' || return 1
-import json, re, sys
-entries = []
-for entry in json.load(open(sys.argv[1])):
-    path = entry["file"]
-    if (not path.endswith(".cpp") or "/host/" not in path or path.endswith("/cmake/pch.cpp")
-            or path.endswith("_test.cpp") or re.search(r"/(test|testing|fake)/", path)):
-        continue
-    command = re.sub(r"-include \S*cmake_pch\.hxx|-Winvalid-pch", "", entry["command"])
-    entries.append(dict(entry, command=command.replace("-std=c++23", "-std=c++2b")))
-json.dump(entries, open(sys.argv[2], "w"))
-PY
-  "$ROOT/scripts/clang_tidy.py" "$db" "$db/stamps" "${all[@]}" \
-    -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
-    -extra-arg=-Wno-unknown-warning-option
-}
 
 # The Debian package, unpacked into a scratch folder: its declared
 # dependencies, desktop entry and AppStream data, a command from the installed
@@ -109,7 +79,7 @@ installed_package() {
   return $status
 }
 
-background_step "Host clang-tidy" host_clang_tidy
+background_step "Host clang-tidy" "$ROOT/scripts/clang_tidy.sh"
 step "Host include layers" "$ROOT/scripts/check_includes.py"
 step "Host formatting" bash -c "cd '$ROOT/host' && find src config fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror"
 step "Host unit tests" ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure

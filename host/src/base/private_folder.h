@@ -61,6 +61,17 @@ class PrivateFolder {
   // user's file is refused and left untouched.
   Result<> write_file(const std::string& name, std::string_view text) const;
 
+  // For a file that holds what exists nowhere else (keys): the replacement
+  // is written beside it and renamed over it once on disk, so a crash or a
+  // full disk leaves the old file or the new one, never a mix or nothing.
+  // Callers serialise the calls for one file. A link at the name is refused
+  // rather than followed, as is anything but the user's own regular file.
+  Result<> replace_file(const std::string& name, std::string_view text) const;
+  // The file's whole content; nothing when there is no file.
+  Result<std::optional<std::string>> read_file(const std::string& name) const;
+  // Removes the file; a missing one is fine.
+  Result<> remove_file(const std::string& name) const;
+
   const std::filesystem::path& path() const { return path_; }
   int fd() const { return fd_.get(); }
 

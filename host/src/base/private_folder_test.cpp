@@ -5,46 +5,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 
+#include "testing/file_text.h"
 #include "testing/other_user.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::can_play_other_user;
+using test_support::file_text;
+using test_support::mode_of;
 using test_support::run_as_other_user;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class PrivateFolderTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quenvar-private-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     // The other user may pass through, and make things in "shared" only.
     fs::permissions(root_, fs::perms(0711));
     fs::create_directory(shared());
     fs::permissions(shared(), fs::perms(01777));
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   fs::path shared() const { return root_ / "shared"; }
 
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path& root_ = temp_.path();
 };
 
 TEST_F(PrivateFolderTest, NewFoldersAndFilesAreTheOwnersAlone) {
@@ -59,13 +47,13 @@ TEST_F(PrivateFolderTest, NewFoldersAndFilesAreTheOwnersAlone) {
   EXPECT_EQ(mode_of(root_ / "a" / "b"), 0700u);
   EXPECT_EQ(mode_of(root_ / "a" / "b" / "memory"), 0700u);
   EXPECT_EQ(mode_of(memory->path() / "c.json"), 0600u);
-  EXPECT_EQ(read(memory->path() / "c.json"), "{}");
+  EXPECT_EQ(file_text(memory->path() / "c.json"), "{}");
 
   // An earlier, more open version is replaced whole and closed.
   std::ofstream(memory->path() / "old.json") << "a longer earlier text";
   fs::permissions(memory->path() / "old.json", fs::perms(0644));
   ASSERT_TRUE(memory->write_file("old.json", "new"));
-  EXPECT_EQ(read(memory->path() / "old.json"), "new");
+  EXPECT_EQ(file_text(memory->path() / "old.json"), "new");
   EXPECT_EQ(mode_of(memory->path() / "old.json"), 0600u);
 
   fs::permissions(folder->path(), fs::perms(0755));
@@ -76,6 +64,19 @@ TEST_F(PrivateFolderTest, NewFoldersAndFilesAreTheOwnersAlone) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, FolderError::Kind::kOpen);
   EXPECT_EQ(missing.error().text, "No such file or directory");
+
+  // The webview's folders go through here too: an existing folder keeps its
+  // mode, and a file in the way is an error, not a folder.
+  fs::create_directory(root_ / "kept");
+  fs::permissions(root_ / "kept", fs::perms(0755));
+  EXPECT_TRUE(PrivateFolder::open(root_ / "kept", PrivateFolder::Missing::kCreate));
+  EXPECT_EQ(mode_of(root_ / "kept"), 0755u);
+  std::ofstream(root_ / "webview") << "not a folder";
+  auto in_the_way =
+      PrivateFolder::open(root_ / "webview" / "localstorage", PrivateFolder::Missing::kCreate);
+  ASSERT_FALSE(in_the_way);
+  EXPECT_EQ(in_the_way.error().kind, FolderError::Kind::kCreate);
+  EXPECT_EQ(in_the_way.error().text, "Not a directory");
 }
 
 TEST_F(PrivateFolderTest, FoldersThatAreNotTheUsersOwnAreRefused) {
@@ -125,7 +126,7 @@ TEST_F(PrivateFolderTest, WritesGoNeitherThroughLinksNorIntoPipesOrOthersFiles) 
   ASSERT_FALSE(through_link);
   EXPECT_EQ(through_link.error(), "\"" + (folder->path() / "linked.json").string() +
                                       "\" is a symbolic link; not writing through it");
-  EXPECT_EQ(read(victim), "keep me");
+  EXPECT_EQ(file_text(victim), "keep me");
 
   auto into_pipe = folder->write_file("pipe.json", "x");
   ASSERT_FALSE(into_pipe);
@@ -141,7 +142,7 @@ TEST_F(PrivateFolderTest, WritesGoNeitherThroughLinksNorIntoPipesOrOthersFiles) 
   ASSERT_FALSE(theirs);
   EXPECT_EQ(theirs.error(), "\"" + (folder->path() / "theirs.json").string() +
                                 "\" belongs to another user (uid 65534)");
-  EXPECT_EQ(read(folder->path() / "theirs.json"), "their text");
+  EXPECT_EQ(file_text(folder->path() / "theirs.json"), "their text");
 }
 
 }  // namespace

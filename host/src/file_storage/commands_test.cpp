@@ -52,8 +52,8 @@ TEST_F(CommandsTest, BytesArriveAsAnArrayOrAsBinary) {
   auto as_array = call("upload_file", {{"fileData", bytes}, {"filename", "a.bin"}});
   auto as_binary = call("upload_file", {{"fileData", Json::binary(bytes)}, {"filename", "b.bin"}});
   ASSERT_TRUE(as_array && as_binary);
-  EXPECT_EQ(test_support::read_text(uploads() / (*as_array)["id"].get<std::string>()), text);
-  EXPECT_EQ(test_support::read_text(uploads() / (*as_binary)["id"].get<std::string>()), text);
+  EXPECT_EQ(test_support::file_text(uploads() / (*as_array)["id"].get<std::string>()), text);
+  EXPECT_EQ(test_support::file_text(uploads() / (*as_binary)["id"].get<std::string>()), text);
   EXPECT_EQ((*as_binary)["size"], text.size());
   EXPECT_FALSE(call("upload_file", {{"fileData", {1, 256}}, {"filename", "c.bin"}}));
 }
@@ -97,7 +97,7 @@ TEST_F(CommandsTest, FailuresCarryTheirPrefixes) {
   EXPECT_EQ(call("upload_file", {{"fileData", {0xFF}}, {"filename", "x.txt"}}).error(),
             "Failed to upload file: the file is not valid UTF-8 text");
 
-  test_support::write_text(index_file(), "not json");
+  test_support::write_file_text(index_file(), "not json");
   const std::pair<std::string, std::string> prefixes[] = {
       {"list_uploaded_files", "Failed to list files: "},
       {"get_file_context", "Failed to get file context: "},
@@ -117,7 +117,7 @@ TEST_F(CommandsTest, FailuresCarryTheirPrefixes) {
 TEST_F(CommandsTest, StoreThatCannotOpenFailsEveryCommand) {
   // "uploads" is a file: the root is found, but the folder cannot be made.
   fs::remove_all(uploads());
-  test_support::write_text(uploads(), "in the way");
+  test_support::write_file_text(uploads(), "in the way");
   for (const Command& command : commands_) {
     Json args = {{"fileId", "x"},
                  {"conversationId", "c"},

@@ -107,7 +107,7 @@ TEST_F(ConcurrencyTest, ProcessesDoNotInterleaveTheirUpdates) {
 TEST_F(ConcurrencyTest, AFailedWriteLeavesTheOldIndexAndNoTemporaryFile) {
   const auto before = entries(1, 10);
   ASSERT_TRUE(store().save_index(before));
-  const std::string old_text = test_support::read_text(index_file());
+  const std::string old_text = test_support::file_text(index_file());
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -122,7 +122,7 @@ TEST_F(ConcurrencyTest, AFailedWriteLeavesTheOldIndexAndNoTemporaryFile) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
-  EXPECT_EQ(test_support::read_text(index_file()), old_text);
+  EXPECT_EQ(test_support::file_text(index_file()), old_text);
   EXPECT_EQ(*store().list_files(), before);
   EXPECT_TRUE(stray_files().empty());
 }
@@ -150,13 +150,13 @@ TEST_F(ConcurrencyTest, TheNextWriteSweepsWhatKilledWritersLeft) {
   ASSERT_TRUE(store().save_index({}));
   auto kept = upload_file(store(), bytes_of("kept"), "kept.txt");
   ASSERT_TRUE(kept);
-  test_support::write_text(uploads() / "index.json.tmp-0b1c", "half an index");
+  test_support::write_file_text(uploads() / "index.json.tmp-0b1c", "half an index");
   // The replaced index's second name, as a writer that died before removing
   // it leaves it: never read as the index.
-  test_support::write_text(uploads() / ("index.json.tmp-old-" + new_file_id()), "[]");
+  test_support::write_file_text(uploads() / ("index.json.tmp-old-" + new_file_id()), "[]");
   ASSERT_EQ(store().list_files()->size(), 1u);
-  test_support::write_text(uploads() / new_file_id(), "a copy whose upload never finished");
-  test_support::write_text(uploads() / "notes.txt", "not ours to remove");
+  test_support::write_file_text(uploads() / new_file_id(), "a copy whose upload never finished");
+  test_support::write_file_text(uploads() / "notes.txt", "not ours to remove");
   ASSERT_TRUE(store().toggle_context(kept->id));
   const auto strays = stray_files();
   std::set<std::string> left(strays.begin(), strays.end());

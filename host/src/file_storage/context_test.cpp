@@ -122,7 +122,7 @@ TEST_F(ContextTest, BothFormsInIndexOrder) {
 
 TEST_F(ContextTest, OptimizedFormReadsTheDiskNotTheRecord) {
   FileInfo info = upload("notes.txt", "old");
-  test_support::write_text(store().stored_copy(info.id).value(), "new");
+  test_support::write_file_text(store().stored_copy(info.id).value(), "new");
   EXPECT_EQ(*get_optimized_context(store()),
             std::vector<std::string>{"Document: notes.txt\nContent:\nnew"});
   EXPECT_EQ(*get_context_content(store()),
@@ -130,7 +130,7 @@ TEST_F(ContextTest, OptimizedFormReadsTheDiskNotTheRecord) {
 }
 
 TEST_F(ContextTest, UnreadableIndex) {
-  test_support::write_text(index_file(), "[");
+  test_support::write_file_text(index_file(), "[");
   auto optimized = get_optimized_context(store());
   ASSERT_FALSE(optimized);
   EXPECT_THAT(optimized.error(), ::testing::StartsWith("Failed to list files: "));

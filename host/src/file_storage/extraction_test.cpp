@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::bytes_of;
-using test_support::read_text;
-using test_support::write_text;
+using test_support::file_text;
+using test_support::write_file_text;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -64,7 +64,7 @@ TEST_F(ExtractionTest, UploadOfBytesStoresTheCopyAndTheRecord) {
   EXPECT_FALSE(record->conversation_id);
   const std::string summary = "Notes.MD [md | 26 bytes] \u2014 first line second line";
   EXPECT_EQ(record->summary, summary);
-  EXPECT_EQ(read_text(store().stored_copy(record->id).value()), text);
+  EXPECT_EQ(file_text(store().stored_copy(record->id).value()), text);
   EXPECT_EQ(log, "[uploads] New file uploaded: name='Notes.MD' type='md' size=26 id=" + record->id +
                      " summary='" + summary + "'\n");
   EXPECT_EQ(*store().list_files(), std::vector{*record});
@@ -164,7 +164,7 @@ TEST_F(ExtractionTest, InvalidUtf8OnEachPath) {
 TEST_F(ExtractionTest, ReadingAgainIsWholeAndFromDisk) {
   auto record = from_path("big.txt", std::string(10001, 'x') + "  ");
   ASSERT_TRUE(record);
-  write_text(store().stored_copy(record->id).value(), "changed on disk  ");
+  write_file_text(store().stored_copy(record->id).value(), "changed on disk  ");
   EXPECT_EQ(*extract_file_content(store(), record->id), "changed on disk  ");
   EXPECT_EQ(extract_file_content(store(), "missing").error(), "File not found: missing");
   fs::remove(store().stored_copy(record->id).value());
@@ -179,7 +179,7 @@ TEST_F(ExtractionTest, ReadingAgainIsWholeAndFromDisk) {
 }
 
 TEST_F(ExtractionTest, UploadFromAPathKeepsAnUnreadableIndexAside) {
-  write_text(index_file(), "{ not an index");
+  write_file_text(index_file(), "{ not an index");
   ::testing::internal::CaptureStderr();
   auto record = from_path("a.txt", "hello");
   std::string log = ::testing::internal::GetCapturedStderr();
@@ -193,7 +193,7 @@ TEST_F(ExtractionTest, UploadFromAPathKeepsAnUnreadableIndexAside) {
     }
   }
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(read_text(kept[0]), "{ not an index");
+  EXPECT_EQ(file_text(kept[0]), "{ not an index");
   EXPECT_THAT(log, StartsWith("[FileStorage] Index could not be read ("));
   EXPECT_THAT(log, HasSubstr(debug_quoted(kept[0].string())));
 }

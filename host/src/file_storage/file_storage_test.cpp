@@ -8,6 +8,7 @@
 #include "file_storage/extraction.h"
 #include "file_storage/index.h"
 #include "file_storage/testing/store_fixture.h"
+#include "testing/file_text.h"
 #include "testing/other_user.h"
 
 namespace quenvar::file_storage {
@@ -15,8 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::bytes_of;
-using test_support::read_text;
-using test_support::write_text;
+using test_support::file_text;
+using test_support::mode_of;
+
+using test_support::write_file_text;
 using ::testing::HasSubstr;
 
 class FileStorageTest : public test_support::StoreTest {
@@ -35,14 +38,8 @@ TEST_F(FileStorageTest, OpeningCreatesTheUploadsFolderWithItsParents) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "uploads"));
   EXPECT_EQ(opened->index_path(), dir.path() / "a" / "b" / "uploads" / "index.json");
 
-  write_text(dir.path() / "file", "");
+  write_file_text(dir.path() / "file", "");
   EXPECT_FALSE(FileStorage::open_at(dir.path() / "file"));
-}
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 07777;
 }
 
 TEST_F(FileStorageTest, TheUploadsFolderAndItsFilesAreTheOwnersAlone) {
@@ -98,7 +95,7 @@ TEST_F(FileStorageTest, NoIndexListsEmptyAndWritesNothing) {
 }
 
 TEST_F(FileStorageTest, BlankSummariesAreBackfilledAndSaved) {
-  write_text(index_file(), R"([
+  write_file_text(index_file(), R"([
     {"id": "a", "name": "notes.txt", "file_type": "txt", "size": 12, "upload_date": "d",
      "content": "  Hello\r\nWorld  ", "is_context_enabled": true},
     {"id": "b", "name": "b.md", "file_type": "md", "size": 1, "upload_date": "d",
@@ -117,8 +114,8 @@ TEST_F(FileStorageTest, BlankSummariesAreBackfilledAndSaved) {
       "[uploads] Backfilled summary for id=a name='notes.txt' => 'notes.txt [txt | 12 "
       "bytes] \u2014 Hello World'\n"
       "[uploads] Backfilled summary for id=b name='b.md' => 'b.md [md | 1 bytes] \u2014 x'\n");
-  EXPECT_EQ(*parse_index(read_text(index_file())), *listed);
-  EXPECT_THAT(read_text(index_file()), HasSubstr("\"conversation_id\": null\n"));
+  EXPECT_EQ(*parse_index(file_text(index_file())), *listed);
+  EXPECT_THAT(file_text(index_file()), HasSubstr("\"conversation_id\": null\n"));
 }
 
 // The same from an index in the writer's layout, whose entries' texts an
@@ -136,16 +133,16 @@ TEST_F(FileStorageTest, ABackfillOfAWrittenIndexListsEveryText) {
   EXPECT_EQ((*listed)[0], kept);
   EXPECT_EQ((*listed)[1].content, "second");
   EXPECT_EQ((*listed)[1].summary, "b.txt [txt | 6 bytes] \u2014 second");
-  EXPECT_EQ(read_text(index_file()), *serialize_index(*listed));
+  EXPECT_EQ(file_text(index_file()), *serialize_index(*listed));
 }
 
 TEST_F(FileStorageTest, UnreadableIndexFailsOperationsAndStaysAsItWas) {
-  write_text(index_file(), "[{\"id\": ");
+  write_file_text(index_file(), "[{\"id\": ");
   EXPECT_FALSE(store().list_files());
   EXPECT_FALSE(store().toggle_context("a"));
   EXPECT_FALSE(store().link_enabled_files_to_conversation("c"));
   EXPECT_FALSE(upload_file(store(), bytes_of("x"), "x.txt"));
-  EXPECT_EQ(read_text(index_file()), "[{\"id\": ");
+  EXPECT_EQ(file_text(index_file()), "[{\"id\": ");
 }
 
 TEST_F(FileStorageTest, AChangeLeavesTheIndexAsAWholeWriteWould) {
@@ -156,7 +153,7 @@ TEST_F(FileStorageTest, AChangeLeavesTheIndexAsAWholeWriteWould) {
     const FileInfo first = upload("a.txt", "first \"text\"\n\tline");
     const FileInfo second = upload("b.md", "second");
     upload("c.txt", "third");
-    if (compact) write_text(index_file(), Json(*store().list_files()).dump());
+    if (compact) write_file_text(index_file(), Json(*store().list_files()).dump());
     ASSERT_TRUE(store().toggle_context(second.id));
     ASSERT_TRUE(store().link_enabled_files_to_conversation("conv"));
     ASSERT_TRUE(store().delete_file(first.id));
@@ -165,7 +162,7 @@ TEST_F(FileStorageTest, AChangeLeavesTheIndexAsAWholeWriteWould) {
     ASSERT_EQ(listed->size(), 2u);
     EXPECT_FALSE((*listed)[0].is_context_enabled);
     EXPECT_EQ((*listed)[1].conversation_id, "conv");
-    EXPECT_EQ(read_text(index_file()), *serialize_index(*listed)) << compact;
+    EXPECT_EQ(file_text(index_file()), *serialize_index(*listed)) << compact;
   }
 }
 
@@ -212,7 +209,7 @@ TEST_F(FileStorageTest, DeleteWithoutStoredCopyStillRemovesTheEntry) {
               HasSubstr("[FileStorage] Warning: File not found on filesystem: " +
                         debug_quoted(store().stored_copy(info.id).value().string()) + "\n"));
   EXPECT_TRUE(store().list_files()->empty());
-  EXPECT_EQ(read_text(index_file()), "[]");
+  EXPECT_EQ(file_text(index_file()), "[]");
 }
 
 TEST_F(FileStorageTest, ACopyThatCannotBeRemovedKeepsTheEntry) {
@@ -272,13 +269,13 @@ TEST_F(FileStorageTest, DeletingAConversationsFilesSkipsMissingCopies) {
 
 TEST_F(FileStorageTest, WipeRemovesFilesButKeepsSubFolders) {
   FileInfo a = upload("a.txt");
-  write_text(uploads() / "stray.bin", "not indexed");
+  write_file_text(uploads() / "stray.bin", "not indexed");
   fs::create_directories(uploads() / "sub");
-  write_text(uploads() / "sub" / "inner.txt", "stays");
+  write_file_text(uploads() / "sub" / "inner.txt", "stays");
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(store().wipe_all());
   std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(read_text(index_file()), "[]");
+  EXPECT_EQ(file_text(index_file()), "[]");
   EXPECT_TRUE(fs::exists(uploads() / "sub" / "inner.txt"));
   EXPECT_FALSE(fs::exists(uploads() / "stray.bin"));
   EXPECT_FALSE(fs::exists(store().stored_copy(a.id).value()));
@@ -290,16 +287,16 @@ TEST_F(FileStorageTest, WipeRemovesFilesButKeepsSubFolders) {
 }
 
 TEST_F(FileStorageTest, WipeReplacesAnUnreadableIndex) {
-  write_text(index_file(), "garbage");
+  write_file_text(index_file(), "garbage");
   ASSERT_TRUE(store().wipe_all());
-  EXPECT_EQ(read_text(index_file()), "[]");
+  EXPECT_EQ(file_text(index_file()), "[]");
 }
 
 TEST_F(FileStorageTest, AnIdThatIsNoUploadIdNeverNamesAFile) {
   // An index edited by hand (or by another program) must not lead a command
   // outside the uploads folder.
   const fs::path victim = outside_.path() / "victim";
-  write_text(victim, "keep me");
+  write_file_text(victim, "keep me");
   const std::string reaches_victim = "../../" + outside_.path().filename().string() + "/victim";
   for (const std::string& id :
        {reaches_victim, victim.string(), std::string(), std::string("index.json"),
@@ -314,7 +311,7 @@ TEST_F(FileStorageTest, AnIdThatIsNoUploadIdNeverNamesAFile) {
     EXPECT_EQ(deleted.error(), "Invalid file id: " + debug_quoted(id));
     EXPECT_EQ(store().list_files()->size(), 1u) << "a refused delete keeps the entry";
   }
-  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_EQ(file_text(victim), "keep me");
   EXPECT_TRUE(fs::exists(index_file()));
 }
 

@@ -47,7 +47,7 @@ TEST(ProjectRoot, FirstCandidateWithAMarkerWins) {
   fs::create_directories(with_sidecar / "sidecar");
   fs::create_directories(with_host / "host");
   fs::create_directories(with_uploads_file);
-  test_support::write_text(with_uploads_file / "uploads", "a file counts too");
+  test_support::write_file_text(with_uploads_file / "uploads", "a file counts too");
 
   auto root = [&](std::optional<fs::path> env, fs::path build) {
     return find_project_root(RootSearch{

@@ -4,37 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 
+#include "testing/file_text.h"
 #include "testing/other_user.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::file_text;
+using test_support::mode_of;
 
 class ConversationExportTest : public testing::Test {
  protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() / ("quenvar-export-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::create_directories(base_);
-  }
-  void TearDown() override { fs::remove_all(base_); }
-
-  std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static mode_t mode_of(const fs::path& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
-  }
-
-  fs::path base_;
+  test_support::TempDir temp_;
+  const fs::path& base_ = temp_.path();
 };
 
 TEST_F(ConversationExportTest, CreatesMemoryFolderAndReplacesTheFile) {
@@ -44,7 +31,7 @@ TEST_F(ConversationExportTest, CreatesMemoryFolderAndReplacesTheFile) {
   ASSERT_TRUE(write_conversation_to_file(base_, "{}", name));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Conversation written to: \"" + (base_ / "memory" / name).string() + "\"\n");
-  EXPECT_EQ(read(base_ / "memory" / name), "{}");
+  EXPECT_EQ(file_text(base_ / "memory" / name), "{}");
   EXPECT_EQ(mode_of(base_ / "memory"), 0700u);
   EXPECT_EQ(mode_of(base_ / "memory" / name), 0600u);
 }
@@ -58,6 +45,7 @@ TEST_F(ConversationExportTest, AFolderAnotherUserCanChangeGetsNoExport) {
   const fs::path shared = base_ / "shared", theirs = shared / "theirs",
                  open_to_all = shared / "mine";
   fs::create_directories(open_to_all);
+  fs::permissions(base_, fs::perms(0711));  // the other user passes through
   fs::permissions(shared, fs::perms(01777));
   fs::permissions(open_to_all, fs::perms(0777));
   const fs::path victim = base_ / "private.md";
@@ -74,7 +62,8 @@ TEST_F(ConversationExportTest, AFolderAnotherUserCanChangeGetsNoExport) {
     }
     return true;
   }));
-  ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+  test_support::ScopedEnv env;
+  env.set("XDG_DATA_HOME", (base_ / "data").string());
   const fs::path data_memory = base_ / "data" / "com.orvadel.quenvar" / "memory";
 
   const std::pair<fs::path, std::string> cases[] = {
@@ -87,16 +76,15 @@ TEST_F(ConversationExportTest, AFolderAnotherUserCanChangeGetsNoExport) {
     auto written = write_conversation_to_file(work, "{\"id\": \"conv_1\"}", "notes.md");
     const std::string logged = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(written) << written.error();
-    EXPECT_EQ(read(victim), "keep me");
+    EXPECT_EQ(file_text(victim), "keep me");
     EXPECT_EQ(mode_of(work / "memory" / "notes.md"), 0777u) << "still the other user's link";
-    EXPECT_EQ(read(data_memory / "notes.md"), "{\"id\": \"conv_1\"}");
+    EXPECT_EQ(file_text(data_memory / "notes.md"), "{\"id\": \"conv_1\"}");
     EXPECT_EQ(mode_of(data_memory), 0700u);
     EXPECT_EQ(mode_of(data_memory / "notes.md"), 0600u);
     EXPECT_EQ(logged, "[export] \"" + work.string() + "\" " + why + "; writing exports under \"" +
                           (base_ / "data" / "com.orvadel.quenvar").string() + "\" instead\n");
     fs::remove(data_memory / "notes.md");
   }
-  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ConversationExportTest, RefusesNamesThatLeaveTheFolder) {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "lib/command_table.h"
 #include "lib/page_settings.h"
 #include "platform/fake/fake_application.h"
+#include "testing/scoped_env.h"
 
 namespace quenvar {
 namespace {
@@ -55,15 +54,13 @@ TEST(CommandTable, DeclaresTheWindowAndAppCommands) {
 }
 
 TEST(PageSettings, RuntimeSettingsComeFromTheEnvironmentAndTheTokenFromStartUp) {
-  ::setenv("QUENVAR_OPENAI_API_BASE", "http://127.0.0.1:9999", 1);
-  ::setenv("QUENVAR_XAI_API_BASE", "", 1);  // empty counts as unset
-  ::unsetenv("QUENVAR_SOURCE_URL");
-  ::setenv("QUENVAR_ACCOUNTS_URL", "https://proj.example", 1);
-  ::unsetenv("QUENVAR_ACCOUNTS_KEY");
+  test_support::ScopedEnv env;
+  env.set("QUENVAR_OPENAI_API_BASE", "http://127.0.0.1:9999");
+  env.set("QUENVAR_XAI_API_BASE", "");  // empty counts as unset
+  env.unset("QUENVAR_SOURCE_URL");
+  env.set("QUENVAR_ACCOUNTS_URL", "https://proj.example");
+  env.unset("QUENVAR_ACCOUNTS_KEY");
   Json settings = runtime_settings();
-  ::unsetenv("QUENVAR_OPENAI_API_BASE");
-  ::unsetenv("QUENVAR_XAI_API_BASE");
-  ::unsetenv("QUENVAR_ACCOUNTS_URL");
   EXPECT_EQ(settings["apiBases"]["openai"], "http://127.0.0.1:9999");
   EXPECT_TRUE(settings["apiBases"]["xai"].is_null());
   EXPECT_TRUE(settings["sourceUrl"].is_null());
@@ -93,7 +90,8 @@ TEST(PageSettings, TheSidecarProofKeyIsNewEachLaunchUnlessTheEnvironmentGivesOne
     EXPECT_TRUE(command != nullptr && command->needs_grant);
     return command != nullptr ? *command->body(Args{}, context) : Json();
   };
-  ::unsetenv("QUENVAR_SIDECAR_PROOF_KEY");
+  test_support::ScopedEnv env;
+  env.unset("QUENVAR_SIDECAR_PROOF_KEY");
   auto key = new_sidecar_proof_key();
   ASSERT_TRUE(key);
   EXPECT_EQ(key->size(), 64U);
@@ -102,9 +100,8 @@ TEST(PageSettings, TheSidecarProofKeyIsNewEachLaunchUnlessTheEnvironmentGivesOne
   EXPECT_TRUE(key_of(build_registry({.sidecar_token = "t"})).is_null());
 
   // A sidecar started outside the app (development, tests) shares it this way.
-  ::setenv("QUENVAR_SIDECAR_PROOF_KEY", "given-by-the-developer", 1);
+  env.set("QUENVAR_SIDECAR_PROOF_KEY", "given-by-the-developer");
   auto given = new_sidecar_proof_key();
-  ::unsetenv("QUENVAR_SIDECAR_PROOF_KEY");
   ASSERT_TRUE(given);
   EXPECT_EQ(*given, "given-by-the-developer");
 }

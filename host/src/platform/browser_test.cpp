@@ -1,13 +1,15 @@
 #include "platform/browser.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "testing/file_text.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::platform {
 namespace {
@@ -19,18 +21,10 @@ namespace fs = std::filesystem;
 class BrowserTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quenvar-browser-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::ofstream(dir_ / "fake-browser") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\"\n"
                                          << "mv \"$0.tmp\" \"$(dirname \"$0\")/args\"\n";
     fs::permissions(dir_ / "fake-browser", fs::perms::owner_all);
   }
-  void TearDown() override {
-    ::unsetenv("BROWSER");
-    fs::remove_all(dir_);
-  }
-
   std::string fake() const { return (dir_ / "fake-browser").string(); }
 
   // What the fake browser was given, once it has written it.
@@ -38,13 +32,12 @@ class BrowserTest : public testing::Test {
     for (int i = 0; i < 200 && !fs::exists(dir_ / "args"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::ifstream in(dir_ / "args");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::file_text(dir_ / "args");
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
+  test_support::ScopedEnv env_;
 };
 
 TEST_F(BrowserTest, RunsTheBrowserCommandWithTheAddressInPlaceOfPercentS) {
@@ -65,14 +58,14 @@ TEST_F(BrowserTest, RunsTheBrowserCommandWithTheAddressInPlaceOfPercentS) {
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "args");
-    ::setenv("BROWSER", c.browser.c_str(), 1);
+    env_.set("BROWSER", c.browser);
     ASSERT_TRUE(open_in_browser(url)) << c.browser;
     EXPECT_EQ(arguments(), c.expected) << c.browser;
   }
 }
 
 TEST_F(BrowserTest, FailsWhenNoBrowserCommandStarts) {
-  ::setenv("BROWSER", "/nonexistent/one:/nonexistent/two %s", 1);
+  env_.set("BROWSER", "/nonexistent/one:/nonexistent/two %s");
   auto opened = open_in_browser("https://example.com");
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.error().find("/nonexistent/two"), std::string::npos) << opened.error();

@@ -6,7 +6,6 @@
 #include "base/json.h"
 #include "base/private_folder.h"
 #include "base/quoted.h"
-#include "secrets/atomic_private_file.h"
 
 namespace quenvar::secrets {
 
@@ -52,7 +51,7 @@ Result<Json> parse_secrets(const std::string& text, const PrivateFolder& folder)
 Result<Held> load(const std::filesystem::path& path) {
   auto folder = open_folder(path);
   if (!folder) return fail(folder.error());
-  auto text = read_private_file(*folder, kFileName);
+  auto text = folder->read_file(kFileName);
   if (!text) return fail(text.error());
   const std::optional<std::string>& stored = *text;
   if (!stored) return Held{.folder = std::move(*folder), .secrets = Json::object()};
@@ -62,9 +61,9 @@ Result<Held> load(const std::filesystem::path& path) {
 }
 
 Result<> save(const Held& held) {
-  if (held.secrets.empty()) return remove_private_file(held.folder, kFileName);
+  if (held.secrets.empty()) return held.folder.remove_file(kFileName);
   if (auto closed = held.folder.close_to_others(); !closed) return closed;
-  return replace_private_file(held.folder, kFileName, held.secrets.dump(2));
+  return held.folder.replace_file(kFileName, held.secrets.dump(2));
 }
 
 }  // namespace
@@ -120,7 +119,7 @@ Result<> FileSecretStore::clear() {
   std::scoped_lock lock(mutex_);
   auto folder = open_folder(folder_);
   if (!folder) return fail(folder.error());
-  return remove_private_file(*folder, kFileName);
+  return folder->remove_file(kFileName);
 }
 
 }  // namespace quenvar::secrets

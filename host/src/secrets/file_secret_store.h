@@ -4,7 +4,7 @@
 //
 // The folder is made 0700 (and closed to others before a secret goes in),
 // the file 0600; every change rewrites the file whole and atomically
-// (atomic_private_file.h). A file that cannot be read as such a record is
+// (PrivateFolder::replace_file). A file that cannot be read as such a record is
 // reported and never overwritten: it may still hold keys the user wants back.
 // The file goes when its last secret does.
 //

@@ -18,18 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::file_text;
+using test_support::mode_of;
 using test_support::TempDir;
 
 using testing_support::kAbsent;
 using testing_support::kClaude;
 using testing_support::kGoogle;
 using testing_support::kOpenAi;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 std::size_t entries_in(const fs::path& folder) {
   return static_cast<std::size_t>(

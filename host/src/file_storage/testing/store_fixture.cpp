@@ -1,8 +1,6 @@
 #include "file_storage/testing/store_fixture.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 
 #include "file_storage/commands.h"
 #include "file_storage/file_io.h"
@@ -12,30 +10,7 @@ namespace quenvar::file_storage::test_support {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "quenvar-fs-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = made;
-}
-
-TempDir::~TempDir() {
-  wait_for_background_removals();  // a replaced index may still be going
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+TempDir::~TempDir() { wait_for_background_removals(); }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -43,11 +18,9 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 
 void StoreTest::SetUp() {
   fs::create_directories(uploads());
-  ::setenv("QUENVAR_PROJECT_ROOT", root_.path().c_str(), 1);
+  env_.set("QUENVAR_PROJECT_ROOT", root_.path().string());
   commands_ = file_storage_commands();
 }
-
-void StoreTest::TearDown() { ::unsetenv("QUENVAR_PROJECT_ROOT"); }
 
 FileStorage StoreTest::store() const {
   auto opened = FileStorage::open_at(root_.path(), mutex_);
@@ -57,7 +30,7 @@ FileStorage StoreTest::store() const {
 
 fs::path StoreTest::source_file(const std::string& name, const std::string& content) const {
   fs::path path = outside_.path() / name;
-  write_text(path, content);
+  write_file_text(path, content);
   return path;
 }
 

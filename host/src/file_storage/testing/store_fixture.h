@@ -13,24 +13,28 @@
 
 #include "file_storage/file_storage.h"
 #include "registry/registry.h"
+#include "testing/file_text.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar::file_storage::test_support {
 
-// Removes itself and everything in it.
-class TempDir {
+using quenvar::test_support::file_text;
+using quenvar::test_support::mode_of;
+using quenvar::test_support::write_file_text;
+
+// A scratch folder that first waits for the store's removals in the
+// background (a replaced index may still be going), then goes.
+class TempDir : public quenvar::test_support::TempDir {
  public:
-  TempDir();
+  TempDir() = default;
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+  TempDir(TempDir&&) = delete;
+  TempDir& operator=(TempDir&&) = delete;
   ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
-void write_text(const std::filesystem::path& path, const std::string& text);
-std::string read_text(const std::filesystem::path& path);
 std::vector<std::uint8_t> bytes_of(const std::string& text);
 
 // A root with an "uploads" folder; QUENVAR_PROJECT_ROOT points at it while the
@@ -38,7 +42,6 @@ std::vector<std::uint8_t> bytes_of(const std::string& text);
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   FileStorage store() const;
   std::filesystem::path uploads() const { return root_.path() / "uploads"; }
@@ -52,6 +55,7 @@ class StoreTest : public ::testing::Test {
 
   TempDir root_;
   TempDir outside_;
+  quenvar::test_support::ScopedEnv env_;
   std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
   std::vector<Command> commands_;
 };

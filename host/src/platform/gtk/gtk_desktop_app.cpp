@@ -9,10 +9,11 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "base/private_folder.h"
+#include "base/quoted.h"
 #include "platform/browser.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/page_bridge.h"
-#include "platform/gtk/private_folder.h"
 #include "platform/gtk/screen_grab.h"
 #include "platform/gtk/startup_trace.h"
 #include "platform/gtk/ui_thread.h"
@@ -69,8 +70,8 @@ GtkDesktopApp::GtkDesktopApp(DesktopOptions options) : options_(std::move(option
   // WebKit would make them readable by all (it keeps an existing folder's
   // mode).
   for (const std::string& dir : {data_dir, cache_dir}) {
-    auto created = create_private_folder(dir);
-    if (!created) log_error("[platform] " + created.error());
+    auto folder = PrivateFolder::open(dir, PrivateFolder::Missing::kCreate);
+    if (!folder) log_error("[platform] " + debug_quoted(dir) + ": " + folder.error().text);
   }
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));

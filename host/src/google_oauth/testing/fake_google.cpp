@@ -1,4 +1,4 @@
-#include "google_oauth/test/fake_google.h"
+#include "google_oauth/testing/fake_google.h"
 
 #include <fcntl.h>
 #include <glib.h>

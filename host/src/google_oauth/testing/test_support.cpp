@@ -1,34 +1,12 @@
-#include "google_oauth/test/test_support.h"
+#include "google_oauth/testing/test_support.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "google_oauth/token_home.h"
 
 namespace quenvar::google_oauth::test_support {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-mode_t mode_of(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
 
 GoogleSandbox::GoogleSandbox() {
   for (const auto& dir : {data_dir(), home(), source_dir(), work_dir()}) {

@@ -4,8 +4,6 @@
 // standard output and error.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -15,20 +13,19 @@
 #include <vector>
 
 #include "secrets/secret_store.h"
+#include "testing/file_text.h"
 #include "testing/output_capture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace quenvar::google_oauth::test_support {
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& text);
-// Permission bits (e.g. 0600).
-mode_t mode_of(const std::filesystem::path& path);
-
+using quenvar::test_support::file_text;
+using quenvar::test_support::mode_of;
 using quenvar::test_support::OutputCapture;
 using quenvar::test_support::ScopedEnv;
 using quenvar::test_support::TempDir;
+using quenvar::test_support::write_file_text;
 
 // Every variable the module reads, pointed at temporary folders or unset, and
 // the working directory moved into the sandbox (a ".env" above the build tree

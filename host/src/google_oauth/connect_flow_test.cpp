@@ -10,7 +10,7 @@
 
 #include "google_oauth/loopback.h"
 #include "google_oauth/pkce.h"
-#include "google_oauth/test/flow_fixture.h"
+#include "google_oauth/testing/flow_fixture.h"
 #include "testing/other_user.h"
 
 namespace quenvar::google_oauth::test_support {
@@ -42,10 +42,10 @@ class ConnectFlowTest : public FlowFixture {
 };
 
 TEST_F(ConnectFlowTest, DesktopFlowStoresTokensAndWritesCredentialFiles) {
-  write_file(sandbox.source_dir() / ".env",
-             "# client of the desktop app\n"
-             "GOOGLE_CLIENT_ID=desktop-client.apps.googleusercontent.com\n"
-             "GOOGLE_CLIENT_SECRET=\"desktop-client-secret\"\n");
+  write_file_text(sandbox.source_dir() / ".env",
+                  "# client of the desktop app\n"
+                  "GOOGLE_CLIENT_ID=desktop-client.apps.googleusercontent.com\n"
+                  "GOOGLE_CLIENT_SECRET=\"desktop-client-secret\"\n");
   sandbox.env().set("GOOGLE_OAUTH_FLOW", "desktop");
   google.configure({
       .code = "4/0AdesktopCode-abc",
@@ -98,12 +98,12 @@ TEST_F(ConnectFlowTest, DesktopFlowStoresTokensAndWritesCredentialFiles) {
   // The stored grant and the three credential documents.
   EXPECT_EQ(secrets->tokens(), fixture("desktop/tokens.json"));
   EXPECT_FALSE(std::filesystem::exists(sandbox.legacy_tokens_file().parent_path()));
-  EXPECT_EQ(read_file(sandbox.mcp_dir() / "person@example.org.json"),
+  EXPECT_EQ(file_text(sandbox.mcp_dir() / "person@example.org.json"),
             fixture("desktop/person@example.org.json"));
   for (const char* dir : {".calendar-mcp", ".gmail-mcp"}) {
-    EXPECT_EQ(read_file(sandbox.home() / dir / "credentials.json"),
+    EXPECT_EQ(file_text(sandbox.home() / dir / "credentials.json"),
               fixture("desktop/credentials.json"));
-    EXPECT_EQ(read_file(sandbox.home() / dir / "gcp-oauth.keys.json"),
+    EXPECT_EQ(file_text(sandbox.home() / dir / "gcp-oauth.keys.json"),
               fixture("desktop/gcp-oauth.keys.json"));
     EXPECT_EQ(mode_of(sandbox.home() / dir), 0700u);
     EXPECT_EQ(mode_of(sandbox.home() / dir / "credentials.json"), 0600u);
@@ -169,12 +169,12 @@ TEST_F(ConnectFlowTest, WebFlowSendsTheSecretAndAsksUserinfoForTheAddress) {
   EXPECT_EQ(userinfo[0].headers["authorization"], "Bearer ya29.web-access-token");
 
   EXPECT_EQ(secrets->tokens(), fixture("web/tokens.json"));
-  EXPECT_EQ(read_file(sandbox.mcp_dir() / "webuser@example.org.json"),
+  EXPECT_EQ(file_text(sandbox.mcp_dir() / "webuser@example.org.json"),
             fixture("web/webuser@example.org.json"));
   for (const char* dir : {".calendar-mcp", ".gmail-mcp"}) {
-    EXPECT_EQ(read_file(sandbox.home() / dir / "credentials.json"),
+    EXPECT_EQ(file_text(sandbox.home() / dir / "credentials.json"),
               fixture("web/credentials.json"));
-    EXPECT_EQ(read_file(sandbox.home() / dir / "gcp-oauth.keys.json"),
+    EXPECT_EQ(file_text(sandbox.home() / dir / "gcp-oauth.keys.json"),
               fixture("web/gcp-oauth.keys.json"));
   }
 
@@ -338,7 +338,7 @@ TEST_F(ConnectFlowTest, AnotherUsersRequestsNeitherEndNorHoldUpTheFlow) {
       (void)::write(ready, &verdict, 1);
     });
     EXPECT_EQ(other.report(), 'y');
-    write_file(browser_goes, "");
+    write_file_text(browser_goes, "");
     flow.join();
   }
   capture.stop();

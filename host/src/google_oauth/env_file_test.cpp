@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "google_oauth/settings.h"
-#include "google_oauth/test/test_support.h"
+#include "google_oauth/testing/test_support.h"
 
 namespace quenvar::google_oauth::test_support {
 namespace {
@@ -46,9 +46,10 @@ TEST(EnvFile, RejectsMalformedLines) {
 TEST(EnvFile, ReadingKeepsTheFirstValueAndLeavesTheEnvironmentAlone) {
   GoogleSandbox sandbox;
   sandbox.env().unset("QUENVAR_TEST_NEW");
-  write_file(sandbox.source_dir() / ".env", "QUENVAR_TEST_NEW=first\nQUENVAR_TEST_NEW=second\n");
+  write_file_text(sandbox.source_dir() / ".env",
+                  "QUENVAR_TEST_NEW=first\nQUENVAR_TEST_NEW=second\n");
   EnvValues values{{"KNOWN", "before"}};
-  write_file(sandbox.source_dir() / "other.env", "KNOWN=after\n");
+  write_file_text(sandbox.source_dir() / "other.env", "KNOWN=after\n");
   ASSERT_TRUE(read_env_file(sandbox.source_dir() / ".env", values));
   ASSERT_TRUE(read_env_file(sandbox.source_dir() / "other.env", values));
   EXPECT_EQ(values, (EnvValues{{"KNOWN", "before"}, {"QUENVAR_TEST_NEW", "first"}}));
@@ -78,9 +79,9 @@ TEST(EnvFile, LoadsFromTheWorkingDirectoryUpAndFromTheSourceFolders) {
     sandbox.env().unset(name);
   }
   // The working directory is <root>/work; its parent <root> holds the file.
-  write_file(sandbox.work_dir().parent_path() / ".env", "QUENVAR_TEST_CWD=1\n");
-  write_file(sandbox.source_dir() / ".env", "QUENVAR_TEST_SRC=1\n");
-  write_file(sandbox.source_dir().parent_path() / ".env", "QUENVAR_TEST_PARENT=1\n");
+  write_file_text(sandbox.work_dir().parent_path() / ".env", "QUENVAR_TEST_CWD=1\n");
+  write_file_text(sandbox.source_dir() / ".env", "QUENVAR_TEST_SRC=1\n");
+  write_file_text(sandbox.source_dir().parent_path() / ".env", "QUENVAR_TEST_PARENT=1\n");
 
   OutputCapture capture;
   EnvValues values = read_env_files(sandbox.source_dir());

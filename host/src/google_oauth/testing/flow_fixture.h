@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "google_oauth/connect_flow.h"
-#include "google_oauth/test/fake_google.h"
-#include "google_oauth/test/test_support.h"
+#include "google_oauth/testing/fake_google.h"
+#include "google_oauth/testing/test_support.h"
 
 namespace quenvar::google_oauth::test_support {
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "google_oauth/test/flow_fixture.h"
+#include "google_oauth/testing/flow_fixture.h"
 #include "google_oauth/token_store.h"
 #include "secrets/file_secret_store.h"
 
@@ -87,7 +87,7 @@ TEST_F(LegacyTokenFileTest, StaysInUseWhileTheStoreRefusesIt) {
     OutputCapture capture;
     EXPECT_TRUE(is_google_connected(*secrets));
     capture.stop();
-    EXPECT_EQ(read_file(sandbox.legacy_tokens_file()), c.text);
+    EXPECT_EQ(file_text(sandbox.legacy_tokens_file()), c.text);
     EXPECT_FALSE(secrets->tokens());
     EXPECT_EQ(capture.err(),
               "[OAuth][Migrate] Failed to move the old tokens.json file into the keyring; it "

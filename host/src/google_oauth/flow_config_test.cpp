@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "google_oauth/settings.h"
-#include "google_oauth/test/test_support.h"
+#include "google_oauth/testing/test_support.h"
 
 namespace quenvar::google_oauth {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "google_oauth/test/test_support.h"
+#include "google_oauth/testing/test_support.h"
 #include "platform/fake/fake_application.h"
 
 namespace quenvar::google_oauth::test_support {

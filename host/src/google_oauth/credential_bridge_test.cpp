@@ -5,7 +5,7 @@
 
 #include "google_oauth/credential_bridge_documents.h"
 #include "google_oauth/pkce.h"
-#include "google_oauth/test/flow_fixture.h"
+#include "google_oauth/testing/flow_fixture.h"
 #include "testing/other_user.h"
 
 namespace quenvar::google_oauth::test_support {
@@ -110,7 +110,7 @@ TEST_F(BridgeTest, WithoutAClientIdNoClientFileIsWritten) {
   ASSERT_TRUE(bridge_tokens_to_mcp(tokens, client_config()));
   capture.stop();
 
-  std::string workspace = read_file(sandbox.mcp_dir() / "x@example.org.json");
+  std::string workspace = file_text(sandbox.mcp_dir() / "x@example.org.json");
   EXPECT_THAT(workspace,
               StartsWith("{\n  \"client_id\": \"\",\n  \"client_secret\": \"only-secret\","));
   EXPECT_TRUE(std::filesystem::exists(sandbox.home() / ".gmail-mcp" / "credentials.json"));
@@ -129,7 +129,7 @@ TEST_F(BridgeTest, WithoutAClientIdNoClientFileIsWritten) {
 TEST_F(BridgeTest, RewritingAnOpenFileMakesItPrivate) {
   std::filesystem::create_directories(sandbox.home() / ".gmail-mcp");
   auto file = sandbox.home() / ".gmail-mcp" / "credentials.json";
-  write_file(file, "old");
+  write_file_text(file, "old");
   std::filesystem::permissions(file, std::filesystem::perms(0644));
   std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
   ASSERT_TRUE(bridge_tokens_to_mcp(sample_tokens(), client_config()));
@@ -139,7 +139,7 @@ TEST_F(BridgeTest, RewritingAnOpenFileMakesItPrivate) {
 }
 
 TEST_F(BridgeTest, AnUncreatableCredentialsFolderStopsTheBridge) {
-  write_file(sandbox.home() / "blocker", "a file");
+  write_file_text(sandbox.home() / "blocker", "a file");
   sandbox.env().set("GOOGLE_MCP_CREDENTIALS_DIR", (sandbox.home() / "blocker" / "creds").string());
   auto result = bridge_tokens_to_mcp(sample_tokens(), client_config());
   ASSERT_FALSE(result);
@@ -157,7 +157,7 @@ TEST_F(BridgeTest, AFolderAnotherUserCanChangeIsRefusedAndItsLinksAreNotFollowed
   const fs::path& shared = shared_dir.path();
   fs::permissions(shared, fs::perms(01777));
   const fs::path victim = sandbox.home() / "private-notes.txt";
-  write_file(victim, "keep me");
+  write_file_text(victim, "keep me");
   fs::permissions(victim, fs::perms(0600));
   const fs::path theirs = shared / "theirs", open_to_all = shared / "mine";
   fs::create_directory(open_to_all);
@@ -181,7 +181,7 @@ TEST_F(BridgeTest, AFolderAnotherUserCanChangeIsRefusedAndItsLinksAreNotFollowed
     auto result = bridge_tokens_to_mcp(tokens, client_config());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "\"" + folder.string() + "\"" + why);
-    EXPECT_EQ(read_file(victim), "keep me");
+    EXPECT_EQ(file_text(victim), "keep me");
     EXPECT_EQ(mode_of(victim), 0600u);
   }
 }

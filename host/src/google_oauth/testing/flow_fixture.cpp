@@ -1,4 +1,4 @@
-#include "google_oauth/test/flow_fixture.h"
+#include "google_oauth/testing/flow_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -34,14 +34,14 @@ void FlowFixture::use_browser(const std::string& mode) {
 std::optional<std::string> FlowFixture::browser_report() const {
   auto path = scratch.path() / "browser-report";
   for (int i = 0; i < 200; ++i) {
-    if (std::filesystem::exists(path)) return read_file(path);
+    if (std::filesystem::exists(path)) return file_text(path);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return std::nullopt;
 }
 
 std::string FlowFixture::fixture(const std::string& name) const {
-  std::string text = read_file(std::filesystem::path(QUENVAR_GOOGLE_TESTDATA) / name);
+  std::string text = file_text(std::filesystem::path(QUENVAR_GOOGLE_TESTDATA) / name);
   auto replace = [&text](const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
       text.replace(at, from.size(), to);
@@ -54,7 +54,7 @@ std::string FlowFixture::fixture(const std::string& name) const {
 
 void FlowFixture::put_legacy_tokens(const std::string& text) const {
   std::filesystem::create_directories(sandbox.legacy_tokens_file().parent_path());
-  write_file(sandbox.legacy_tokens_file(), text);
+  write_file_text(sandbox.legacy_tokens_file(), text);
 }
 
 void FlowFixture::expect_no_secrets(const std::string& output,

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "google_oauth/test/flow_fixture.h"
+#include "google_oauth/testing/flow_fixture.h"
 #include "secrets/file_secret_store.h"
 
 namespace quenvar::google_oauth::test_support {
@@ -139,10 +139,11 @@ TEST_F(TokenStoreTest, AFailedOrRefusedRevocationDoesNotStopTheDisconnect) {
 TEST_F(TokenStoreTest, DisconnectCleansOnlyJsonFilesOfTheCredentialsFolder) {
   auto dir = sandbox.mcp_dir();
   std::filesystem::create_directories(dir / "c.json");
-  for (const char* name : {"a.json", "b.JSON", ".json", "notes.txt"}) write_file(dir / name, "x");
+  for (const char* name : {"a.json", "b.JSON", ".json", "notes.txt"})
+    write_file_text(dir / name, "x");
   auto home_legacy = sandbox.home() / ".gmail-mcp" / "credentials.json";
   std::filesystem::create_directories(home_legacy.parent_path());
-  write_file(home_legacy, "legacy");
+  write_file_text(home_legacy, "legacy");
 
   OutputCapture capture;
   EXPECT_EQ(disconnect_google_suite(*secrets), "Disconnected from Google Suite");  // no tokens
@@ -165,7 +166,7 @@ TEST_F(TokenStoreTest, AStoreThatFailsTheDisconnectIsReported) {
   std::filesystem::create_directories(sandbox.mcp_dir());
 
   // Unreadable: nothing revoked, nothing removed.
-  write_file(sandbox.mcp_dir() / "a.json", "x");
+  write_file_text(sandbox.mcp_dir() / "a.json", "x");
   secrets->put_tokens(stored);
   secrets->refuse({.reads = true});
   OutputCapture unread;
