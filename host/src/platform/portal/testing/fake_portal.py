@@ -11,6 +11,7 @@ press a shortcut and read which calls arrived.
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -71,6 +72,9 @@ class Portal(dbus.service.Object):
             "response": 0,  # 0 done, 1 cancelled by the user, 2 failed
             "bind": True,  # whether BindShortcuts binds what it was given
             "screenshot": "",  # the image the Screenshot answers a copy of
+            # A command run as the Screenshot arrives, its output recorded with
+            # the call: what the screen showed at that moment.
+            "probe": [],
         }
         self.sessions = []
         self.images = tempfile.mkdtemp(prefix="fake-portal-")
@@ -151,7 +155,12 @@ class Portal(dbus.service.Object):
                          sender_keyword="sender")
     def Screenshot(self, parent_window, options, sender=None):
         self.offers(SCREENSHOT)
-        self.record("Screenshot", sender, parent_window=parent_window, options=options)
+        probe = None
+        if self.settings["probe"]:
+            probe = subprocess.run(self.settings["probe"], capture_output=True, text=True,
+                                   timeout=10).stdout
+        self.record("Screenshot", sender, parent_window=parent_window, options=options,
+                    probe=probe)
         results = {}
         if self.settings["screenshot"]:
             fd, copy = tempfile.mkstemp(suffix=".png", dir=self.images)

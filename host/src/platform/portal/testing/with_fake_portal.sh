@@ -26,7 +26,22 @@ end_daemons() {
 trap end_daemons EXIT
 trap 'exit 143' INT TERM
 
-dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus-address" 2>"$scratch/bus.log" &
+# A session bus that starts no services: the machine's own portal (or
+# anything else installed) must not answer in the fake's place.
+cat >"$scratch/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$scratch</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$scratch/bus.conf" --nofork --print-address=3 3>"$scratch/bus-address" 2>"$scratch/bus.log" &
 bus_pid=$!
 for _ in $(seq 100); do
   [ -s "$scratch/bus-address" ] && break
