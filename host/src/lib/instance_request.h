@@ -22,7 +22,7 @@ struct InstanceRequest {
 
 // The longest question `quenvar ask` hands over, in bytes. Far more than a
 // question box holds comfortably, and small enough to read in one go.
-inline constexpr std::size_t kMaxAskedTextBytes = 64 * 1024;
+inline constexpr std::size_t kMaxAskedTextBytes = std::size_t{64} * 1024;
 // The longest request line a listener reads: an asked text at its longest,
 // escaped.
 inline constexpr std::size_t kMaxRequestLineBytes = 8 * kMaxAskedTextBytes;
