@@ -66,7 +66,10 @@ Result<ScreenImage> image_from_pixbuf(GdkPixbuf* pixbuf) {
 Result<ScreenImage> read_screenshot(const std::string& uri) {
   GError* error = nullptr;
   GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, &error));
-  if (!path) return fail(capture_failed("the portal's image is not a local file"));
+  if (!path) {
+    return fail(
+        capture_failed(explained("the portal's image is not a local file", error_text(error))));
+  }
   GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.get(), &error));
   (void)::unlink(path.get());
   if (!pixbuf) return fail(capture_failed(error_text(error)));
