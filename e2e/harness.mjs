@@ -232,8 +232,9 @@ export async function closeWindow(title) {
  * sidecar themselves (startRealSidecar) because they must control it. The
  * session's first browsing context is the overlay's page. A given `dataHome`
  * (the user's home and data folder) is used and kept, for a second start.
+ * `args` follow the app's own --automation (e.g. ['ask', 'a question']).
  */
-export async function launchApp({ env = {}, sidecar = 'own', dataHome: keptHome } = {}) {
+export async function launchApp({ env = {}, sidecar = 'own', dataHome: keptHome, args = [] } = {}) {
   if (sidecar === 'own') await sidecarPortFree();
   // A sidecar the test runs proves itself to the pages with the secret they expect.
   const proof = sidecar === 'external' ? { QUENVAR_SIDECAR_PROOF_KEY: EXTERNAL_PROOF_KEY } : {};
@@ -251,7 +252,7 @@ export async function launchApp({ env = {}, sidecar = 'own', dataHome: keptHome 
       browserName: 'quenvar',
       'webkitgtk:browserOptions': {
         binary: APP_BINARY,
-        args: ['--automation'],
+        args: ['--automation', ...args],
       },
     })
     .build();
@@ -382,12 +383,12 @@ export function sidecarOf(pid) {
 /**
  * Starts the app directly (no WebDriver), as a user does from a terminal, for
  * tests of how the process starts and ends. `sidecar: 'none'` when the app is
- * not expected to start one (a second instance).
+ * not expected to start one (a second instance); `args` are its command line.
  */
-export async function spawnApp({ env = {}, sidecar = 'own' } = {}) {
+export async function spawnApp({ env = {}, sidecar = 'own', args = [] } = {}) {
   if (sidecar === 'own') await sidecarPortFree();
   const { dataHome, env: appEnv } = await appEnvironment(env);
-  const child = spawn(APP_BINARY, [], {
+  const child = spawn(APP_BINARY, args, {
     env: appEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -11,7 +11,8 @@ APT_BUILD=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libkeybinder-3.0-dev libsecret-1-dev dpkg-dev ca-certificates)
 APT_TEST=(webkit2gtk-driver xvfb openbox xcompmgr picom hsetroot x11-utils xdotool wmctrl imagemagick
   clang-format clang-tidy-16 ccache libclang-rt-16-dev postgresql pulseaudio pulseaudio-utils
-  espeak-ng sox appstream desktop-file-utils dbus gnome-keyring libsecret-tools)
+  espeak-ng sox appstream desktop-file-utils dbus gnome-keyring libsecret-tools python3-dbus
+  python3-gi)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 

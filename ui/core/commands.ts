@@ -92,12 +92,20 @@ export const setWindowHeight = (height: number) => invoke<void>('set_window_heig
 /** Hides the calling window (the overlay, put away by the global shortcut). */
 export const hideWindow = () => invoke<void>('hide_window');
 
-/** Sent to the overlay when the global shortcut or a second start brings it forward. */
+/**
+ * Sent to the overlay when the global shortcut, `quenvar toggle`, `quenvar ask`
+ * or a second start brings it forward.
+ */
 export const OVERLAY_SUMMONED_EVENT = 'overlay-summoned';
 export interface OverlaySummoned {
-  /** The shortcut was pressed while the overlay was the active window. */
+  /** The shortcut (or `quenvar toggle`) came while the overlay was the active window. */
   toggle: boolean;
+  /** `quenvar ask` handed over a question: take it with takeAskedText. */
+  asked?: boolean;
 }
+
+/** The question `quenvar ask` handed over, once; null when none waits. */
+export const takeAskedText = () => invoke<string | null>('take_asked_text');
 
 export const writeConversationToFile = (conversationData: string, filename: string) =>
   invoke<void>('write_conversation_to_file', { conversationData, filename });

@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kActivate = "activate\n";
 constexpr std::string_view kDone = "ok\n";
 constexpr int kAnswerTimeoutMs = 2000;
 constexpr int kAttempts = 20;
@@ -63,21 +62,25 @@ std::optional<uid_t> peer_uid(int fd) {
   return credentials.uid;
 }
 
-// Reads until `expected` arrives, the peer closes, or the time is up.
-bool receive(int fd, std::string_view expected, int timeout_ms) {
+// One line, without its "\n"; nothing when the peer closes first, the line
+// grows past `max_bytes`, or the time is up.
+std::optional<std::string> receive_line(int fd, std::size_t max_bytes, int timeout_ms) {
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (got.size() < expected.size()) {
+  while (true) {
+    if (auto end = got.find('\n'); end != std::string::npos) return got.substr(0, end);
+    if (got.size() > max_bytes) return std::nullopt;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[16];
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      return std::nullopt;
+    }
+    char buffer[4096];
     ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
+    if (n <= 0) return std::nullopt;
     got.append(buffer, static_cast<std::size_t>(n));
   }
-  return got.starts_with(expected);
 }
 
 // Who answered a connection to an instance address.
@@ -101,9 +104,12 @@ Holder reach(const SocketAddress& address) {
 }
 
 // True when the holder, an instance of this user, took the request.
-bool ask_to_activate(Holder& holder) {
-  return holder.uid == ::getuid() && write_all(holder.connection.get(), kActivate) &&
-         receive(holder.connection.get(), kDone, kAnswerTimeoutMs);
+bool hand_over(Holder& holder, const InstanceRequest& request) {
+  if (holder.uid != ::getuid() || !write_all(holder.connection.get(), encode_request(request))) {
+    return false;
+  }
+  auto answer = receive_line(holder.connection.get(), kDone.size(), kAnswerTimeoutMs);
+  return answer && *answer + "\n" == kDone;
 }
 
 Result<UniqueFd> bind_and_listen(const SocketAddress& address) {
@@ -136,7 +142,7 @@ Result<> private_folder(const fs::path& folder) {
 
 // The instance on the private socket file: the running one is asked to come
 // forward; a file that nobody listens on is left from a crash and replaced.
-Result<InstanceClaim> claim_private_socket(const fs::path& path) {
+Result<InstanceClaim> claim_private_socket(const fs::path& path, const InstanceRequest& request) {
   if (auto folder = private_folder(path.parent_path()); !folder) {
     return fail("Failed to prepare the instance socket: " + folder.error());
   }
@@ -149,7 +155,7 @@ Result<InstanceClaim> claim_private_socket(const fs::path& path) {
     }
     Holder holder = reach(*address);
     if (holder.connection.valid()) {
-      if (ask_to_activate(holder)) return InstanceClaim(AlreadyRunning{});
+      if (hand_over(holder, request)) return InstanceClaim(AlreadyRunning{});
     } else if (holder.connect_error == ECONNREFUSED) {
       (void)::unlink(path.c_str());
       continue;
@@ -180,11 +186,12 @@ InstanceAddresses instance_addresses() {
           .private_socket = runtime_folder() / "quenvar" / ("instance-" + file_part + ".sock")};
 }
 
-Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses) {
+Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses,
+                                            const InstanceRequest& request) {
   // An instance that found the usual name taken listens on the private socket.
   if (auto address = file_address(addresses.private_socket)) {
     Holder holder = reach(*address);
-    if (holder.connection.valid() && ask_to_activate(holder))
+    if (holder.connection.valid() && hand_over(holder, request))
       return InstanceClaim(AlreadyRunning{});
   }
   const SocketAddress address = abstract_address(addresses.abstract_name);
@@ -196,9 +203,9 @@ Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses) 
       log_error("[instance] The instance name \"" + addresses.abstract_name +
                 "\" is held by a process of uid " + std::to_string(*holder.uid) +
                 "; listening on " + debug_quoted(addresses.private_socket.native()) + " instead.");
-      return claim_private_socket(addresses.private_socket);
+      return claim_private_socket(addresses.private_socket, request);
     }
-    if (holder.connection.valid() && ask_to_activate(holder))
+    if (holder.connection.valid() && hand_over(holder, request))
       return InstanceClaim(AlreadyRunning{});
     // The holder did not answer: it is ending, or it is no instance at all.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -206,11 +213,11 @@ Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses) 
   log_error("[instance] The instance name \"" + addresses.abstract_name +
             "\" is held but nobody answers on it; listening on " +
             debug_quoted(addresses.private_socket.native()) + " instead.");
-  return claim_private_socket(addresses.private_socket);
+  return claim_private_socket(addresses.private_socket, request);
 }
 
-void InstanceListener::serve(std::function<void()> activate) {
-  thread_ = std::jthread([this, activate = std::move(activate)](const std::stop_token& stop) {
+void InstanceListener::serve(std::function<void(const InstanceRequest&)> handle) {
+  thread_ = std::jthread([this, handle = std::move(handle)](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       UniqueFd peer(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!peer.valid()) {
@@ -222,8 +229,14 @@ void InstanceListener::serve(std::function<void()> activate) {
                   (uid ? std::to_string(*uid) : std::string("unknown")) + ".");
         continue;
       }
-      if (!receive(peer.get(), kActivate, kAnswerTimeoutMs)) continue;
-      activate();
+      auto line = receive_line(peer.get(), kMaxRequestLineBytes, kAnswerTimeoutMs);
+      if (!line) continue;
+      auto request = decode_request(*line);
+      if (!request) {
+        log_error("[instance] Ignored a request it does not know.");
+        continue;
+      }
+      handle(*request);
       (void)write_all(peer.get(), kDone);
     }
   });

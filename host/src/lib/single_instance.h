@@ -1,6 +1,7 @@
 // One running copy per user and display. The first instance listens on an
-// abstract local socket named after both; a later one asks it to come forward
-// ("activate") and ends instead of opening a second overlay and sidecar. The
+// abstract local socket named after both; a later one hands it its request
+// (come forward, toggle the overlay, ask a question; lib/instance_request.h)
+// and ends instead of opening a second overlay and sidecar. The
 // kernel removes an abstract socket with its process, so a crashed instance
 // leaves nothing behind.
 //
@@ -20,6 +21,7 @@
 
 #include "base/fd.h"
 #include "base/result.h"
+#include "lib/instance_request.h"
 
 namespace quenvar {
 
@@ -46,9 +48,10 @@ class InstanceListener {
   // Stops serving and closes the socket.
   ~InstanceListener();
 
-  // Calls `activate` on a thread of its own for each later instance's request
-  // from this user; connections of other users are closed unanswered.
-  void serve(std::function<void()> activate);
+  // Calls `handle` on a thread of its own for each later instance's request
+  // from this user; connections of other users, and lines that are no
+  // request, are closed unanswered.
+  void serve(std::function<void(const InstanceRequest&)> handle);
 
  private:
   UniqueFd socket_;
@@ -56,14 +59,15 @@ class InstanceListener {
   std::jthread thread_;
 };
 
-// Another instance of this user took the request to come forward.
+// Another instance of this user took the request.
 struct AlreadyRunning {};
 
 using InstanceClaim = std::variant<std::unique_ptr<InstanceListener>, AlreadyRunning>;
 
-// Becomes the first instance, or hands the request to the one that is. An
+// Becomes the first instance, or hands `request` to the one that is. An
 // instance that is still ending (it holds the name but no longer answers) is
 // waited for, up to a couple of seconds.
-Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses);
+Result<InstanceClaim> claim_single_instance(const InstanceAddresses& addresses,
+                                            const InstanceRequest& request = {});
 
 }  // namespace quenvar

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "testing/scoped_env.h"
 
@@ -41,8 +43,17 @@ class SingleInstanceTest : public testing::Test {
     EXPECT_TRUE(claimed) << claimed.error();
     auto* listener = std::get_if<std::unique_ptr<InstanceListener>>(&*claimed);
     if (listener == nullptr) return nullptr;
-    (*listener)->serve([&] { ++activations; });
+    (*listener)->serve([this, &activations](const InstanceRequest& request) {
+      std::lock_guard lock(mutex_);
+      received_.push_back(request);
+      ++activations;
+    });
     return std::move(*listener);
+  }
+
+  std::vector<InstanceRequest> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
   }
 
   // Runs `body` in a child process as uid and gid 65534; answers once the
@@ -81,6 +92,8 @@ class SingleInstanceTest : public testing::Test {
 
   fs::path folder_;
   InstanceAddresses addresses_;
+  std::mutex mutex_;
+  std::vector<InstanceRequest> received_;
   std::vector<pid_t> others_;
 };
 
@@ -99,6 +112,24 @@ TEST_F(SingleInstanceTest, ALaterInstanceActivatesTheFirstAndTheNameFreesWithIt)
   auto next = claim_single_instance(addresses_);
   ASSERT_TRUE(next) << next.error();
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<InstanceListener>>(*next));
+}
+
+TEST_F(SingleInstanceTest, TheRunningInstanceGetsEachRequestAsSent) {
+  std::atomic<int> activations = 0;
+  auto listener = first(activations);
+  ASSERT_TRUE(listener);
+  const std::vector<InstanceRequest> sent = {
+      {.kind = InstanceRequest::Kind::kToggle},
+      {.kind = InstanceRequest::Kind::kAsk, .text = std::string(kMaxAskedTextBytes, 'q')},
+      {.kind = InstanceRequest::Kind::kAsk, .text = "What is this?\nAnd that?"},
+      {},
+  };
+  for (const auto& request : sent) {
+    auto later = claim_single_instance(addresses_, request);
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_TRUE(std::holds_alternative<AlreadyRunning>(*later));
+  }
+  EXPECT_EQ(received(), sent);
 }
 
 TEST_F(SingleInstanceTest, AnotherUserHoldingTheNameIsNotARunningInstance) {

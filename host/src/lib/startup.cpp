@@ -13,8 +13,10 @@
 #include "config/private_data.h"
 #include "config/user_config.h"
 #include "lib/app_ending.h"
+#include "lib/asked_text.h"
 #include "lib/cli.h"
 #include "lib/command_table.h"
+#include "lib/instance_request.h"
 #include "lib/overlay_summon.h"
 #include "lib/page_settings.h"
 #include "lib/sidecar/launch.h"
@@ -59,7 +61,7 @@ std::string global_shortcut() {
 void bind_global_shortcut(platform::DesktopApp& desktop) {
   const std::string accelerator = global_shortcut();
   auto bound = desktop.bind_global_shortcut(
-      accelerator, [&desktop] { summon_overlay(desktop, /*from_shortcut=*/true); });
+      accelerator, [&desktop] { summon_overlay(desktop, Summon::kToggle); });
   if (bound) {
     log_info("[shortcut] " + accelerator + " brings the overlay forward");
   } else {
@@ -106,15 +108,57 @@ Result<std::unique_ptr<platform::DesktopApp>> create_desktop(int& argc, char**& 
                                            config::configured_script_origins())});
 }
 
-int run_desktop(int argc, char** argv) {
-  // A second start brings the running overlay forward and ends here.
-  auto instance = claim_single_instance(instance_addresses());
+std::string handed_over(const InstanceRequest& request) {
+  switch (request.kind) {
+    case InstanceRequest::Kind::kToggle:
+      return "toggled its overlay";
+    case InstanceRequest::Kind::kAsk:
+      return "put the question in its question box";
+    case InstanceRequest::Kind::kActivate:
+      break;
+  }
+  return "brought its overlay forward";
+}
+
+// `quenvar toggle` or `quenvar ask TEXT...` (after any "--" options of the
+// app's own, such as --automation): the request for the running instance, or
+// the usage error; anything else asks it to come forward. Several words after
+// "ask" are one question, so that the text needs no quotes.
+Result<InstanceRequest> start_request(int argc, char** argv) {
+  int at = 1;
+  while (at < argc && std::string_view(argv[at]).starts_with("--")) ++at;
+  const std::string_view command = at < argc ? argv[at] : "";
+  if (command == "toggle") {
+    if (at + 1 < argc) return fail("usage: quenvar toggle");
+    return InstanceRequest{.kind = InstanceRequest::Kind::kToggle};
+  }
+  if (command != "ask") return InstanceRequest{};
+  std::string text;
+  for (int i = at + 1; i < argc; ++i) {
+    if (!text.empty()) text += ' ';
+    text += argv[i];
+  }
+  if (text.empty()) return fail("usage: quenvar ask TEXT");
+  if (text.size() > kMaxAskedTextBytes) {
+    return fail("the question is too long: at most " + std::to_string(kMaxAskedTextBytes) +
+                " bytes");
+  }
+  return InstanceRequest{.kind = InstanceRequest::Kind::kAsk, .text = std::move(text)};
+}
+
+int run_desktop(int argc, char** argv, const InstanceRequest& request) {
+  // A later start hands its request to the running instance and ends here.
+  auto instance = claim_single_instance(instance_addresses(), request);
   if (!instance) {
     log_error("[instance] " + instance.error() + "; starting anyway");
   } else if (std::holds_alternative<AlreadyRunning>(*instance)) {
-    log_info("[instance] Quenvar is already running; brought its overlay forward.");
+    log_info("[instance] Quenvar is already running; " + handed_over(request) + ".");
     return 0;
   }
+  // No instance ran: this one starts with its overlay shown, and the page
+  // takes the asked text once it loads.
+  AskedText asked;
+  if (request.kind == InstanceRequest::Kind::kAsk) asked.put(request.text);
   close_data_folder_left_open();
   const platform::AppConfig& config = config::app_config();
   const std::string sidecar_token = sidecar_token_for_this_run();
@@ -133,8 +177,8 @@ int run_desktop(int argc, char** argv) {
   SidecarStatusBoard sidecar_status([&desktop](const SidecarStatus& status) {
     desktop.deliver_event("main", "sidecar-status", status_json(status));
   });
-  if (auto added = host_commands.add(sidecar_status_command(sidecar_status)); !added) {
-    log_error(added.error());
+  for (Command command : {sidecar_status_command(sidecar_status), asked_text_command(asked)}) {
+    if (auto added = host_commands.add(std::move(command)); !added) log_error(added.error());
   }
   Registry framework = platform::framework_commands((*app)->events(), config);
   platform::Dispatcher dispatcher(**app, host_commands, framework, config);
@@ -151,7 +195,9 @@ int run_desktop(int argc, char** argv) {
   std::unique_ptr<InstanceListener> listener;
   if (instance) {
     listener = std::move(std::get<std::unique_ptr<InstanceListener>>(*instance));
-    listener->serve([&desktop] { summon_overlay(desktop, /*from_shortcut=*/false); });
+    listener->serve([&desktop, &asked](const InstanceRequest& request) {
+      answer_instance_request(desktop, request, asked);
+    });
   }
   auto ran = desktop.run({
       .setup = [&]() -> Result<> {
@@ -193,7 +239,12 @@ int run(int argc, char** argv) {
     if (!built) log_error(built.error());
     return built ? 0 : 1;
   }
-  return run_desktop(argc, argv);
+  auto request = start_request(argc, argv);
+  if (!request) {
+    log_error(request.error());
+    return 2;
+  }
+  return run_desktop(argc, argv, *request);
 }
 
 }  // namespace quenvar

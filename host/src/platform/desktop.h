@@ -43,7 +43,7 @@ class DesktopApp : public Application {
  public:
   // Initialises the toolkit; fails when no display can be opened. Under a
   // Wayland session it selects the X11 backend (XWayland): placing the
-  // overlay and grabbing a global shortcut need it.
+  // overlay needs it.
   static Result<std::unique_ptr<DesktopApp>> create(int& argc, char**& argv,
                                                     DesktopOptions options);
 
@@ -53,7 +53,9 @@ class DesktopApp : public Application {
   // Calls `pressed` on the UI thread whenever the key combination (GTK's
   // accelerator syntax, e.g. "<Ctrl><Alt>space") is pressed anywhere on the
   // desktop, for as long as the application lives. Fails when it is not a
-  // valid combination or another program holds it.
+  // valid combination or another program holds it. In a Wayland session the
+  // desktop's GlobalShortcuts portal binds it (its answer comes later and is
+  // logged); without one, it is heard only while an app window has the focus.
   virtual Result<> bind_global_shortcut(const std::string& accelerator,
                                         std::function<void()> pressed) = 0;
   // Creates the configured windows, runs `setup`, then the event loop. Returns

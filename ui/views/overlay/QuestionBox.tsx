@@ -29,7 +29,7 @@ function placeholderFor(sidecar: SidecarStatus): string {
 export function QuestionBox(props: QuestionBoxProps) {
   const { value, onChange, onSubmit, isLoading, leading, trailing } = props;
   const box = useRef<HTMLTextAreaElement>(null);
-  useOverlaySummon(box);
+  useOverlaySummon(box, onChange);
   const sidecar = useSidecarStatus();
   // The box stays usable: a question asked now waits for the assistant, or
   // shows why it cannot start.

@@ -43,4 +43,29 @@ describe('the global shortcut in the overlay', () => {
     expect(document.activeElement).toBe(box);
     expect(invoke.mock.calls.filter(([command]) => command === 'hide_window')).toHaveLength(1);
   });
+
+  it('puts a question handed over by `quenvar ask` in the box, also one that waited for the page', async () => {
+    const waiting = ['asked while loading', 'asked later'];
+    const invoke = vi.fn(async (command: string) =>
+      command === 'take_asked_text' ? (waiting.shift() ?? null) : null,
+    );
+    const summon = installHostWithEvents(invoke);
+    const onChange = vi.fn();
+    render(<QuestionBox value="" onChange={onChange} onSubmit={() => {}} isLoading={false} />);
+    const box = screen.getByRole('textbox', { name: 'Ask me anything...' });
+    await vi.waitFor(() => expect(onChange).toHaveBeenCalledWith('asked while loading'));
+    expect(document.activeElement).toBe(box);
+
+    box.blur();
+    summon({ toggle: true, asked: true }); // asking never hides the overlay
+    await vi.waitFor(() => expect(onChange).toHaveBeenLastCalledWith('asked later'));
+    expect(document.activeElement).toBe(box);
+    expect(invoke).not.toHaveBeenCalledWith('hide_window', undefined);
+
+    summon({ toggle: false, asked: true }); // taken already: the box keeps its text
+    await vi.waitFor(() =>
+      expect(invoke.mock.calls.filter(([c]) => c === 'take_asked_text')).toHaveLength(3),
+    );
+    expect(onChange).toHaveBeenCalledTimes(2);
+  });
 });

@@ -360,7 +360,7 @@ void GtkDesktopApp::forget(Binding* binding) {
 Result<> GtkDesktopApp::bind_global_shortcut(const std::string& accelerator,
                                              std::function<void()> pressed) {
   return run_on_ui_thread([&]() -> Result<> {
-    auto shortcut = GlobalShortcut::bind(accelerator, std::move(pressed));
+    auto shortcut = DesktopShortcut::bind(accelerator, std::move(pressed));
     if (!shortcut) return fail(shortcut.error());
     shortcuts_.push_back(std::move(*shortcut));
     return {};
@@ -398,7 +398,7 @@ Result<std::unique_ptr<DesktopApp>> DesktopApp::create(int& argc, char**& argv,
     ::setenv("GDK_BACKEND", "x11", 1);
     log_info(
         "[platform] Wayland session: using the X11 backend (XWayland), which placing the "
-        "overlay and the global shortcut need.");
+        "overlay needs.");
   }
   gtk::trace_startup("host running");
   // A small text UI paints little: Skia paints it on the CPU instead of

@@ -16,7 +16,7 @@
 
 #include "base/glib_ptr.h"
 #include "platform/desktop.h"
-#include "platform/gtk/global_shortcut.h"
+#include "platform/gtk/desktop_shortcut.h"
 #include "platform/gtk/gtk_window.h"
 
 namespace quenvar::platform::gtk {
@@ -97,7 +97,7 @@ class GtkDesktopApp final : public DesktopApp {
   std::mutex windows_mutex_;
   std::vector<std::unique_ptr<Binding>> bindings_;  // guarded by windows_mutex_
   Result<> setup_result_;
-  std::vector<std::unique_ptr<GlobalShortcut>> shortcuts_;
+  std::vector<std::unique_ptr<DesktopShortcut>> shortcuts_;
 };
 
 }  // namespace quenvar::platform::gtk

@@ -2,9 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -12,6 +10,8 @@
 #include "base/glib_ptr.h"
 #include "base/log.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/portal/screenshot.h"
+#include "platform/portal/session.h"
 
 namespace quenvar::platform::gtk {
 
@@ -134,13 +134,10 @@ Result<ScreenImage> read_root(const GdkRectangle& area) {
   return image;
 }
 
-// A rootless XWayland server has no picture of the screen: its root window
-// reads as black, whatever the Wayland compositor shows. That is no capture.
-bool unreadable_under_wayland(const ScreenImage& image) {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return wayland != nullptr && *wayland != '\0' &&
-         std::ranges::all_of(image.rgb, [](std::uint8_t value) { return value == 0; });
-}
+// A Wayland session's picture comes from its compositor through the portal:
+// there the X11 root of a rootless XWayland reads black. The first capture
+// may wait for the user to allow it.
+constexpr auto kPortalLimit = std::chrono::seconds(60);
 
 }  // namespace
 
@@ -161,12 +158,14 @@ Result<ScreenImage> grab_screen(const std::shared_ptr<GtkDesktopWindow>& window)
   std::this_thread::sleep_for(
       std::chrono::milliseconds(kSettleFrames * 1'000'000 / hidden->refresh_millihz));
 
+  if (portal::wayland_session()) {
+    Result<ScreenImage> image = portal::take_portal_screenshot("", kPortalLimit);
+    run_on_ui_thread([&] { restore(window, *hidden, handler); });
+    return image;
+  }
   return run_on_ui_thread([&] {
     Result<ScreenImage> image = read_root(hidden->area);
     restore(window, *hidden, handler);
-    if (image && unreadable_under_wayland(*image)) {
-      return Result<ScreenImage>(fail(std::string(kScreenCaptureUnavailable)));
-    }
     return image;
   });
 }
