@@ -3,7 +3,7 @@
 // writes dist/licenses.txt with the license of each package inside it (the
 // bundle carries their code, so it carries their notices too).
 import { build } from 'esbuild';
-import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -13,7 +13,13 @@ const outfile = path.join(root, 'dist', 'server.js');
 /** Node 18 is the oldest runtime the bundle must run on (Debian 12, Ubuntu 24.04). */
 const NODE_TARGET = 'node18';
 
-rmSync(path.join(root, 'dist'), { recursive: true, force: true });
+// Whatever an earlier build left goes (the many files of the compiler's
+// output before the bundle), except the host's build stamp, which describes
+// the sources rather than this output.
+const dist = path.join(root, 'dist');
+for (const entry of existsSync(dist) ? readdirSync(dist) : []) {
+  if (entry !== '.build-stamp') rmSync(path.join(dist, entry), { recursive: true, force: true });
+}
 const result = await build({
   absWorkingDir: root,
   entryPoints: ['src/server.ts'],
