@@ -21,6 +21,8 @@ log "Context files"
 "$ROOT/bench/file_storage/run.sh" --json | keep file_storage
 log "Sidecar"
 (cd "$ROOT/sidecar" && npm run bench --silent -- --json) | keep sidecar
+log "Sidecar start-up (the bundle, on the build's Node.js)"
+node "$ROOT/bench/sidecar-startup.mjs"
 log "UI (Node and jsdom)"
 (cd "$ROOT/ui" && npm run bench --silent)
 log "History browser in the app"

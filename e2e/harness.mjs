@@ -381,6 +381,23 @@ export function sidecarOf(pid) {
 }
 
 /**
+ * The executable the app's sidecar runs on (resolved), when one runs: the
+ * Node.js that QUENVAR_NODE names, or the one on PATH.
+ */
+export function sidecarProgram(app) {
+  const pid = app.sidecarPid();
+  return pid ? readlinkSync(`/proc/${pid}/exe`) : undefined;
+}
+
+/**
+ * The Node.js QUENVAR_NODE names for the app's sidecar (resolved), or
+ * undefined when the app uses the one on PATH.
+ */
+export function requestedNode() {
+  return process.env.QUENVAR_NODE ? realpathSync(process.env.QUENVAR_NODE) : undefined;
+}
+
+/**
  * Starts the app directly (no WebDriver), as a user does from a terminal, for
  * tests of how the process starts and ends. `sidecar: 'none'` when the app is
  * not expected to start one (a second instance); `args` are its command line.

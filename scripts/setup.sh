@@ -51,6 +51,58 @@ ensure_node() {
   export PATH="$tools/node_modules/.bin:$PATH"
 }
 
+# The distribution's own Node.js 18, which the sidecar bundle must run on (the
+# Debian package depends on it), unpacked beside the newer Node the build uses:
+# dpkg cannot install both as "nodejs". `apt-get download` fetches Debian's
+# nodejs 18 and its libnode; they are unpacked into build/node18/, where the
+# binary finds libnode through its own RUNPATH ($ORIGIN/../lib), so
+# build/node18/usr/bin/node runs as it is, also as process.execPath of a test
+# that starts another node. The JavaScript Debian's node loads from fixed
+# /usr/share/nodejs paths (undici, acorn, cjs-module-lexer) and its shared
+# libraries are installed as the ordinary packages libnode's Depends name.
+NODE18="$BUILD_DIR/node18/usr/bin/node"
+# The newest 18.x of the archive's nodejs, or nothing.
+archive_node18_version() {
+  apt-cache madison nodejs | awk -F'|' '{gsub(/ /, "", $2); print $2}' | grep '^18\.' |
+    sort -V | tail -n1
+}
+ensure_node18() {
+  if [ -x "$NODE18" ] && "$NODE18" --version 2>/dev/null | grep -q '^v18\.'; then return 0; fi
+  local version debs libnode needed lib dir="$BUILD_DIR/node18"
+  version="$(archive_node18_version)"
+  [ -n "$version" ] || { as_root apt-get update -qq && version="$(archive_node18_version)"; }
+  if [ -z "$version" ]; then
+    echo "The package archive has no Node.js 18 (apt-cache madison nodejs)" >&2
+    return 1
+  fi
+  log "Unpacking the distribution's Node.js $version into build/node18/"
+  debs="$(mktemp -d)"
+  chmod 755 "$debs" # apt-get download fetches as the _apt user where it can
+  if ! (cd "$debs" && apt-get download -qq "nodejs=$version" 2>/dev/null); then
+    rm -rf "$debs"
+    echo "Downloading nodejs $version failed" >&2
+    return 1
+  fi
+  libnode="$(dpkg-deb -f "$debs"/nodejs_*.deb Depends | tr ',' '\n' | grep -o 'libnode[0-9]*' |
+    head -n1)"
+  if ! (cd "$debs" && apt-get download -qq "$libnode=$version" 2>/dev/null); then
+    rm -rf "$debs"
+    echo "Downloading $libnode $version failed" >&2
+    return 1
+  fi
+  # libnode's own dependencies: the first of each alternative, without versions.
+  read -r -a needed <<<"$(dpkg-deb -f "$debs/${libnode}"_*.deb Depends | tr ',' '\n' |
+    sed -e 's/|.*//' -e 's/(.*)//' -e 's/:any//' | tr -d ' ' | tr '\n' ' ')"
+  apt_install "${needed[@]}"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$dir"; done
+  rm -rf "$debs"
+  lib="$(find "$dir/usr/lib" -name 'libnode.so.*' -print -quit)"
+  ln -sf "${lib#"$dir/usr/lib/"}" "$dir/usr/lib/$(basename "$lib")"
+  "$NODE18" --version >/dev/null
+}
+
 # npm ci unless node_modules already matches package-lock.json.
 npm_ci() {
   local dir="$1"

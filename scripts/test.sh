@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: host unit tests
-# (also under AddressSanitizer + UBSan), UI tests and lint, sidecar tests, and
-# the end-to-end tests of the real app under Xvfb.
+# (also under AddressSanitizer + UBSan), UI tests and lint, sidecar tests (also
+# on the distribution's Node.js 18), and the end-to-end tests of the real app
+# under Xvfb.
 source "$(dirname "$0")/setup.sh"
 setup_all "${APT_TEST[@]}"
 npm_ci "$ROOT/sidecar"
 npm_ci "$ROOT/e2e"
+ensure_node18
 
 failed=()
 step() {
@@ -57,26 +59,40 @@ asan_build() {
       ctest --test-dir "$ROOT/build-asan" -j"$(nproc)" --output-on-failure
 }
 
-
-# The Debian package, unpacked into a scratch folder: its declared
-# dependencies, desktop entry and AppStream data, a command from the installed
-# path, and the installed app started under the end-to-end harness (with the
-# sidecar installed beside it).
+# The Debian package, installed with apt-get so that its declared
+# dependencies come from the archive, then checked where it landed: its
+# desktop entry and AppStream data, a command from the installed path, and the
+# installed app started under the end-to-end harness with its sidecar on the
+# distribution's Node.js 18. It is removed again afterwards, also on failure.
 installed_package() {
-  local deb root status=0
+  local deb status=0
   deb="$(build_package)" || return 1
-  root="$(mktemp -d)"
+  dpkg-deb -f "$deb" Depends | grep -q 'nodejs (>= 18)' || {
+    echo "The package does not depend on nodejs (>= 18)" >&2
+    return 1
+  }
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
+    -o DPkg::Lock::Timeout=300 "$deb" >/dev/null || return 1
   {
-    dpkg-deb -x "$deb" "$root" &&
-      dpkg-deb -f "$deb" Depends | grep -q 'nodejs (>= 20)' &&
-      appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml &&
-      desktop-file-validate "$root"/usr/share/applications/*.desktop &&
-      "$root/usr/bin/quenvar" call get_app_version &&
-      QUENVAR_BINARY="$root/usr/bin/quenvar" "$ROOT/e2e/run.sh" tests/installed.test.mjs \
-        tests/foundation.test.mjs
+    appstreamcli validate --no-net /usr/share/metainfo/com.orvadel.quenvar.metainfo.xml &&
+      desktop-file-validate /usr/share/applications/com.orvadel.quenvar.desktop &&
+      /usr/bin/quenvar call get_app_version &&
+      QUENVAR_BINARY=/usr/bin/quenvar QUENVAR_NODE="$NODE18" "$ROOT/e2e/run.sh" \
+        tests/installed.test.mjs tests/foundation.test.mjs
   } || status=1
-  rm -rf "$root"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
+    -o DPkg::Lock::Timeout=300 quenvar >/dev/null || status=1
   return $status
+}
+
+# Every end-to-end test but the journey, on the Node.js the build uses; the
+# journey, the longest, runs once, with the app's sidecar on Node.js 18.
+e2e_without_journey() {
+  local tests=()
+  for file in "$ROOT"/e2e/tests/*.test.mjs; do
+    [ "$(basename "$file")" = journey.test.mjs ] || tests+=("tests/$(basename "$file")")
+  done
+  "$ROOT/e2e/run.sh" "${tests[@]}"
 }
 
 background_step "Host clang-tidy" "$ROOT/scripts/clang_tidy.sh"
@@ -87,9 +103,12 @@ step "Host unit tests under AddressSanitizer + UBSan" asan_build
 step "UI tests" bash -c "cd '$ROOT/ui' && npx vitest run"
 step "UI lint and types" bash -c "cd '$ROOT/ui' && npm run lint --silent && npx tsc --noEmit -p tsconfig.json"
 step "Sidecar tests" bash -c "cd '$ROOT/sidecar' && npm test"
+step "Sidecar tests on Node.js 18" bash -c "cd '$ROOT/sidecar' && '$NODE18' scripts/run-tests.mjs"
 step "Sidecar lint" bash -c "cd '$ROOT/sidecar' && npm run lint --silent"
 step "Accounts backend schema on PostgreSQL" "$ROOT/backend/test.sh"
-step "End-to-end tests" "$ROOT/e2e/run.sh"
+step "End-to-end tests" e2e_without_journey
+step "End-to-end journey on Node.js 18" env QUENVAR_NODE="$NODE18" "$ROOT/e2e/run.sh" \
+  tests/journey.test.mjs
 step "Installed package" installed_package
 collect
 

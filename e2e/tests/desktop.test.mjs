@@ -156,11 +156,15 @@ describe('without a recent enough Node.js', () => {
   let app;
   let bin;
   before(async () => {
-    // A "node" that is too old, first on the app's PATH.
+    // A "node" that is too old, first on the app's PATH (and no QUENVAR_NODE
+    // to pass it by).
     bin = await mkdtemp(path.join(os.tmpdir(), 'quenvar-old-node-'));
-    await writeFile(path.join(bin, 'node'), '#!/bin/sh\necho v18.19.0\n');
+    await writeFile(path.join(bin, 'node'), '#!/bin/sh\necho v16.20.2\n');
     await chmod(path.join(bin, 'node'), 0o755);
-    app = await launchApp({ sidecar: 'own', env: { PATH: `${bin}:${process.env.PATH}` } });
+    app = await launchApp({
+      sidecar: 'own',
+      env: { PATH: `${bin}:${process.env.PATH}`, QUENVAR_NODE: '' },
+    });
   });
   after(() =>
     cleanUp(
@@ -172,8 +176,8 @@ describe('without a recent enough Node.js', () => {
   test('the app starts, and a question shows what is missing and how to install it', async () => {
     const { find, askWhyItCannotStart } = pageTools(app);
     const message = await askWhyItCannotStart();
-    assert.match(message, /The assistant needs Node\.js 20 or newer; this system has v18\.19\.0\./);
-    assert.match(message, /Install Node\.js 20 or newer/);
+    assert.match(message, /The assistant needs Node\.js 18 or newer; this system has v16\.20\.2\./);
+    assert.match(message, /Install Node\.js 18 or newer/);
     assert.ok(await find('.question-box__input'));
   });
 });

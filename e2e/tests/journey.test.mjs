@@ -7,13 +7,23 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import { startFakeProvider } from '../../testing/fake-services/index.js';
-import { cleanUp, launchApp, removeTestFolder, sleep, waitUntil } from '../harness.mjs';
+import {
+  cleanUp,
+  launchApp,
+  removeTestFolder,
+  requestedNode,
+  sidecarProgram,
+  sleep,
+  waitUntil,
+} from '../harness.mjs';
 import { pageTools } from '../overlayPage.mjs';
 
 // Several minutes of the app as a person uses it, with nothing set up behind
 // its back: the provider and key are entered in the quick settings, questions
 // are typed, the app's own sidecar answers (and is killed once on the way),
 // and a second start finds the conversations and the key where they were.
+// scripts/test.sh runs it with QUENVAR_NODE naming the distribution's Node.js
+// 18, the oldest the sidecar supports.
 
 const KEY = 'sk-journey-key';
 
@@ -93,6 +103,7 @@ describe('a user journey', { timeout: 600_000 }, () => {
   test('asks, waits a minute as in a meeting, and asks a follow-up in the same conversation', async () => {
     const first = await ask('What is on the agenda today?');
     assert.equal(first.headers.authorization, `Bearer ${KEY}`);
+    if (requestedNode()) assert.equal(sidecarProgram(app), requestedNode());
     await sleep(60_000);
     const followUp = await ask('And who presents first?');
     assert.deepEqual(userMessages(followUp), [

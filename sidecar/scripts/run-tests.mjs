@@ -1,8 +1,10 @@
-// Builds the server and the tests, then runs every test file with Node's test runner.
+// Bundles the server and builds the tests, then runs every test file with
+// Node's test runner: on the Node that runs this script, so that
+// `<node 18> scripts/run-tests.mjs` tests the oldest runtime the bundle targets.
 import { spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const root = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 const tsc = path.join(root, 'node_modules', 'typescript', 'bin', 'tsc');
@@ -12,7 +14,9 @@ function run(args) {
   if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
-run([tsc, '-p', 'tsconfig.json']);
+// dist/server.js is what the process tests start; the test build checks the
+// types of the sources and the tests alike.
+run([path.join(root, 'scripts', 'bundle.mjs')]);
 run([tsc, '-p', 'tsconfig.test.json']);
 
 const testDir = path.join(root, '.test-build', 'test');
@@ -23,4 +27,7 @@ const files = readdirSync(testDir)
   .sort()
   .map((name) => path.join(testDir, name));
 
-run(['--test', '--test-reporter=spec', ...files]);
+// The modules under test see the globals the server installs first thing
+// (src/runtime-globals.ts), as they do inside the bundle.
+const globals = pathToFileURL(path.join(root, '.test-build', 'src', 'runtime-globals.js')).href;
+run(['--import', globals, '--test', '--test-reporter=spec', ...files]);

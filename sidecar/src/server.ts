@@ -1,3 +1,5 @@
+// First: the globals the dependencies expect must exist before any of them loads.
+import './runtime-globals.js';
 import v8 from 'node:v8';
 import { routeAiWarnings } from './ai-warnings.js';
 import { createApp } from './app.js';

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,18 +11,28 @@ import { answerText, postJson } from './helpers/chat-client.js';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const KEY = 'sk-proc-SECRET-9f8e7d6c5b4a';
 
+// The bundle is started from a folder laid out as an installed copy is (the
+// one file and a package.json, no node_modules anywhere above it), so a
+// dependency left out of it fails here.
 describe('node dist/server.js', () => {
   let child: ChildProcess;
   let output = '';
   let url = '';
   let home = '';
+  let installed = '';
+  let server = '';
   let provider: FakeProvider;
 
   before(async () => {
     provider = await startFakeProvider();
     home = await mkdtemp(path.join(os.tmpdir(), 'quenvar-home-'));
-    child = spawn(process.execPath, [path.join(root, 'dist', 'server.js')], {
-      cwd: root,
+    installed = await mkdtemp(path.join(os.tmpdir(), 'quenvar-installed-sidecar-'));
+    server = path.join(installed, 'dist', 'server.js');
+    await mkdir(path.dirname(server));
+    await copyFile(path.join(root, 'dist', 'server.js'), server);
+    await writeFile(path.join(installed, 'package.json'), '{"type": "module"}\n');
+    child = spawn(process.execPath, [server], {
+      cwd: installed,
       env: {
         PATH: process.env.PATH ?? '',
         HOME: home,
@@ -49,6 +59,7 @@ describe('node dist/server.js', () => {
     if (child.exitCode === null) child.kill('SIGKILL');
     await provider.close();
     await rm(home, { recursive: true, force: true });
+    await rm(installed, { recursive: true, force: true });
   });
 
   it('serves a chat, logs one line per request, and never logs the key', async () => {
@@ -84,7 +95,7 @@ describe('node dist/server.js', () => {
   });
 
   it('refuses to start with an invalid setting', async () => {
-    const bad = spawn(process.execPath, [path.join(root, 'dist', 'server.js')], {
+    const bad = spawn(process.execPath, [server], {
       env: { PATH: process.env.PATH ?? '', HOME: home, AGENT_PORT: 'not-a-port' },
       stdio: ['ignore', 'ignore', 'pipe'],
     });

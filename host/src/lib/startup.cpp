@@ -186,10 +186,12 @@ int run_desktop(int argc, char** argv, const InstanceRequest& request) {
 
   SidecarSlot sidecar;
   const AppHoldings holdings{.sidecar = sidecar, .meeting_sources = *meeting_sources};
+  const std::string node = node_program();
   SidecarSupervisor supervisor({.location = sidecar_location(),
+                                .node = node,
                                 .token = sidecar_token,
                                 .proof_key = sidecar_proof_key,
-                                .node_problem = check_node},
+                                .node_problem = [node] { return check_node(node); }},
                                sidecar, sidecar_status);
   // Declared after the app, so it stops serving before the app goes.
   std::unique_ptr<InstanceListener> listener;

@@ -51,14 +51,18 @@ Result<std::vector<fs::path>> stamped_files(const fs::path& dir) {
     if (regular) files.push_back(top->path());
   }
   if (error) return unreadable(dir, error);
-  fs::recursive_directory_iterator it(dir / "src", error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    bool regular = it->is_regular_file(error);
-    if (is_dangling(error)) continue;
-    if (error) return unreadable(it->path(), error);
-    if (regular) files.push_back(it->path());
+  // scripts/ holds the bundler's settings: a change there changes the build.
+  for (const char* folder : {"src", "scripts"}) {
+    if (!fs::exists(dir / folder, error) && !error) continue;
+    fs::recursive_directory_iterator it(dir / folder, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      bool regular = it->is_regular_file(error);
+      if (is_dangling(error)) continue;
+      if (error) return unreadable(it->path(), error);
+      if (regular) files.push_back(it->path());
+    }
+    if (error) return unreadable(dir / folder, error);
   }
-  if (error) return unreadable(dir / "src", error);
   std::ranges::sort(files);
   return files;
 }

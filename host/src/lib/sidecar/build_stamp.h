@@ -10,7 +10,7 @@
 
 namespace quenvar {
 
-// Hash of package.json, package-lock.json, tsconfig*.json and src/**. An
+// Hash of package.json, package-lock.json, tsconfig*.json, src/** and scripts/**. An
 // entry that cannot be read (no permission, a symlink loop) fails it with
 // "Failed to read sidecar sources: <path>: <reason>".
 Result<std::string> sidecar_source_hash(const std::filesystem::path& sidecar_dir);

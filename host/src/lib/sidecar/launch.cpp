@@ -99,7 +99,7 @@ Result<pid_t> launch_sidecar(const SidecarLocation& location, const LaunchOption
   log_info("[sidecar] Build completed.");
   log_info("[sidecar] Spawning Node...");
   report(on_step, "Starting the assistant");
-  auto spawned = spawn_process({.argv = {"node", script.string()},
+  auto spawned = spawn_process({.argv = {options.node, script.string()},
                                 .cwd = dir,
                                 .env = sidecar_env(options),
                                 .pipe_output = true,

@@ -45,6 +45,8 @@ Result<> ensure_sidecar_built(const std::filesystem::path& sidecar_dir,
                               const StepReporter& on_step = {});
 
 struct LaunchOptions {
+  // The Node.js program (node_program() in node_check.h).
+  std::string node = "node";
   int port = kSidecarPort;
   // Non-empty: goes to the child as QUENVAR_SIDECAR_TOKEN, and the sidecar
   // then answers only requests that carry it (the app's own pages).
@@ -57,7 +59,7 @@ struct LaunchOptions {
 };
 
 // Builds the sidecar when it is not prebuilt and out of date (waiting for
-// every npm run), then spawns "node dist/server.js" and answers its process
+// every npm run), then spawns "<node> dist/server.js" and answers its process
 // id. The child gets SIGKILL when the calling thread ends, so call this from
 // a thread that lives as long as the child should.
 Result<pid_t> launch_sidecar(const SidecarLocation& location, const LaunchOptions& options,

@@ -111,6 +111,13 @@ TEST_F(LaunchTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
   fs::remove(root_ / "log");
   ASSERT_TRUE(start(port));
   EXPECT_TRUE(log().starts_with("npm ci --silent\nnpm install --silent\nnpm run build")) << log();
+
+  // So does a new or changed build script.
+  fs::create_directories(root_ / "sidecar/scripts");
+  std::ofstream(root_ / "sidecar/scripts/bundle.mjs") << "// v1";
+  fs::remove(root_ / "log");
+  ASSERT_TRUE(start(port));
+  EXPECT_TRUE(log().starts_with("npm ci --silent\nnpm install --silent\nnpm run build")) << log();
 }
 
 TEST_F(LaunchTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
@@ -118,6 +125,22 @@ TEST_F(LaunchTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
   std::ofstream(root_ / "sidecar/dist/server.js") << "";  // no build stamp
   ASSERT_TRUE(start(free_port(), /*prebuilt=*/true)) << stderr_;
   EXPECT_TRUE(log().starts_with("node ")) << log();
+}
+
+TEST_F(LaunchTest, TheNodeProgramItIsGivenRunsTheSidecar) {
+  fs::create_directories(root_ / "sidecar/dist");
+  std::ofstream(root_ / "sidecar/dist/server.js") << "";
+  fs::create_directories(root_ / "node18/bin");
+  fs::path node18 = root_ / "node18/bin/node";
+  std::ofstream(node18) << "#!/bin/sh\necho \"node18 $*\" >> \"$FAKE_LOG\"\n";
+  fs::permissions(node18, fs::perms::owner_all);
+  testing::internal::CaptureStdout();
+  auto pid = launch_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = true},
+                            {.node = node18.string(), .port = free_port()});
+  if (pid) ::waitpid(*pid, nullptr, 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(pid) << pid.error();
+  EXPECT_EQ(log(), "node18 " + (root_ / "host/../sidecar/dist/server.js").string() + "\n");
 }
 
 TEST_F(LaunchTest, TheTokenAndTheProofKeyReachTheSidecarInItsEnvironment) {

@@ -1,29 +1,63 @@
 #include "lib/sidecar/node_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace quenvar {
 namespace {
 
 TEST(NodeCheck, SaysWhatIsMissingOrTooOldAndHowToInstallIt) {
-  EXPECT_FALSE(node_problem(std::string("v20.19.0\n")));
+  // Debian 12 and Ubuntu 24.04 ship 18.19 and 18.20.
+  EXPECT_FALSE(node_problem(std::string("v18.19.0\n")));
+  EXPECT_FALSE(node_problem(std::string("v18.0.0")));
   EXPECT_FALSE(node_problem(std::string("v22.1.0")));
 
   auto missing = node_problem(fail("No such file or directory"));
   ASSERT_TRUE(missing);
   EXPECT_TRUE(missing->starts_with("The assistant needs Node.js, which was not found."))
       << *missing;
-  EXPECT_NE(missing->find("Install Node.js 20 or newer"), std::string::npos);
+  EXPECT_NE(missing->find("Install Node.js 18 or newer"), std::string::npos);
 
-  auto old = node_problem(std::string("v18.19.0\n"));
+  auto old = node_problem(std::string("v16.20.2\n"));
   ASSERT_TRUE(old);
   EXPECT_TRUE(
-      old->starts_with("The assistant needs Node.js 20 or newer; this system has v18.19.0."))
+      old->starts_with("The assistant needs Node.js 18 or newer; this system has v16.20.2."))
       << *old;
 
   auto odd = node_problem(std::string("nonsense"));
   ASSERT_TRUE(odd);
   EXPECT_NE(odd->find("answered \"nonsense\""), std::string::npos);
+}
+
+TEST(NodeCheck, QuenvarNodeNamesTheProgramAndEmptyMeansUnset) {
+  ::setenv("QUENVAR_NODE", "/opt/node18/bin/node", 1);
+  EXPECT_EQ(node_program(), "/opt/node18/bin/node");
+  ::setenv("QUENVAR_NODE", "", 1);
+  EXPECT_EQ(node_program(), "node");
+  ::unsetenv("QUENVAR_NODE");
+  EXPECT_EQ(node_program(), "node");
+}
+
+TEST(NodeCheck, RunsTheProgramItIsGivenAndLogsItsVersion) {
+  namespace fs = std::filesystem;
+  fs::path node = fs::temp_directory_path() / ("quenvar-node18-" + std::to_string(::getpid()));
+  std::ofstream(node) << "#!/bin/sh\necho v18.20.4\n";
+  fs::permissions(node, fs::perms::owner_all);
+  testing::internal::CaptureStdout();
+  auto problem = check_node(node.string());
+  auto missing = check_node((node / "not-there").string());
+  std::string logged = testing::internal::GetCapturedStdout();
+  fs::remove(node);
+
+  EXPECT_FALSE(problem) << *problem;
+  EXPECT_EQ(logged, "[sidecar] Using Node.js v18.20.4 (" + node.string() + ")\n");
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->starts_with("The assistant needs Node.js, which was not found."))
+      << *missing;
 }
 
 }  // namespace

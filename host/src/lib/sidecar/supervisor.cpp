@@ -232,7 +232,8 @@ void SidecarSupervisor::run() {
       recent_output_->clear();
       auto pid = launch_sidecar(
           options_.location,
-          {.port = options_.port,
+          {.node = options_.node,
+           .port = options_.port,
            .token = options_.token,
            .proof_key = options_.proof_key,
            .recent_output = recent_output_},

@@ -39,6 +39,8 @@ namespace quenvar {
 
 struct SupervisorOptions {
   SidecarLocation location;
+  // The Node.js program that runs it (LaunchOptions::node).
+  std::string node = "node";
   int port = kSidecarPort;
   std::string token;
   // Handed to the sidecar it starts (LaunchOptions::proof_key).
