@@ -4,6 +4,7 @@ import {
   neverSuggest,
   neverSuggested,
   stillInCall,
+  suggestAgain,
   suggestedCall,
 } from './callSuggestion';
 
@@ -32,12 +33,14 @@ describe('the suggestion to listen to a call', () => {
     ]);
   });
 
-  it('stores "Never for this app" with the settings, once per application', () => {
+  it('stores "Never for this app" with the settings, once per application, until taken back', () => {
     expect(neverSuggested()).toEqual([]);
     neverSuggest('Zoom');
     neverSuggest('Zoom');
     neverSuggest('Firefox');
     expect(neverSuggested()).toEqual(['Zoom', 'Firefox']);
     expect(getSettings()?.meetingCallsNeverSuggested).toEqual(['Zoom', 'Firefox']);
+    expect(suggestAgain('Zoom')).toEqual(['Firefox']);
+    expect(neverSuggested()).toEqual(['Firefox']);
   });
 });

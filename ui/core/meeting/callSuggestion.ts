@@ -56,3 +56,11 @@ export function neverSuggest(application: string): string[] {
   saveSettingsToStorage({ ...settings, meetingCallsNeverSuggested: never });
   return never;
 }
+
+/** Takes `application` off that list: its calls are suggested again. */
+export function suggestAgain(application: string): string[] {
+  const settings = loadSettingsFromStorage();
+  const never = neverSuggested().filter((name) => name !== application);
+  saveSettingsToStorage({ ...settings, meetingCallsNeverSuggested: never });
+  return never;
+}

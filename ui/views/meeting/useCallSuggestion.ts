@@ -42,6 +42,9 @@ export function useCallSuggestion(
         if (gone) return;
         setCalls(now);
         setNotNow((put) => (put.size === 0 ? put : stillInCall(put, now)));
+        // Taken back in the quick settings meanwhile.
+        const stored = neverSuggested();
+        setNever((known) => (known.join('\n') === stored.join('\n') ? known : stored));
       } catch (error) {
         console.warn('[meeting] Cannot tell whether a call is on:', error);
       }

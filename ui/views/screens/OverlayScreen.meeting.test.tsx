@@ -5,10 +5,12 @@ import type { Mock } from 'vitest';
 import { announceNewConversation } from '../../core/chat';
 import { fakeAgentServer, type FakeAgentServer } from '../../core/chat/testing';
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
+import { neverSuggest } from '../../core/meeting/callSuggestion';
 import { NO_MONITOR_PROBLEM, type AudioInput } from '../../core/meeting/meetingDevice';
 import { freshDefaultSettings } from '../../core/settings/defaults';
 import { getSettings, saveSettingsToStorage } from '../../core/settings/store';
 import type { VoiceDetector, VoiceDetectorOptions } from '../../core/voice/detector';
+import { NeverSuggestedCalls } from '../meeting/NeverSuggestedCalls';
 import { OverlayScreen } from './OverlayScreen';
 
 // The overlay during and after a meeting: listening, the transcript panel, and
@@ -237,6 +239,16 @@ describe('a call noticed on the sound server', () => {
     await waitFor(() => expect(made).toHaveLength(1));
     expect(stopListening()).toHaveAttribute('aria-pressed', 'true');
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Call noticed' })).toBeNull());
+  });
+
+  it('"Never for this app" is taken back in the quick settings', async () => {
+    neverSuggest('Teams');
+    render(<NeverSuggestedCalls />);
+    await userEvent
+      .setup()
+      .click(screen.getByRole('button', { name: 'Suggest listening to calls in Teams again' }));
+    expect(getSettings()?.meetingCallsNeverSuggested).toEqual([]);
+    expect(screen.queryByRole('region', { name: 'Calls not suggested' })).toBeNull();
   });
 
   it('"Not now" puts it away for that call', async () => {
