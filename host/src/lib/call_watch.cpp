@@ -47,16 +47,34 @@ void CallWatch::refresh() {
 }
 
 std::vector<std::string> CallWatch::calls() {
+  std::unique_ptr<SoundServerWatch> stale;
   bool start = false;
   {
     std::scoped_lock lock(mutex_);
-    start = !watch_ && watch_sound_server_;
+    // Without a sound server to ask, the subscription would be started again
+    // every second (and say so in the log): it waits for the next try instead.
+    if (failing_ && watch_) stale = std::move(watch_);
+    const CallClock::Instant now = now_();
+    start = !watch_ && watch_sound_server_ && (!tried_ || now - tried_at_ >= kRetry);
+    if (start) {
+      tried_ = true;
+      tried_at_ = now;
+    }
   }
+  // Outside the lock: its thread may be waiting for it in refresh().
+  stale.reset();
   if (start) {
     refresh();
-    auto watch = watch_sound_server_([this] { refresh(); });
-    std::scoped_lock lock(mutex_);
-    if (!watch_) watch_ = std::move(watch);
+    bool answered = false;
+    {
+      std::scoped_lock lock(mutex_);
+      answered = !failing_;
+    }
+    if (answered) {
+      auto watch = watch_sound_server_([this] { refresh(); });
+      std::scoped_lock lock(mutex_);
+      if (!watch_) watch_ = std::move(watch);
+    }
   }
   std::scoped_lock lock(mutex_);
   return clock_.calls(now_());

@@ -24,6 +24,8 @@ Result<std::vector<std::string>> list_calling_applications();
 
 class CallWatch {
  public:
+  static constexpr std::chrono::seconds kRetry{10};
+
   using ListCalling = std::function<Result<std::vector<std::string>>()>;
   using Clock = std::function<CallClock::Instant()>;
 
@@ -34,8 +36,9 @@ class CallWatch {
   CallWatch& operator=(const CallWatch&) = delete;
   ~CallWatch();
 
-  // Starts following the sound server at the first call; answers the
-  // applications in a call for at least kCallMinimum, sorted.
+  // Starts following the sound server at the first call (again kRetry after
+  // it stopped answering); answers the applications in a call for at least
+  // kCallMinimum, sorted.
   std::vector<std::string> calls();
 
   // Lists the streams again. Called by the watch.
@@ -51,6 +54,10 @@ class CallWatch {
   std::mutex mutex_;
   CallClock clock_;
   bool failing_ = false;
+  // When the sound server was last asked by calls(): one that did not
+  // answer is asked again after kRetry.
+  bool tried_ = false;
+  CallClock::Instant tried_at_{};
   // Destroyed with mutex_ released: its thread calls back into this object.
   std::unique_ptr<SoundServerWatch> watch_;
 };

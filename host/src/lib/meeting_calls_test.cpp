@@ -104,10 +104,35 @@ TEST(CallWatch, ACallCountsAfterTenSecondsAndEndsWhenItsStreamsGo) {
   watch.changed();
   EXPECT_EQ(calls.calls(), std::vector<std::string>{"Firefox"});
 
-  // A sound server that cannot be asked has no calls.
+  // A sound server that cannot be asked has no calls, and is not followed
+  // until it answers again.
   sound.failing = true;
   watch.changed();
   EXPECT_TRUE(calls.calls().empty());
+  EXPECT_EQ(watch.live, 0);
+  sound.failing = false;
+  sound.now += std::chrono::seconds(5);
+  EXPECT_TRUE(calls.calls().empty());
+  EXPECT_EQ(watch.live, 0);
+  sound.now += CallWatch::kRetry;
+  EXPECT_TRUE(calls.calls().empty());
+  EXPECT_EQ(watch.live, 1);
+  sound.now += kCallMinimum;
+  EXPECT_EQ(calls.calls(), (std::vector<std::string>{"Firefox", "Zoom"}));
+}
+
+TEST(CallWatch, NoSoundServerAtTheStartIsAskedAgainLaterWithoutAWatch) {
+  FakeCalls sound;
+  sound.failing = true;
+  ManualWatch watch;
+  CallWatch calls(sound.list(), watch.factory(), sound.clock());
+  EXPECT_TRUE(calls.calls().empty());
+  EXPECT_TRUE(calls.calls().empty());
+  EXPECT_EQ(sound.listed, 1);
+  EXPECT_EQ(watch.live, 0);
+  sound.now += CallWatch::kRetry;
+  EXPECT_TRUE(calls.calls().empty());
+  EXPECT_EQ(sound.listed, 2);
 }
 
 }  // namespace
