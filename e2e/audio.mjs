@@ -180,10 +180,11 @@ export function joinAudio(pieces, rate = SPEECH_RATE) {
 
 /**
  * OpenAI's audio transcription endpoint on 127.0.0.1, with the CORS a page
- * needs: answers `text(n)` for the n-th request (from 0) as plain text.
+ * needs: answers `text(n)` for the n-th request (from 0) as plain text, with
+ * the status `status(n)` (200 unless given).
  * Records each request's arrival time, authorization, fields and file size.
  */
-export async function startTranscriptionServer({ text = () => 'Hello.' } = {}) {
+export async function startTranscriptionServer({ text = () => 'Hello.', status = () => 200 } = {}) {
   const requests = [];
   const server = http.createServer(async (req, res) => {
     res.setHeader('access-control-allow-origin', '*');
@@ -214,7 +215,7 @@ export async function startTranscriptionServer({ text = () => 'Hello.' } = {}) {
       fileName: file?.name,
       fileBytes: file?.size,
     });
-    res.writeHead(200, { 'content-type': 'text/plain' });
+    res.writeHead(status(requests.length - 1), { 'content-type': 'text/plain' });
     res.end(text(requests.length - 1));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -80,6 +80,7 @@ Grant overlay_grant() {
               "capture_screen",
               "open_meeting_audio",
               "close_meeting_audio",
+              "list_meeting_calls",
               "read_secret",
               "store_secret",
               "delete_secret",

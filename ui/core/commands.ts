@@ -80,6 +80,13 @@ export const openMeetingAudio = () => invoke<{ label: string }>('open_meeting_au
 export const closeMeetingAudio = () => invoke<null>('close_meeting_audio');
 
 /**
+ * The applications in a call for ten seconds or more: recording an input
+ * while playing to an output (the overlay only).
+ */
+export const listMeetingCalls = () =>
+  invoke<{ calls: { application: string }[] }>('list_meeting_calls');
+
+/**
  * Sent to the overlay when the host remade the monitor over a new default
  * output (the user switched outputs or unplugged one), or could not.
  */

@@ -6,6 +6,7 @@
 #include "google_oauth/commands.h"
 #include "lib/app_commands.h"
 #include "lib/avatar_image.h"
+#include "lib/call_watch.h"
 #include "lib/conversation_export.h"
 #include "lib/meeting_audio.h"
 #include "lib/page_settings.h"
@@ -36,6 +37,7 @@ Registry build_registry(const RegistryParts& parts) {
   add_all(screen_capture_commands());
   add_all(avatar_image_commands());
   add_all(meeting_audio_commands(parts.meeting_sources));
+  add_all(meeting_call_commands());
   add_all(secrets::secret_commands(parts.secrets));
   return registry;
 }

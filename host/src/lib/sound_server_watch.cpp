@@ -29,14 +29,20 @@ bool moves_meeting_source(std::string_view event_line) {
   });
 }
 
+bool changes_streams(std::string_view event_line) {
+  return event_line.find(" on source-output #") != std::string_view::npos ||
+         event_line.find(" on sink-input #") != std::string_view::npos;
+}
+
 namespace {
 
 constexpr int kRestartPauseMs = 1000;
 
 class PactlSubscription final : public SoundServerWatch {
  public:
-  explicit PactlSubscription(std::function<void()> changed)
-      : changed_(std::move(changed)),
+  PactlSubscription(std::function<bool(std::string_view)> wanted, std::function<void()> changed)
+      : wanted_(std::move(wanted)),
+        changed_(std::move(changed)),
         wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
         thread_([this] { run(); }) {}
 
@@ -80,7 +86,7 @@ class PactlSubscription final : public SoundServerWatch {
           pending[stream].erase(0, end + 1);
           if (stream == 1) {
             log_error("[meeting] pactl subscribe: " + line);
-          } else if (moves_meeting_source(line)) {
+          } else if (wanted_(line)) {
             changed_();
           }
         }
@@ -117,6 +123,7 @@ class PactlSubscription final : public SoundServerWatch {
     }
   }
 
+  std::function<bool(std::string_view)> wanted_;
   std::function<void()> changed_;
   std::atomic<bool> stopping_ = false;
   UniqueFd wake_;
@@ -126,7 +133,12 @@ class PactlSubscription final : public SoundServerWatch {
 }  // namespace
 
 std::unique_ptr<SoundServerWatch> watch_sound_server(std::function<void()> changed) {
-  return std::make_unique<PactlSubscription>(std::move(changed));
+  return watch_sound_server_lines(moves_meeting_source, std::move(changed));
+}
+
+std::unique_ptr<SoundServerWatch> watch_sound_server_lines(
+    std::function<bool(std::string_view)> wanted, std::function<void()> changed) {
+  return std::make_unique<PactlSubscription>(std::move(wanted), std::move(changed));
 }
 
 }  // namespace quenvar

@@ -14,6 +14,10 @@ namespace quenvar {
 // output changed or that the meeting's source went with a device.
 bool moves_meeting_source(std::string_view event_line);
 
+// Whether one such line reports a stream that starts, stops or changes (is
+// corked or uncorked): what can begin or end a call.
+bool changes_streams(std::string_view event_line);
+
 // Calls `changed` on the watch's thread after each such event, and once more
 // whenever the subscription had to be started again (events may have been
 // missed meanwhile). Stops, and joins its thread, when destroyed; `changed`
@@ -26,7 +30,12 @@ class SoundServerWatch {
 using WatchSoundServer =
     std::function<std::unique_ptr<SoundServerWatch>(std::function<void()> changed)>;
 
-// The real watch, over `pactl subscribe`.
+// The real watch, over `pactl subscribe`, for the lines that can move the
+// meeting's source.
 std::unique_ptr<SoundServerWatch> watch_sound_server(std::function<void()> changed);
+
+// The same watch for the lines `wanted` picks.
+std::unique_ptr<SoundServerWatch> watch_sound_server_lines(
+    std::function<bool(std::string_view)> wanted, std::function<void()> changed);
 
 }  // namespace quenvar

@@ -1,5 +1,7 @@
 import type { AppSettings } from '../settings/types';
 import { transcriptionKey } from '../voice/voiceKey';
+import { isSilenceArtefact, MIN_SPEECH_RMS, utteranceEnergy } from './artefacts';
+import type { UtteranceOutcome } from './health';
 import type { TranscriptLine } from './transcript';
 
 // What happens to each utterance cut from the meeting audio: transcribed with
@@ -15,6 +17,8 @@ export interface MeetingUtteranceDeps {
   /** Why the meeting is not being transcribed, or null once a transcription succeeds. */
   reportProblem: (problem: string | null) => void;
   now: () => number;
+  /** Hears what became of each utterance that had a key to be transcribed with. */
+  record?: (outcome: UtteranceOutcome) => void;
 }
 
 export const NO_KEY_PROBLEM =
@@ -38,12 +42,25 @@ export async function handleMeetingUtterance(
     deps.reportProblem(NO_KEY_PROBLEM);
     return;
   }
+  const energy = utteranceEnergy(samples);
+  if (energy < MIN_SPEECH_RMS) {
+    console.log('[meeting] Dropped a silent utterance');
+    deps.record?.('silent');
+    return;
+  }
   try {
     const text = await deps.transcribe(samples, choice.key);
     deps.reportProblem(null);
+    if (isSilenceArtefact(text, energy)) {
+      console.log('[meeting] Dropped what the transcription gives for silence:', text);
+      deps.record?.('artefact');
+      return;
+    }
     deps.add({ at, speaker: 'Them', text });
+    deps.record?.('transcribed');
   } catch (error) {
     console.error('[meeting] Transcription failed:', error);
     deps.reportProblem(`Transcription of the meeting failed: ${failureMessage(error)}`);
+    deps.record?.({ failed: error });
   }
 }

@@ -61,7 +61,7 @@ describe('the meeting transcript', () => {
     const transcript = createMeetingTranscript({ now: () => clock });
     const pending: ((text: string) => void)[] = [];
     const hear = (samples: number) =>
-      handleMeetingUtterance(new Float32Array(samples), {
+      handleMeetingUtterance(new Float32Array(samples).fill(0.1), {
         getSettings: () => ({ selectedProvider: 'openai', apiKey: 'sk', isApiKeySubmitted: true }),
         transcribe: () => new Promise<string>((resolve) => pending.push(resolve)),
         add: (heard) => transcript.add(heard),

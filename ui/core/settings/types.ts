@@ -29,6 +29,8 @@ export interface AppSettings {
   meetingTranscriptMinutes?: number;
   /** How many characters of it at most (12,000 when absent). */
   meetingTranscriptChars?: number;
+  /** Applications whose calls are never met with a suggestion to listen. */
+  meetingCallsNeverSuggested?: string[];
 }
 
 export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';

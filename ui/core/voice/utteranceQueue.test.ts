@@ -127,6 +127,32 @@ describe('createUtteranceQueue', () => {
     expect(events).toEqual(['spinner on', ...shown, 'ask second', 'spinner off']);
   });
 
+  it('neither asks nor hears an echo of the meeting, and keeps the order while looking', async () => {
+    const heard: string[] = [];
+    let echoLooked: (echo: boolean) => void = () => {};
+    const isEcho = vi.fn((text: string) =>
+      text === 'their words'
+        ? new Promise<boolean>((resolve) => (echoLooked = resolve))
+        : Promise.resolve(false),
+    );
+    const { queue, events, calls } = queueWith({
+      isEcho,
+      onSpoken: (text) => heard.push(text),
+    });
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    queue.add(utterance());
+    queue.add(utterance());
+    calls[0].answer('their words');
+    calls[1].answer('my question');
+    await settle();
+    // The later question waits for the echo to be told.
+    expect(events).toEqual(['spinner on']);
+    echoLooked(true);
+    await settle();
+    expect(events).toEqual(['spinner on', 'ask my question', 'spinner off']);
+    expect(heard).toEqual(['my question']);
+  });
+
   it('fails a transcription that never answers after the timeout, and asks the later ones', async () => {
     const { queue, events, calls } = queueWith({ timeoutMs: 20 });
     queue.add(utterance());

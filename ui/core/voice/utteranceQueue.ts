@@ -13,6 +13,11 @@ export interface UtteranceQueueDeps extends TranscribeDeps {
   setTranscribing: (transcribing: boolean) => void;
   /** Hears each question as spoken, with when its utterance began (the meeting's "Me" lines). */
   onSpoken?: (text: string, startedAt: number) => void;
+  /**
+   * Whether the text is the meeting's other side heard through the
+   * microphone (it is then neither asked nor heard); resolved in turn.
+   */
+  isEcho?: (text: string, startedAt: number) => Promise<boolean>;
   now?: () => number;
   /** A transcription still running after this long fails, so that later ones are not held. */
   timeoutMs?: number;
@@ -68,6 +73,16 @@ export function createUtteranceQueue(deps: UtteranceQueueDeps): UtteranceQueue {
     }
   }
 
+  const echoes = async (text: string, startedAt: number) => {
+    if (!deps.isEcho) return false;
+    try {
+      return await deps.isEcho(text, startedAt);
+    } catch (error) {
+      console.error('[voice] Cannot tell an echo of the meeting:', error);
+      return false;
+    }
+  };
+
   return {
     add(samples) {
       const startedAt = Math.round(now() - samples.length / SAMPLES_PER_MS);
@@ -81,9 +96,18 @@ export function createUtteranceQueue(deps: UtteranceQueueDeps): UtteranceQueue {
       );
       lastTurn = lastTurn
         .then(() => result)
-        .then((settled) => {
+        .then(async (settled) => {
           if (!waiting.has(controller)) return;
           try {
+            if (settled && 'text' in settled && (await echoes(settled.text, startedAt))) {
+              console.log(
+                '[voice] Not asked, the meeting heard through the microphone:',
+                settled.text,
+              );
+              return;
+            }
+            // Cancelled while the echo was looked for.
+            if (!waiting.has(controller)) return;
             ask(settled, startedAt);
           } catch (error) {
             // Caught so that the turns after this one still come.

@@ -2,6 +2,7 @@ import * as Popover from '@radix-ui/react-popover';
 import { Check, ChevronUp, Eraser, Paperclip, ScrollText } from 'lucide-react';
 import { memo, useLayoutEffect, useRef, type RefObject } from 'react';
 
+import { healthSummary, type MeetingHealth } from '../../core/meeting/health';
 import { clockTime, transcriptText } from '../../core/meeting/request';
 import type { TranscriptLine } from '../../core/meeting/transcript';
 import { CopyButton } from '../ui/CopyButton';
@@ -16,6 +17,8 @@ interface TranscriptPanelProps {
   listening: boolean;
   /** A transcription that failed while listening, or null. */
   problem: string | null;
+  /** What became of the utterances heard since listening began. */
+  health: MeetingHealth;
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onClear: () => void;
@@ -48,28 +51,57 @@ function useStickToBottom(count: number) {
   return viewport;
 }
 
+function pillTitle(listening: boolean, health: MeetingHealth): string {
+  if (!listening) return 'Show the meeting transcript';
+  const counts = `Utterances: ${healthSummary(health)}.`;
+  if (health.failure) return `Transcriptions are failing: ${health.failure.reason}. ${counts}`;
+  return `The system's audio is being transcribed. ${counts} Show the transcript`;
+}
+
+/**
+ * "Live" and, once anything was heard, how it goes: the lines transcribed,
+ * and those failed or dropped when there are any; while failing, why in a
+ * word or two.
+ */
+function LiveCounts({ health }: { health: MeetingHealth }) {
+  const heard = health.transcribed + health.failed + health.dropped > 0;
+  return (
+    <>
+      {health.failure ? health.failure.label : 'Live'}
+      {heard && (
+        <span className="meeting-indicator__counts">
+          <span title="Transcribed">{health.transcribed}</span>
+          {health.failed > 0 && (
+            <span className="meeting-indicator__failed" title="Failed">
+              {health.failed} failed
+            </span>
+          )}
+          {health.dropped > 0 && <span title="Dropped as silence">{health.dropped} dropped</span>}
+        </span>
+      )}
+    </>
+  );
+}
+
 /**
  * The indicator in the bar (there while listening, or while lines remain) and
  * the transcript panel it opens.
  */
 export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPanelProps) {
   const { anchor, lines, listening, problem, open, onOpenChange, onClear } = props;
-  const { attached, onAttachedChange } = props;
+  const { attached, onAttachedChange, health } = props;
   const viewport = useStickToBottom(open ? lines.length : -1);
   if (!listening && lines.length === 0) return null;
+  const faltering = listening && health.failure !== null;
   return (
     <Popover.Root open={open} onOpenChange={onOpenChange}>
       <Popover.Trigger
-        className={`chip-button meeting-indicator spot${listening ? ' is-live' : ''}`}
+        className={`chip-button meeting-indicator spot${listening ? ' is-live' : ''}${faltering ? ' is-faltering' : ''}`}
         aria-label="Meeting transcript"
-        title={
-          listening
-            ? "The system's audio is being transcribed. Show the transcript"
-            : 'Show the meeting transcript'
-        }
+        title={pillTitle(listening, health)}
       >
         <span className="meeting-indicator__dot" aria-hidden />
-        {listening ? 'Live' : lines.length}
+        {listening ? <LiveCounts health={health} /> : lines.length}
       </Popover.Trigger>
       <Panel anchor={anchor} className="transcript-panel" aria-label="Meeting Transcript">
         <PanelHeader

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 
 import { createTranscriptAttachment } from '../../core/meeting/attachment';
+import { isEchoOfThem } from '../../core/meeting/echo';
 import type { AttachedTranscript } from '../../core/meeting/question';
 import { createMeetingTranscript } from '../../core/meeting/transcript';
 import { useMeetingListener, type MeetingListenerOptions } from './useMeetingListener';
@@ -15,7 +16,7 @@ export function useMeeting(options?: MeetingListenerOptions) {
   const [attachment] = useState(createTranscriptAttachment);
   const lines = useSyncExternalStore(transcript.subscribe, transcript.getLines);
   const { attached } = useSyncExternalStore(attachment.subscribe, attachment.getState);
-  const { listening, problem, toggle } = useMeetingListener(transcript, options);
+  const { listening, problem, health, toggle, settled } = useMeetingListener(transcript, options);
   const [hintOpen, setHintOpen] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
 
@@ -32,6 +33,14 @@ export function useMeeting(options?: MeetingListenerOptions) {
   const addMine = useCallback(
     (text: string, at: number) => transcript.add({ at, speaker: 'Me', text }),
     [transcript],
+  );
+  // Voice input asks this only while listening (see the overlay).
+  const isEcho = useCallback(
+    async (text: string, startedAt: number) => {
+      await settled();
+      return isEchoOfThem(text, startedAt, transcript.getLines());
+    },
+    [settled, transcript],
   );
   const closePanels = useCallback(() => {
     setHintOpen(false);
@@ -54,8 +63,10 @@ export function useMeeting(options?: MeetingListenerOptions) {
     lines,
     listening,
     problem,
+    health,
     toggle,
     addMine,
+    isEcho,
     /** The transcript goes with questions. */
     attached,
     /** The chip that says so shows while there is a meeting. */

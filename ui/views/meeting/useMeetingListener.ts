@@ -12,6 +12,7 @@ import {
   meetingConstraints,
   type OpenHostMonitor,
 } from '../../core/meeting/meetingDevice';
+import { FRESH_HEALTH, nextHealth, type UtteranceOutcome } from '../../core/meeting/health';
 import { handleMeetingUtterance, NO_KEY_PROBLEM } from '../../core/meeting/meetingUtterance';
 import type { MeetingTranscript } from '../../core/meeting/transcript';
 import { loadPageSettings } from '../../core/runtimeSettings';
@@ -41,6 +42,16 @@ interface HostMonitor {
 }
 
 const browserMedia = () => navigator.mediaDevices;
+
+/**
+ * How long the meeting's detector may take after the microphone's to deliver
+ * the same sound: both end an utterance after the same silence, a moment apart.
+ */
+const ECHO_SETTLE_MS = 600;
+/** Longest wait for the meeting's transcriptions before a spoken question is asked anyway. */
+const ECHO_WAIT_MS = 10_000;
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 const appHostMonitor: HostMonitor = {
   async open() {
@@ -77,6 +88,9 @@ export function useMeetingListener(
 ) {
   const [listening, setListening] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
+  const [health, setHealth] = useState(FRESH_HEALTH);
+  // The meeting's transcriptions still running.
+  const running = useRef(new Set<Promise<void>>());
   const lines = useRef(transcript);
   useEffect(() => {
     lines.current = transcript;
@@ -109,18 +123,25 @@ export function useMeetingListener(
       if (gone) return;
       if ('problem' in device) return stopWith(device.problem);
       console.log('[meeting] Listening to', device.label);
+      const record = (outcome: UtteranceOutcome) => {
+        if (!gone) setHealth((current) => nextHealth(current, outcome));
+      };
       const started = createDetector({
         assetPath: voiceAssetPath(page.voiceAssetBase),
         constraints: meetingConstraints(device.deviceId),
-        onUtterance: (samples) =>
-          void handleMeetingUtterance(samples, {
+        onUtterance: (samples) => {
+          const handled = handleMeetingUtterance(samples, {
             getSettings,
             transcribe: (audio, key) =>
               transcribeAudio(audio, key, { apiBase: page.transcriptionApiBase }),
             add: (line) => lines.current.add(line),
             reportProblem: setProblem,
             now: Date.now,
-          }),
+            record,
+          });
+          running.current.add(handled);
+          void handled.finally(() => running.current.delete(handled));
+        },
       });
       detector = started;
       started.subscribe(() => {
@@ -164,8 +185,18 @@ export function useMeetingListener(
       return;
     }
     setProblem(null);
+    setHealth(FRESH_HEALTH);
     setListening(true);
   }, [listening]);
 
-  return { listening, problem, toggle };
+  /**
+   * Resolves once the meeting's audio of the last moments is in the
+   * transcript: what the microphone heard meanwhile can then be compared.
+   */
+  const settled = useCallback(async () => {
+    await pause(ECHO_SETTLE_MS);
+    await Promise.race([Promise.allSettled([...running.current]), pause(ECHO_WAIT_MS)]);
+  }, []);
+
+  return { listening, problem, health, toggle, settled };
 }

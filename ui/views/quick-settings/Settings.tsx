@@ -32,6 +32,7 @@ import { AccountFooter } from '../account/AccountFooter';
 import { FileUploadControl } from '../documents/FileUploadControl';
 import type { SettingsSectionKey } from '../settings/sectionRequest';
 import { FileUploadSettings } from '../documents/FileUploadSettings';
+import { NeverSuggestedCalls } from '../meeting/NeverSuggestedCalls';
 import { ThemeToggle } from '../theme/ThemeToggle';
 import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
@@ -223,6 +224,8 @@ export const Settings = memo(function Settings({
                 isSubmitted={settings.isOpenAiApiKeySubmitted}
               />
             )}
+
+            <NeverSuggestedCalls />
 
             <section className="settings-block">
               <h3 className="settings-block__title">Profile &amp; Account</h3>

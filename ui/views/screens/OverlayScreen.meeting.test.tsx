@@ -5,10 +5,12 @@ import type { Mock } from 'vitest';
 import { announceNewConversation } from '../../core/chat';
 import { fakeAgentServer, type FakeAgentServer } from '../../core/chat/testing';
 import { installFakeHost, removeFakeHost, type InvokeFn } from '../../core/hostTesting';
+import { neverSuggest } from '../../core/meeting/callSuggestion';
 import { NO_MONITOR_PROBLEM, type AudioInput } from '../../core/meeting/meetingDevice';
 import { freshDefaultSettings } from '../../core/settings/defaults';
-import { saveSettingsToStorage } from '../../core/settings/store';
+import { getSettings, saveSettingsToStorage } from '../../core/settings/store';
 import type { VoiceDetector, VoiceDetectorOptions } from '../../core/voice/detector';
+import { NeverSuggestedCalls } from '../meeting/NeverSuggestedCalls';
 import { OverlayScreen } from './OverlayScreen';
 
 // The overlay during and after a meeting: listening, the transcript panel, and
@@ -24,6 +26,8 @@ vi.mock('../../core/runtimeSettings', async (importActual) => {
 const MONITOR = { kind: 'audioinput', label: 'Monitor of Speakers', deviceId: 'mon' };
 const MIC = { kind: 'audioinput', label: 'USB Microphone', deviceId: 'mic' };
 const HEARD = 'When is the deadline?';
+/** A second of audio as loud as speech (silence is not sent for transcription). */
+const speech = () => new Float32Array(16_000).fill(0.1);
 const TRANSCRIPTION_URL = 'http://127.0.0.1:4010/v1/audio/transcriptions';
 
 let sidecar: FakeAgentServer;
@@ -128,7 +132,7 @@ describe('listening to the meeting', () => {
     const indicator = screen.getByLabelText('Meeting transcript');
     expect(indicator).toHaveTextContent('Live');
 
-    await act(async () => made[0].options.onUtterance(new Float32Array(16_000)));
+    await act(async () => made[0].options.onUtterance(speech()));
     expect(transcribe).toHaveBeenCalledWith(TRANSCRIPTION_URL, expect.anything());
     await user.click(indicator);
     const panel = await screen.findByRole('dialog', { name: 'Meeting Transcript' });
@@ -184,7 +188,7 @@ describe('the meeting transcript and the questions', () => {
 
     await user.click(listen());
     await waitFor(() => expect(made).toHaveLength(1));
-    await act(async () => made[0].options.onUtterance(new Float32Array(16_000)));
+    await act(async () => made[0].options.onUtterance(speech()));
     expect(chip()).not.toBeNull();
     // A new conversation while the meeting goes on is about the meeting too.
     act(() => announceNewConversation());
@@ -213,5 +217,47 @@ describe('the meeting transcript and the questions', () => {
     );
     expect(chip()).toBeNull();
     expect(await ask(user, 'And the weather?')).toBeUndefined();
+  });
+});
+
+describe('a call noticed on the sound server', () => {
+  it('is suggested without recording; "Never for this app" is stored and Listen listens', async () => {
+    keyed();
+    const listCalls = vi.fn(async () => [{ application: 'Teams' }, { application: 'Zoom' }]);
+    render(<OverlayScreen meetingListener={meetingListener([MONITOR])} listCalls={listCalls} />);
+    const user = userEvent.setup();
+    const suggestion = await screen.findByRole('dialog', { name: 'Call noticed' });
+    expect(suggestion).toHaveTextContent('A call seems to be on in Teams. Listen to the meeting?');
+    expect(made).toEqual([]);
+
+    await user.click(within(suggestion).getByRole('button', { name: 'Never for this app' }));
+    await waitFor(() => expect(suggestion).toHaveTextContent('on in Zoom.'));
+    expect(getSettings()?.meetingCallsNeverSuggested).toEqual(['Teams']);
+    expect(made).toEqual([]);
+
+    await user.click(within(suggestion).getByRole('button', { name: 'Listen' }));
+    await waitFor(() => expect(made).toHaveLength(1));
+    expect(stopListening()).toHaveAttribute('aria-pressed', 'true');
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Call noticed' })).toBeNull());
+  });
+
+  it('"Never for this app" is taken back in the quick settings', async () => {
+    neverSuggest('Teams');
+    render(<NeverSuggestedCalls />);
+    await userEvent
+      .setup()
+      .click(screen.getByRole('button', { name: 'Suggest listening to calls in Teams again' }));
+    expect(getSettings()?.meetingCallsNeverSuggested).toEqual([]);
+    expect(screen.queryByRole('region', { name: 'Calls not suggested' })).toBeNull();
+  });
+
+  it('"Not now" puts it away for that call', async () => {
+    const listCalls = vi.fn(async () => [{ application: 'Zoom' }]);
+    render(<OverlayScreen meetingListener={meetingListener([MONITOR])} listCalls={listCalls} />);
+    const user = userEvent.setup();
+    const suggestion = await screen.findByRole('dialog', { name: 'Call noticed' });
+    await user.click(within(suggestion).getByRole('button', { name: 'Not now' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Call noticed' })).toBeNull());
+    expect(made).toEqual([]);
   });
 });

@@ -14,10 +14,12 @@ import { CaptureButton } from '../overlay/CaptureButton';
 import { CurrentConversation } from '../overlay/CurrentConversation';
 import { FullChatHistory } from '../history/FullChatHistory';
 import { Integrations } from '../integrations/Integrations';
+import { CallSuggestion } from '../meeting/CallSuggestion';
 import { MeetingButton } from '../meeting/MeetingButton';
 import { TranscriptChip } from '../meeting/TranscriptChip';
 import { TranscriptPanel } from '../meeting/TranscriptPanel';
 import { useMeeting } from '../meeting/useMeeting';
+import { useCallSuggestion, type ListCalls } from '../meeting/useCallSuggestion';
 import type { MeetingListenerOptions } from '../meeting/useMeetingListener';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
@@ -37,11 +39,20 @@ function useStartupTasks() {
 interface OverlayScreenProps {
   /** How the meeting is heard: the system's audio unless given (tests). */
   meetingListener?: MeetingListenerOptions;
+  /** The calls on the sound server: the host's unless given (tests). */
+  listCalls?: ListCalls;
 }
 
 /** The overlay: one bar across the top, and the panels that drop below it. */
-export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
+export function OverlayScreen({ meetingListener, listCalls }: OverlayScreenProps = {}) {
   const meeting = useMeeting(meetingListener);
+  const { toggle: toggleListening, setHintOpen: setMeetingHintOpen } = meeting;
+  // Without a key listening cannot start: the hint at the toggle says why.
+  const listenToCall = useCallback(() => {
+    toggleListening();
+    setMeetingHintOpen(true);
+  }, [toggleListening, setMeetingHintOpen]);
+  const call = useCallSuggestion(meeting.listening, listenToCall, listCalls);
   const chat = useCompletion({
     meetingTranscript: meeting.attachedTranscript,
     onConversationChange: meeting.conversationChanged,
@@ -74,7 +85,9 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
     meetingHint: meeting.hintOpen,
     transcript: meeting.panelOpen,
   };
-  useOverlayHeight(Object.values(open).some(Boolean));
+  const panelOpen = Object.values(open).some(Boolean);
+  const callShown = call.application !== null && !panelOpen;
+  useOverlayHeight(panelOpen || callShown);
   useStartupTasks();
   // An answer is coming: the Markdown renderer loads while the question is asked.
   const answerComing = chat.input !== '' || chat.isLoading || hasConversation;
@@ -110,6 +123,7 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
           submit={submit}
           setState={setState}
           onSpoken={meeting.listening ? meeting.addMine : undefined}
+          isEcho={meeting.listening ? meeting.isEcho : undefined}
         />
         <MeetingButton
           listening={meeting.listening}
@@ -123,6 +137,7 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
           lines={meeting.lines}
           listening={meeting.listening}
           problem={meeting.problem}
+          health={meeting.health}
           open={meeting.panelOpen}
           onOpenChange={meeting.setPanelOpen}
           onClear={meeting.transcript.clear}
@@ -165,6 +180,14 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
           onOpenIntegrations={openIntegrations}
         />
       </div>
+      <CallSuggestion
+        anchor={bar}
+        application={call.application}
+        hidden={panelOpen}
+        onListen={call.listen}
+        onNotNow={call.notNow}
+        onNever={call.never}
+      />
       <AnswerPanel
         anchor={bar}
         response={shownResponse}

@@ -24,6 +24,8 @@ interface SpeechProps {
   setEnableVAD: (enabled: boolean) => void;
   /** Hears each spoken question (the meeting transcript's "Me" lines). */
   onSpoken?: (text: string, startedAt: number) => void;
+  /** Tells the meeting's other side heard through the microphone, which is not asked. */
+  isEcho?: (text: string, startedAt: number) => Promise<boolean>;
   /** The real microphone detector unless given (tests). */
   createDetector?: (options: VoiceDetectorOptions) => VoiceDetector;
 }
@@ -59,15 +61,16 @@ export function Speech({
   setState,
   setEnableVAD,
   onSpoken,
+  isEcho,
   createDetector = createVoiceDetector,
 }: SpeechProps) {
   const [voice, setVoice] = useState<Voice | null>(null);
   const [transcribing, setTranscribing] = useState(false);
   // The utterance queue outlives renders; it reads the latest callbacks.
-  const chat = useRef({ submit, setState, setEnableVAD, onSpoken });
+  const chat = useRef({ submit, setState, setEnableVAD, onSpoken, isEcho });
   useEffect(() => {
-    chat.current = { submit, setState, setEnableVAD, onSpoken };
-  }, [submit, setState, setEnableVAD, onSpoken]);
+    chat.current = { submit, setState, setEnableVAD, onSpoken, isEcho };
+  }, [submit, setState, setEnableVAD, onSpoken, isEcho]);
 
   useEffect(() => {
     let created: Voice | null = null;
@@ -82,6 +85,7 @@ export function Speech({
         showError: (error) => chat.current.setState({ error }),
         setTranscribing,
         onSpoken: (text, startedAt) => chat.current.onSpoken?.(text, startedAt),
+        isEcho: async (text, startedAt) => (await chat.current.isEcho?.(text, startedAt)) ?? false,
       });
       const detector = createDetector({
         assetPath: voiceAssetPath(page.voiceAssetBase),

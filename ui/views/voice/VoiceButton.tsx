@@ -19,6 +19,8 @@ interface VoiceButtonProps {
   setState: (change: StateChange) => void;
   /** Hears each spoken question (the meeting transcript's "Me" lines). */
   onSpoken?: (text: string, startedAt: number) => void;
+  /** Tells the meeting's other side heard through the microphone. */
+  isEcho?: (text: string, startedAt: number) => Promise<boolean>;
 }
 
 /** Switches voice input on or off; without an OpenAI key it explains what is missing. */
@@ -31,6 +33,7 @@ export const VoiceButton = memo(function VoiceButton(props: VoiceButtonProps) {
         setState={props.setState}
         setEnableVAD={onEnabledChange}
         onSpoken={props.onSpoken}
+        isEcho={props.isEcho}
       />
     );
   }
