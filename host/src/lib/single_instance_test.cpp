@@ -14,28 +14,20 @@
 #include <mutex>
 #include <vector>
 
+#include "testing/other_user.h"
 #include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-
 class SingleInstanceTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("quenvar-instance-" + std::to_string(::getpid()));
     addresses_ = {.abstract_name = "quenvar-test-" + std::to_string(::getpid()),
-                  .private_socket = folder_ / "quenvar" / "instance-:7.sock"};
-  }
-  void TearDown() override {
-    for (pid_t pid : others_) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    fs::remove_all(folder_);
+                  .private_socket = folder_.path() / "quenvar" / "instance-:7.sock"};
   }
 
   std::unique_ptr<InstanceListener> first(std::atomic<int>& activations) {
@@ -56,32 +48,6 @@ class SingleInstanceTest : public testing::Test {
     return received_;
   }
 
-  // Runs `body` in a child process as uid and gid 65534; answers once the
-  // child has written a byte to the pipe it is given.
-  template <typename Body>
-  void as_another_user(Body body) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(ready[0]);
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-      body(ready[1]);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    others_.push_back(pid);
-    char byte = 0;
-    ssize_t n = ::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    if (n != 1) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      others_.pop_back();
-      FAIL() << "the other user's process ended with status " << status;
-    }
-  }
-
   static sockaddr_un abstract(const std::string& name, socklen_t& length) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -90,11 +56,10 @@ class SingleInstanceTest : public testing::Test {
     return address;
   }
 
-  fs::path folder_;
+  test_support::TempDir folder_;
   InstanceAddresses addresses_;
   std::mutex mutex_;
   std::vector<InstanceRequest> received_;
-  std::vector<pid_t> others_;
 };
 
 TEST_F(SingleInstanceTest, ALaterInstanceActivatesTheFirstAndTheNameFreesWithIt) {
@@ -133,9 +98,9 @@ TEST_F(SingleInstanceTest, TheRunningInstanceGetsEachRequestAsSent) {
 }
 
 TEST_F(SingleInstanceTest, AnotherUserHoldingTheNameIsNotARunningInstance) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (!test_support::can_play_other_user()) GTEST_SKIP() << "needs root to act as another user";
   // Holds the usual name and answers "ok" to anything, as a squatter would.
-  as_another_user([&](int ready) {
+  test_support::OtherUserProcess squatter([&](int ready) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     socklen_t length = 0;
     sockaddr_un address = abstract(addresses_.abstract_name, length);
@@ -149,6 +114,7 @@ TEST_F(SingleInstanceTest, AnotherUserHoldingTheNameIsNotARunningInstance) {
       ::close(peer);
     }
   });
+  ASSERT_EQ(squatter.report(), 'x');
 
   testing::internal::CaptureStderr();
   std::atomic<int> activations = 0;
@@ -173,12 +139,12 @@ TEST_F(SingleInstanceTest, AnotherUserHoldingTheNameIsNotARunningInstance) {
 }
 
 TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefusedAndChangesNothing) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  if (!test_support::can_play_other_user()) GTEST_SKIP() << "needs root to act as another user";
   std::atomic<int> activations = 0;
   testing::internal::CaptureStderr();
   auto listener = first(activations);
   ASSERT_TRUE(listener);
-  as_another_user([&](int ready) {
+  test_support::OtherUserProcess client([&](int ready) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     socklen_t length = 0;
     sockaddr_un address = abstract(addresses_.abstract_name, length);
@@ -190,6 +156,7 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefusedAndChangesNothing) {
     ssize_t n = ::read(fd, answer, sizeof answer);
     (void)!::write(ready, n <= 0 ? "x" : "!", 1);
   });
+  EXPECT_EQ(client.report(), 'x') << "the instance answered another user";
   std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_EQ(activations, 0);
   EXPECT_NE(logged.find("[instance] Refused a request from a process of uid 65534."),

@@ -14,6 +14,7 @@
 
 #include "secrets/secret_store.h"
 #include "testing/file_text.h"
+#include "testing/free_port.h"
 #include "testing/output_capture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -21,6 +22,7 @@
 namespace quenvar::google_oauth::test_support {
 
 using quenvar::test_support::file_text;
+using quenvar::test_support::free_loopback_port;
 using quenvar::test_support::mode_of;
 using quenvar::test_support::OutputCapture;
 using quenvar::test_support::ScopedEnv;
@@ -79,8 +81,5 @@ class FakeSecretStore final : public secrets::SecretStore {
   Refusals refusals_;
   std::map<std::pair<std::string, std::string>, std::string> items_;
 };
-
-// A port on 127.0.0.1 that was free a moment ago.
-unsigned short free_loopback_port();
 
 }  // namespace quenvar::google_oauth::test_support

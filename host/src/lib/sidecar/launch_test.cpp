@@ -1,8 +1,6 @@
 #include "lib/sidecar/launch.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +10,16 @@
 #include <thread>
 
 #include "lib/sidecar/build_stamp.h"
+#include "testing/file_text.h"
+#include "testing/free_port.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::free_loopback_port;
 
 // A project folder with host/ and sidecar/, and fake "npm" and "node" first
 // on PATH. The fakes log their arguments; FAKE_NPM_FAIL names the npm
@@ -24,8 +27,6 @@ namespace fs = std::filesystem;
 class LaunchTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quenvar-launch-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "host");
     fs::create_directories(root_ / "sidecar/src");
     fs::create_directories(root_ / "bin");
@@ -37,17 +38,11 @@ if [ "$1 $2" = "run build" ]; then /bin/mkdir -p dist && echo "" > dist/server.j
 exit 0)SH");
     write_script("node", R"SH(echo "node $* AGENT_PORT=$AGENT_PORT cwd=$(pwd)" >> "$FAKE_LOG"
 exit 0)SH");
-    old_path_ = std::getenv("PATH");
-    ::setenv("PATH", ((root_ / "bin").string() + ":" + old_path_).c_str(), 1);
-    ::setenv("FAKE_LOG", (root_ / "log").c_str(), 1);
-    ::setenv("AGENT_PORT", "1234", 1);
-    ::unsetenv("FAKE_NPM_FAIL");
-  }
-
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    ::unsetenv("AGENT_PORT");
-    fs::remove_all(root_);
+    const char* path = std::getenv("PATH");
+    env_.set("PATH", (root_ / "bin").string() + ":" + (path != nullptr ? path : ""));
+    env_.set("FAKE_LOG", (root_ / "log").string());
+    env_.set("AGENT_PORT", "1234");
+    env_.unset("FAKE_NPM_FAIL");
   }
 
   void write_script(const std::string& name, const std::string& body) {
@@ -68,29 +63,17 @@ exit 0)SH");
     return result;
   }
 
-  std::string log() const {
-    std::ifstream in(root_ / "log");
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string log() const { return test_support::file_text(root_ / "log"); }
 
-  static int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-  }
-
-  fs::path root_;
-  std::string old_path_;
+  test_support::TempDir temp_;
+  const fs::path& root_ = temp_.path();
+  test_support::ScopedEnv env_;
   std::string stdout_, stderr_;
 };
 
 TEST_F(LaunchTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
-  ::setenv("FAKE_NPM_FAIL", "ci", 1);
-  int port = free_port();
+  env_.set("FAKE_NPM_FAIL", "ci");
+  int port = free_loopback_port();
   ASSERT_TRUE(start(port)) << stderr_;
   std::string sidecar = (root_ / "host/../sidecar").string();
   EXPECT_EQ(log(),
@@ -123,7 +106,7 @@ TEST_F(LaunchTest, FailedCiFallsBackToInstallThenBuildsStartsAndStamps) {
 TEST_F(LaunchTest, AnInstalledSidecarStartsAsItIsWithoutNpm) {
   fs::create_directories(root_ / "sidecar/dist");
   std::ofstream(root_ / "sidecar/dist/server.js") << "";  // no build stamp
-  ASSERT_TRUE(start(free_port(), /*prebuilt=*/true)) << stderr_;
+  ASSERT_TRUE(start(free_loopback_port(), /*prebuilt=*/true)) << stderr_;
   EXPECT_TRUE(log().starts_with("node ")) << log();
 }
 
@@ -136,7 +119,7 @@ TEST_F(LaunchTest, TheNodeProgramItIsGivenRunsTheSidecar) {
   fs::permissions(node18, fs::perms::owner_all);
   testing::internal::CaptureStdout();
   auto pid = launch_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = true},
-                            {.node = node18.string(), .port = free_port()});
+                            {.node = node18.string(), .port = free_loopback_port()});
   if (pid) ::waitpid(*pid, nullptr, 0);
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(pid) << pid.error();
@@ -152,7 +135,7 @@ exit 0)SH");
   std::ofstream(root_ / "sidecar/dist/server.js") << "";
   testing::internal::CaptureStdout();
   auto pid = launch_sidecar({.dir = sidecar_dir(root_ / "host"), .prebuilt = true},
-                            {.port = free_port(), .token = "tok", .proof_key = "proof"});
+                            {.port = free_loopback_port(), .token = "tok", .proof_key = "proof"});
   if (pid) ::waitpid(*pid, nullptr, 0);
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(pid) << pid.error();
@@ -175,12 +158,12 @@ TEST_F(LaunchTest, EachFailureHasItsText) {
   };
   for (const auto& c : cases) {
     fs::remove_all(root_ / "sidecar/dist");
-    ::setenv("FAKE_NPM_FAIL", c.failing, 1);
+    env_.set("FAKE_NPM_FAIL", c.failing);
     // Only the fakes are on PATH, so a hidden one is simply not found.
-    ::setenv("PATH", (root_ / "bin").c_str(), 1);
+    env_.set("PATH", (root_ / "bin").string());
     if (c.hide_npm) fs::rename(root_ / "bin/npm", root_ / "npm.off");
     if (c.hide_node) fs::rename(root_ / "bin/node", root_ / "node.off");
-    auto result = start(free_port());
+    auto result = start(free_loopback_port());
     ASSERT_FALSE(result) << c.error;
     EXPECT_EQ(result.error(), c.error);
     if (c.hide_npm) fs::rename(root_ / "npm.off", root_ / "bin/npm");
@@ -190,7 +173,7 @@ TEST_F(LaunchTest, EachFailureHasItsText) {
 
 TEST_F(LaunchTest, UnreadableSourcesFailTheSetupWithTheirText) {
   fs::create_symlink("loop", root_ / "sidecar/src/loop");  // resolving it never ends
-  auto result = start(free_port());
+  auto result = start(free_loopback_port());
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with(
       "Failed to read sidecar sources: " + (root_ / "host/../sidecar/src/loop").string() + ": "))

@@ -1,11 +1,12 @@
 #include "lib/sidecar/node_check.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
@@ -34,24 +35,24 @@ TEST(NodeCheck, SaysWhatIsMissingOrTooOldAndHowToInstallIt) {
 }
 
 TEST(NodeCheck, QuenvarNodeNamesTheProgramAndEmptyMeansUnset) {
-  ::setenv("QUENVAR_NODE", "/opt/node18/bin/node", 1);
+  test_support::ScopedEnv env;
+  env.set("QUENVAR_NODE", "/opt/node18/bin/node");
   EXPECT_EQ(node_program(), "/opt/node18/bin/node");
-  ::setenv("QUENVAR_NODE", "", 1);
+  env.set("QUENVAR_NODE", "");
   EXPECT_EQ(node_program(), "node");
-  ::unsetenv("QUENVAR_NODE");
+  env.unset("QUENVAR_NODE");
   EXPECT_EQ(node_program(), "node");
 }
 
 TEST(NodeCheck, RunsTheProgramItIsGivenAndLogsItsVersion) {
-  namespace fs = std::filesystem;
-  fs::path node = fs::temp_directory_path() / ("quenvar-node18-" + std::to_string(::getpid()));
+  test_support::TempDir temp;
+  const std::filesystem::path node = temp.path() / "node18";
   std::ofstream(node) << "#!/bin/sh\necho v18.20.4\n";
-  fs::permissions(node, fs::perms::owner_all);
+  std::filesystem::permissions(node, std::filesystem::perms::owner_all);
   testing::internal::CaptureStdout();
   auto problem = check_node(node.string());
   auto missing = check_node((node / "not-there").string());
   std::string logged = testing::internal::GetCapturedStdout();
-  fs::remove(node);
 
   EXPECT_FALSE(problem) << *problem;
   EXPECT_EQ(logged, "[sidecar] Using Node.js v18.20.4 (" + node.string() + ")\n");

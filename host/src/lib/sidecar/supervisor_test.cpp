@@ -14,12 +14,16 @@
 
 #include "base/fd.h"
 #include "lib/sidecar/probe.h"
+#include "testing/free_port.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test_support::free_loopback_port;
 using State = SidecarStatus::State;
 
 // A stand-in for the sidecar's server, run by the real node: it answers the
@@ -39,15 +43,6 @@ http.createServer((req, res) => {
 }).listen(Number(process.env.AGENT_PORT), '127.0.0.1', () => console.log('listening'));
 )JS";
 
-int free_port() {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
-
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 template <typename Check>
@@ -63,10 +58,9 @@ bool eventually(Check check, milliseconds timeout = milliseconds(15000)) {
 class SupervisorTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quenvar-supervised-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "dist");
     std::ofstream(dir_ / "dist/server.js") << kFakeServer;
-    ::unsetenv("FAKE_MODE");
+    env_.unset("FAKE_MODE");
     capture();
   }
 
@@ -74,7 +68,6 @@ class SupervisorTest : public testing::Test {
     supervisor_.reset();
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    fs::remove_all(dir_);
   }
 
   static void capture() {
@@ -123,8 +116,10 @@ class SupervisorTest : public testing::Test {
     return seen_;
   }
 
-  fs::path dir_;
-  int port_ = free_port();
+  test_support::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
+  test_support::ScopedEnv env_;
+  int port_ = free_loopback_port();
   SidecarSlot slot_;
   std::mutex seen_mutex_;
   std::vector<SidecarStatus> seen_;
@@ -164,7 +159,7 @@ TEST_F(SupervisorTest, AKilledOrHungSidecarIsLoggedAndStartedAgain) {
       {SIGSTOP, ") stopped answering (2 pings in a row); it was ended. Its last output:"},
   };
   for (const auto& c : cases) {
-    port_ = free_port();
+    port_ = free_loopback_port();
     supervise(quick());
     ASSERT_TRUE(eventually([&] { return ready(); })) << status().message;
     ASSERT_TRUE(child());
@@ -191,7 +186,7 @@ TEST_F(SupervisorTest, AKilledOrHungSidecarIsLoggedAndStartedAgain) {
 }
 
 TEST_F(SupervisorTest, ASidecarThatKeepsStoppingIsGivenUpOnWithTheReason) {
-  ::setenv("FAKE_MODE", "crash", 1);
+  env_.set("FAKE_MODE", "crash");
   SupervisorOptions options = quick();
   options.restarts.max_restarts = 2;
   supervise(options);
