@@ -13,15 +13,17 @@
 //   hidden (visibilitychange);
 // - CPU: user + system time of every process of the app (host, web and
 //   network processes, sidecar) over wall-clock time, the overlay shown and
-//   idle, then hidden.
+//   idle, then hidden; and the memory (PSS) of those processes at the end of
+//   each.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import { cleanUp, launchApp, sleep, waitFor } from '../e2e/harness.mjs';
 import { pageTools } from '../e2e/overlayPage.mjs';
 import { cpuShare, describeCpu } from './cpu.mjs';
+import { describeMemory, mb, memoryOf } from './memory.mjs';
 
-const PRESSES = 20;
+const PRESSES = 40;
 const CPU_SECONDS = 20;
 const JSON_OUTPUT = process.argv.includes('--json');
 const run = promisify(execFile);
@@ -128,9 +130,11 @@ try {
 
   await sleep(3000);
   const shown = await cpuShare(app.driverPid, () => sleep(CPU_SECONDS * 1000));
+  const shownMemory = memoryOf(app.driverPid, { skip: ['driver'] });
   await timeOne('hidden');
   await sleep(3000);
   const hidden = await cpuShare(app.driverPid, () => sleep(CPU_SECONDS * 1000));
+  const hiddenMemory = memoryOf(app.driverPid, { skip: ['driver'] });
   await timeOne('shown');
 
   const stats = (values) =>
@@ -144,6 +148,13 @@ try {
     `  shown, idle: ${(shown.share * 100).toFixed(2)}% of one core (${describeCpu(shown)})`,
   );
   console.log(`  hidden: ${(hidden.share * 100).toFixed(2)}% of one core (${describeCpu(hidden)})`);
+  console.log("Memory of all the app's processes, sidecar included (PSS)");
+  console.log(
+    `  shown, idle: ${mb(shownMemory.pss).toFixed(0)} MB (${describeMemory(shownMemory)})`,
+  );
+  console.log(
+    `  hidden ${CPU_SECONDS} s: ${mb(hiddenMemory.pss).toFixed(0)} MB (${describeMemory(hiddenMemory)})`,
+  );
   if (JSON_OUTPUT) {
     console.log(
       JSON.stringify({
@@ -154,6 +165,8 @@ try {
         xdotoolStartMs: median(toolStart),
         idleCpuPercent: shown.share * 100,
         hiddenCpuPercent: hidden.share * 100,
+        shownPssMB: mb(shownMemory.pss),
+        hiddenPssMB: mb(hiddenMemory.pss),
       }),
     );
   }
