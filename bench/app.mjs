@@ -240,7 +240,7 @@ async function measureChromium() {
   });
   if (!chromium) return null;
   let signal = () => {};
-  const server = await serveBundle(() => signal());
+  const server = await serveBundle((at) => signal(at));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const times = [];
   let memory;
