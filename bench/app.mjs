@@ -4,8 +4,12 @@
 // one JSON object of the figures, for bench/summary.mjs.
 //
 // What is counted:
-// - launch: from spawning the process until the overlay page's load event
-//   (the host logs it; Chromium's page reports it to the bench's server);
+// - launch, one method for both: from the wall-clock time the bench spawns
+//   the process to the page's load event by the page's own clock
+//   (performance.timeOrigin + the navigation's loadEventStart, milliseconds
+//   since the epoch). The host logs that value (QUENVAR_TRACE_LOAD);
+//   Chromium's page sends it to the bench's server. How the value reaches the
+//   bench adds nothing to the figure;
 // - memory: proportional set size (PSS: shared pages divided among the
 //   processes that map them, so a sum over processes counts each page once)
 //   of the app's process and every process it started, 3 s after the load
@@ -52,10 +56,17 @@ function appEnvironment(dataHome) {
   };
 }
 
-/** Starts `argv`, resolves when `loaded(output)` holds; returns the time and the process. */
-function startUntil(argv, env, loaded) {
+/** The wall clock in milliseconds since the epoch, to the microsecond. */
+const wallClock = () => performance.timeOrigin + performance.now();
+const LOAD_EVENT = /\[platform\] Load event of window main at ([\d.]+)/;
+
+/**
+ * Starts `argv` until `endOf(output)` gives the end's wall-clock time;
+ * returns the time from the start and the process.
+ */
+function startUntil(argv, env, endOf) {
   return new Promise((resolve, reject) => {
-    const started = performance.now();
+    const startedAt = wallClock();
     const child = spawn(argv[0], argv.slice(1), {
       env,
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -64,7 +75,8 @@ function startUntil(argv, env, loaded) {
     let output = '';
     const check = (chunk) => {
       output += chunk;
-      if (loaded(output)) resolve({ ms: performance.now() - started, child, output: () => output });
+      const end = endOf(output);
+      if (end !== null) resolve({ ms: end - startedAt, child, output: () => output });
     };
     child.stdout.on('data', check);
     child.stderr.on('data', check);
@@ -97,20 +109,21 @@ const milestones = (output) =>
     ]),
   );
 
+/** The overlay page's load event, by the page's clock, once the host has logged it. */
+const loadEventOf = (output) => {
+  const loadEvent = output.match(LOAD_EVENT);
+  return loadEvent ? Number(loadEvent[1]) : null;
+};
+
 /**
- * Launches the app with a fresh data folder until it prints `until` (by
- * default: its overlay page has loaded); runs `whileRunning` on the process,
- * then stops it.
+ * Launches the app with a fresh data folder until `endOf` its output gives a
+ * time (by default: the overlay page's load event); runs `whileRunning` on
+ * the process, then stops it.
  */
-async function launchHost(
-  whileRunning = async () => undefined,
-  until = '[platform] Page loaded in window main',
-) {
+async function launchHost(whileRunning = async () => undefined, endOf = loadEventOf) {
   const data = mkdtempSync(path.join(os.tmpdir(), 'quenvar-bench-'));
   try {
-    const { ms, child, output } = await startUntil([APP_BINARY], appEnvironment(data), (out) =>
-      out.includes(until),
-    );
+    const { ms, child, output } = await startUntil([APP_BINARY], appEnvironment(data), endOf);
     try {
       const extra = await whileRunning(child);
       return { ms, extra, steps: milestones(output()) };
@@ -184,12 +197,12 @@ async function measureIpc() {
   }
 }
 
-/** Serves ui/dist; the page reports its load event to /__loaded. */
+/** Serves ui/dist; the page reports its load event's time to /__loaded?at=<ms since the epoch>. */
 function serveBundle(onLoaded) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
   const server = http.createServer((req, res) => {
-    if (req.url === '/__loaded') {
-      onLoaded();
+    if (req.url.startsWith('/__loaded?at=')) {
+      onLoaded(Number(req.url.slice('/__loaded?at='.length)));
       res.end();
       return;
     }
@@ -202,7 +215,7 @@ function serveBundle(onLoaded) {
           .toString()
           .replace(
             '</head>',
-            `<script>addEventListener('load', () => fetch('/__loaded'))</script></head>`,
+            `<script>addEventListener('load', () => fetch('/__loaded?at=' + (performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart)))</script></head>`,
           );
       }
       res.writeHead(200, {
@@ -227,14 +240,14 @@ async function measureChromium() {
   });
   if (!chromium) return null;
   let signal = () => {};
-  const server = await serveBundle(() => signal());
+  const server = await serveBundle((at) => signal(at));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const times = [];
   let memory;
   for (let i = 0; i < RUNS; i++) {
     const profile = mkdtempSync(path.join(os.tmpdir(), 'quenvar-chromium-'));
     const loaded = new Promise((resolve) => (signal = resolve));
-    const started = performance.now();
+    const startedAt = wallClock();
     const child = spawn(
       chromium,
       [
@@ -251,8 +264,7 @@ async function measureChromium() {
       { stdio: 'ignore', detached: true },
     );
     try {
-      await loaded;
-      times.push(performance.now() - started);
+      times.push((await loaded) - startedAt);
       if (i === RUNS - 1) {
         await sleep(IDLE_MS);
         memory = memoryOf(child.pid);
@@ -273,7 +285,8 @@ async function measureChromium() {
  */
 async function measureSidecarStartup() {
   if (await portOpen(SIDECAR_PORT)) return null;
-  const untilReady = async () => (await launchHost(undefined, '[sidecar] Ready.')).ms;
+  const ready = (output) => (output.includes('[sidecar] Ready.') ? wallClock() : null);
+  const untilReady = async () => (await launchHost(undefined, ready)).ms;
   const stamp = path.resolve(here, '../sidecar/dist/.build-stamp');
   const stamped = await untilReady();
   rmSync(stamp, { force: true });

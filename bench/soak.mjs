@@ -2,7 +2,9 @@
 // provider on loopback, asked a question every 20 s for SOAK_MINUTES (30 by
 // default), typed into the question box. Prints the answers completed and
 // failed, the sidecar's restarts, and the memory (PSS) of every process at the
-// start, the middle and the end. Needs a display (run.sh provides one).
+// start, after 5 minutes (SOAK_SETTLE_MINUTES), in the middle and at the end.
+// Needs a display (run.sh provides one). With --json, the last line of the
+// output is one JSON object of the figures, for bench/summary.mjs.
 import { createRequire } from 'node:module';
 
 import { cleanUp, launchApp, startTextProvider, waitUntil } from '../e2e/harness.mjs';
@@ -17,6 +19,11 @@ const { Key } = createRequire(new URL('../e2e/package.json', import.meta.url))(
 const MINUTES = Number(process.env.SOAK_MINUTES ?? 30);
 const EVERY_MS = Number(process.env.SOAK_INTERVAL_S ?? 20) * 1000;
 const QUESTIONS = Math.max(1, Math.floor((MINUTES * 60_000) / EVERY_MS));
+// The memory a day's use is judged against: once the first conversations
+// have filled the caches.
+const SETTLE_MINUTES = Number(process.env.SOAK_SETTLE_MINUTES ?? 5);
+const SETTLED_AFTER = Math.max(1, Math.round((SETTLE_MINUTES * 60_000) / EVERY_MS));
+const JSON_OUTPUT = process.argv.includes('--json');
 
 const provider = await startTextProvider((question) => `Noted (${question}): all is well.`);
 const app = await launchApp({ env: { OPENAI_BASE_URL: provider.url } });
@@ -57,6 +64,7 @@ try {
       console.log(`question ${n} failed: ${error.message}`);
     }
     await app.session.actions().sendKeys(Key.ESCAPE).perform();
+    if (n === SETTLED_AFTER) snapshot(`memory after ${SETTLE_MINUTES} minutes`);
     if (n === Math.ceil(QUESTIONS / 2)) snapshot('memory in the middle');
     const next = started + n * EVERY_MS;
     await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - Date.now())));
@@ -67,11 +75,32 @@ try {
     .output()
     .split('\n')
     .filter((line) => line.includes('[sidecar] Restarting'));
-  const [first, , last] = snapshots.map(({ memory }) => mb(memory.pss));
+  const memory = (label) => snapshots.find((entry) => entry.label === label)?.memory;
+  const first = mb(snapshots[0].memory.pss);
+  const last = mb(snapshots.at(-1).memory.pss);
+  const settled = memory(`memory after ${SETTLE_MINUTES} minutes`);
   console.log(`minutes: ${((Date.now() - started) / 60_000).toFixed(1)}`);
   console.log(`answers completed: ${answered} of ${QUESTIONS}, failed: ${failed}`);
   console.log(`sidecar restarts: ${restarts.length}`);
   console.log(`memory growth, start to end: ${(last - first).toFixed(1)} MB`);
+  if (settled) {
+    console.log(
+      `memory growth, after ${SETTLE_MINUTES} minutes to the end: ${(last - mb(settled.pss)).toFixed(1)} MB`,
+    );
+  }
+  if (JSON_OUTPUT) {
+    console.log(
+      JSON.stringify({
+        minutes: (Date.now() - started) / 60_000,
+        settleMinutes: SETTLE_MINUTES,
+        answered,
+        questions: QUESTIONS,
+        startPssMB: first,
+        settledPssMB: settled ? mb(settled.pss) : null,
+        endPssMB: last,
+      }),
+    );
+  }
 } finally {
   await cleanUp(app?.quit, provider?.close);
 }

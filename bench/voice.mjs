@@ -1,10 +1,11 @@
 // Voice input figures of the real app: the detector's processing time per
 // second of audio in the webview (model and frame rules, offline over
-// generated speech; and the web process's CPU while listening to a
-// microphone), and the time from the end of speech to the transcription
-// request. Needs a display (run.sh provides one), espeak-ng, sox, PulseAudio.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// generated speech; and the CPU of all the app's processes while listening to
+// a microphone and hearing speech), and the time from the end of speech to
+// the transcription request. Needs a display (run.sh provides one),
+// espeak-ng, sox, PulseAudio. With --json, the last line of the output is one
+// JSON object of the figures, for bench/summary.mjs.
+import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -18,6 +19,7 @@ import {
 } from '../e2e/audio.mjs';
 import { cleanUp, launchApp, sleep, waitFor } from '../e2e/harness.mjs';
 import { OPENAI_TEST_SETTINGS, pageTools } from '../e2e/overlayPage.mjs';
+import { cpuShare, describeCpu } from './cpu.mjs';
 
 const RUNS = 5;
 const SENTENCES = [
@@ -26,14 +28,7 @@ const SENTENCES = [
   'Remind me to call the dentist tomorrow morning.',
 ];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
-
-/** CPU seconds used so far by the newest web process (the overlay's). */
-function webProcessCpu() {
-  const pid = execFileSync('pgrep', ['-n', '-f', '/WebKitWebProcess ']).toString().trim();
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / CLOCK_TICKS;
-}
+const JSON_OUTPUT = process.argv.includes('--json');
 
 /** Index of the last sample louder than the noise floor. */
 const lastVoiced = (samples) => samples.findLastIndex((s) => Math.abs(s) > 0.01);
@@ -75,20 +70,19 @@ try {
   const samples = await wavSamples(file);
   const silenceAfterSpeech = (samples.length - (lastVoiced(samples) + 1)) / 16000;
   const latencies = [];
-  const cpuBefore = webProcessCpu();
-  const liveStart = Date.now();
-  for (let run = 0; run < RUNS; run++) {
-    const before = transcriber.requests.length;
-    await audio.play(file);
-    const speechEndedAt = Date.now() - silenceAfterSpeech * 1000;
-    await waitFor(() => transcriber.requests.length > before, {
-      what: 'the transcription request',
-      timeout: 10000,
-    });
-    latencies.push(transcriber.requests.at(-1).arrivedAt - speechEndedAt);
-    await sleep(1000);
-  }
-  const liveCpu = (webProcessCpu() - cpuBefore) / ((Date.now() - liveStart) / 1000);
+  const live = await cpuShare(app.driverPid, async () => {
+    for (let run = 0; run < RUNS; run++) {
+      const before = transcriber.requests.length;
+      await audio.play(file);
+      const speechEndedAt = Date.now() - silenceAfterSpeech * 1000;
+      await waitFor(() => transcriber.requests.length > before, {
+        what: 'the transcription request',
+        timeout: 10000,
+      });
+      latencies.push(transcriber.requests.at(-1).arrivedAt - speechEndedAt);
+      await sleep(1000);
+    }
+  });
 
   console.log('Voice input (median of %d)', RUNS);
   console.log(
@@ -97,14 +91,24 @@ try {
     (long.length / 16000).toFixed(1),
   );
   console.log(
-    '  web process CPU while listening and hearing speech: %s%% of one core',
-    (liveCpu * 100).toFixed(1),
+    "  CPU of all the app's processes while listening and hearing speech: %s%% of one core (%s)",
+    (live.share * 100).toFixed(1),
+    describeCpu(live),
   );
   console.log(
-    '  end of speech -> transcription request: %s ms (each: %s; from the end of the played speech, capture latency included; the 768 ms redemption window is the floor; goal < 1000 ms)',
+    '  end of speech -> transcription request: %s ms (each: %s; from the end of the played speech, capture latency included; the 768 ms redemption window is the floor)',
     median(latencies).toFixed(0),
     latencies.map((ms) => ms.toFixed(0)).join(', '),
   );
+  if (JSON_OUTPUT) {
+    console.log(
+      JSON.stringify({
+        detectorMsPerSecond: median(perSecond),
+        listeningCpuPercent: live.share * 100,
+        speechEndToRequestMs: median(latencies),
+      }),
+    );
+  }
 } finally {
   await cleanUp(app?.quit, transcriber?.close, audio?.stop, () =>
     rmSync(dir, { recursive: true, force: true }),

@@ -16,6 +16,7 @@
 // Needs the app built with this UI and an X display, as the end-to-end tests:
 //   cd e2e && QUENVAR_BINARY=<app> ./run-display.sh node ../ui/bench/historyBrowserWebview.mjs
 import console from 'node:console';
+import process from 'node:process';
 import { readFileSync } from 'node:fs';
 
 import { launchApp, waitFor, webProcesses } from '../../e2e/harness.mjs';
@@ -262,6 +263,24 @@ try {
   );
   console.log(goal('opening, main thread CPU p95', quantile(own(cpu.open), 0.95), OPEN_GOAL_MS));
   console.log(goal('keystroke, main thread CPU p95', quantile(own(cpu.keys), 0.95), KEY_GOAL_MS));
+  // The last line, for bench/summary.mjs.
+  if (process.argv.includes('--json')) {
+    console.log(
+      JSON.stringify({
+        firstOpenMs: first[1],
+        openP95Ms: quantile(
+          open.map(([, b]) => b),
+          0.95,
+        ),
+        keyP95Ms: quantile(
+          keys.map(([, b]) => b),
+          0.95,
+        ),
+        openCpuP95Ms: quantile(own(cpu.open), 0.95),
+        keyCpuP95Ms: quantile(own(cpu.keys), 0.95),
+      }),
+    );
+  }
 } finally {
   await app.quit();
 }

@@ -8,6 +8,7 @@ import {
   DETECTOR_SETTINGS,
   FRAME_SAMPLES,
   MODEL_FILE,
+  MODEL_SAMPLE_RATE,
   MS_PER_FRAME,
 } from './detectorSettings';
 
@@ -52,8 +53,11 @@ export async function openMicDetector(
   constraints: MediaStreamConstraints = MIC_CONSTRAINTS,
 ): Promise<MicHandle> {
   // The page owns the audio context and the stream so that a detector that
-  // fails half-way through starting still gives both back.
-  const audioContext = new AudioContext();
+  // fails half-way through starting still gives both back. At the model's
+  // own rate the input is resampled once, natively, and the whole audio graph
+  // (the capture, the detector's worklet, the output it keeps running) works
+  // on a third of the samples of a 44.1 or 48 kHz device.
+  const audioContext = new AudioContext({ sampleRate: MODEL_SAMPLE_RATE });
   let stream: MediaStream | null = null;
   const getStream = async () => {
     stream = await navigator.mediaDevices.getUserMedia(constraints);

@@ -6,9 +6,11 @@ export const DETECTOR_MODEL = 'legacy';
 export const MODEL_FILE = 'silero_vad_legacy.onnx';
 export const WORKLET_FILE = 'vad.worklet.bundle.min.js';
 
+/** The model's input rate, samples per second. */
+export const MODEL_SAMPLE_RATE = 16000;
 /** Samples per frame at 16 kHz for the legacy model (96 ms). */
 export const FRAME_SAMPLES = 1536;
-export const MS_PER_FRAME = FRAME_SAMPLES / 16;
+export const MS_PER_FRAME = (FRAME_SAMPLES * 1000) / MODEL_SAMPLE_RATE;
 
 export const REDEMPTION_FRAMES = 8;
 export const MIN_SPEECH_FRAMES = 3;

@@ -137,6 +137,7 @@ void GtkDesktopApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, Bindi
   if (event == WEBKIT_LOAD_FINISHED && g_getenv("QUENVAR_TRACE_LOAD") != nullptr) {
     trace_startup("page of window " + binding->window->label() + " loaded");
     log_info("[platform] Page loaded in window " + binding->window->label());
+    trace_load_event(binding->window->web_view(), binding->window->label());
   }
 }
 

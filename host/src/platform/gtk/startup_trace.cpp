@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "base/glib_ptr.h"
 #include "base/log.h"
 
 namespace quenvar::platform::gtk {
@@ -49,6 +51,27 @@ void trace_startup(std::string_view step) {
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.0f", boot_clock_ms() - started);
   log_info("[platform] Start-up: " + std::string(step) + " at " + elapsed + " ms");
+}
+
+void trace_load_event(WebKitWebView* view, const std::string& label) {
+  static const bool enabled = std::getenv("QUENVAR_TRACE_LOAD") != nullptr;
+  if (!enabled) return;
+  constexpr const char* kScript =
+      "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart";
+  webkit_web_view_evaluate_javascript(
+      view, kScript, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::string> window(static_cast<std::string*>(data));
+        GError* raw_error = nullptr;
+        GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+            WEBKIT_WEB_VIEW(source), result, &raw_error));
+        GErrorPtr error(raw_error);
+        if (!value || !jsc_value_is_number(value.get())) return;
+        char at[32];
+        std::snprintf(at, sizeof at, "%.1f", jsc_value_to_double(value.get()));
+        log_info("[platform] Load event of window " + *window + " at " + at);
+      },
+      new std::string(label));
 }
 
 }  // namespace quenvar::platform::gtk
