@@ -139,7 +139,11 @@ describe('chat stream against each provider format', () => {
           reply.events.filter((e) => e.type === 'token').map((e) => e.content),
           ['Hel', 'lo, ', 'wor', 'ld!'],
         );
-        assert.equal(reply.events.length, 4, `unexpected events: ${reply.text}`);
+        assert.deepEqual(
+          reply.events.slice(4).map((e) => e.type),
+          ['usage'],
+          `unexpected events: ${reply.text}`,
+        );
 
         const upstream = fake.requests.at(-1)!;
         assert.equal(upstream.path, testCase.path);
@@ -154,6 +158,28 @@ describe('chat stream against each provider format', () => {
           'a document cannot close its own block',
         );
         assert.ok(sent.includes('get_current_time'), 'tools are offered');
+      });
+
+      it("passes on the provider's token counts, cached ones included, after the answer", async () => {
+        fake.reply({
+          text: ['Counted.'],
+          usage: { inputTokens: 1200, outputTokens: 34, cachedTokens: 1000 },
+        });
+        const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+          message: 'Count me',
+          apiKey: KEY,
+          model: 'test-model',
+          providerId: testCase.providerId,
+          ...(testCase.baseUrl ? { baseUrl: testCase.baseUrl(fake.origin) } : {}),
+        });
+        assert.deepEqual(reply.events.at(-1), {
+          type: 'usage',
+          providerId: testCase.providerId,
+          model: 'test-model',
+          inputTokens: 1200,
+          outputTokens: 34,
+          cachedTokens: 1000,
+        });
       });
 
       it('sends the earlier conversation and attached images in its own format', async () => {
@@ -173,7 +199,9 @@ describe('chat stream against each provider format', () => {
           ],
           ...(testCase.baseUrl ? { baseUrl: testCase.baseUrl(fake.origin) } : {}),
         });
-        assert.deepEqual(reply.events, [{ type: 'token', content: 'A cat, as before.' }]);
+        assert.deepEqual(reply.events.slice(0, 1), [
+          { type: 'token', content: 'A cat, as before.' },
+        ]);
 
         const answerRole = testCase.format === 'gemini' ? 'model' : 'assistant';
         assert.deepEqual(testCase.turns(fake.requests.at(-1)!.body), [

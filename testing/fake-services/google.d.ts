@@ -8,7 +8,10 @@ export interface GoogleCall {
   body: string;
 }
 
-export type GoogleRoute = (call: GoogleCall) => { status?: number; json: unknown };
+export type GoogleRoute = (call: GoogleCall) => {
+  status?: number;
+  json: unknown;
+};
 
 export interface CredentialsDir {
   dir: string;
@@ -29,7 +32,9 @@ export interface FakeGoogle {
    * writes it (the access token "stale-access-token", expired; the refresh
    * token "stored-refresh-token"). `overrides` replace its fields.
    */
-  writeCredentialsDir(overrides?: Record<string, unknown>): Promise<CredentialsDir>;
+  writeCredentialsDir(
+    overrides?: Record<string, unknown>,
+  ): Promise<CredentialsDir>;
   close(): Promise<void>;
 }
 

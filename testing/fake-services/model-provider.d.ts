@@ -1,10 +1,10 @@
-import type { IncomingHttpHeaders } from 'node:http';
+import type { IncomingHttpHeaders } from "node:http";
 
 /**
  * The streaming format spoken: OpenAI chat completions (as OpenAI-compatible
  * servers speak them too), xAI's variant of them, Anthropic messages, or Gemini.
  */
-export type WireFormat = 'openai' | 'xai' | 'anthropic' | 'gemini';
+export type WireFormat = "openai" | "xai" | "anthropic" | "gemini";
 
 export interface ToolCall {
   /** The provider's own call id (Gemini sends none; the client makes one up). */
@@ -17,8 +17,16 @@ export interface ToolCall {
 export interface Turn {
   text?: string[];
   toolCalls?: ToolCall[];
-  /** Token counts reported at the end of the stream; 5 and 5 unless given. */
-  usage?: { inputTokens?: number; outputTokens?: number };
+  /**
+   * Token counts reported at the end of the stream, each in the format's own
+   * way: 5 in, 5 out and none cached unless given. `cachedTokens` are part of
+   * `inputTokens`.
+   */
+  usage?: {
+    inputTokens?: number;
+    outputTokens?: number;
+    cachedTokens?: number;
+  };
   /** A pause after each text piece but the last, so a client sees the answer arrive piece by piece. */
   delayMs?: number;
 }
@@ -75,4 +83,6 @@ export interface FakeProvider {
   close(): Promise<void>;
 }
 
-export function startFakeProvider(options?: FakeProviderOptions): Promise<FakeProvider>;
+export function startFakeProvider(
+  options?: FakeProviderOptions,
+): Promise<FakeProvider>;

@@ -29,6 +29,10 @@ export interface AppSettings {
   meetingTranscriptMinutes?: number;
   /** How many characters of it at most (12,000 when absent). */
   meetingTranscriptChars?: number;
+  /** The custom provider that transcribes speech; OpenAI's service when absent or empty. */
+  transcriptionProvider?: string;
+  /** The model asked of that provider ("whisper-1" when absent or blank). */
+  transcriptionModel?: string;
 }
 
 export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';

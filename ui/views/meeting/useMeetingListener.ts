@@ -116,7 +116,10 @@ export function useMeetingListener(
           void handleMeetingUtterance(samples, {
             getSettings,
             transcribe: (audio, key) =>
-              transcribeAudio(audio, key, { apiBase: page.transcriptionApiBase }),
+              transcribeAudio(audio, key, {
+                apiBase: page.transcriptionApiBase,
+                source: 'meeting',
+              }),
             add: (line) => lines.current.add(line),
             reportProblem: setProblem,
             now: Date.now,

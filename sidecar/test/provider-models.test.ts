@@ -1,0 +1,114 @@
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { after, before, describe, it } from 'node:test';
+import { startFakeProvider, type FakeProvider } from 'quenvar-fake-services';
+import { postJson } from './helpers/chat-client.js';
+import { startTestApp, type TestApp } from './helpers/test-app.js';
+
+const KEY = 'sk-gateway-0123456789';
+
+/** A server answering every path with what `answer` says, recording the paths asked. */
+async function plainServer(
+  answer: (path: string) => { status: number; body: string; headers?: Record<string, string> },
+) {
+  const paths: string[] = [];
+  const server = http.createServer((req, res) => {
+    paths.push(req.url ?? '');
+    const reply = answer(req.url ?? '');
+    res.writeHead(reply.status, { 'content-type': 'application/json', ...reply.headers });
+    res.end(reply.body);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    paths,
+    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
+  };
+}
+
+describe('listing the models of a custom provider', () => {
+  let sidecar: TestApp;
+  let open: FakeProvider;
+  let guarded: FakeProvider;
+  before(async () => {
+    sidecar = await startTestApp();
+    open = await startFakeProvider({ models: ['zeta', 'alpha', 'alpha'] });
+    guarded = await startFakeProvider({ models: ['gw-model'], apiKey: KEY });
+  });
+  after(async () => {
+    await sidecar.close();
+    await open.close();
+    await guarded.close();
+  });
+
+  const list = (body: unknown) => postJson(`${sidecar.url}/api/providers/models`, body);
+
+  it('lists a server that needs no key without sending one, sorted and without duplicates', async () => {
+    const reply = await list({ baseUrl: `${open.url}/` });
+    assert.equal(reply.status, 200, reply.text);
+    assert.deepEqual(JSON.parse(reply.text), { models: ['alpha', 'zeta'] });
+    assert.equal(open.listings.at(-1)!.headers.authorization, undefined);
+  });
+
+  it("passes on a refusal in the server's own words, never echoing the key", async () => {
+    const refused = await list({ baseUrl: guarded.url });
+    assert.equal(refused.status, 502);
+    assert.deepEqual(JSON.parse(refused.text), {
+      error: 'The server refused to list its models (401 Unauthorized): Incorrect API key provided',
+    });
+    const listed = await list({ baseUrl: guarded.url, apiKey: KEY, authType: 'bearer' });
+    assert.deepEqual(JSON.parse(listed.text), { models: ['gw-model'] });
+    assert.ok(!sidecar.logger.lines.some((line) => line.includes(KEY)), 'the key is never logged');
+  });
+
+  it("sends the key where the auth type says, and falls back to Ollama's own listing", async () => {
+    const ollama = await plainServer((path) =>
+      path.startsWith('/api/tags')
+        ? { status: 200, body: JSON.stringify({ models: [{ name: 'llama3.1:8b' }] }) }
+        : { status: 404, body: '404 page not found' },
+    );
+    try {
+      const reply = await list({
+        baseUrl: `${ollama.url}/v1`,
+        apiKey: KEY,
+        authType: 'query',
+        authParam: 'key',
+      });
+      assert.deepEqual(JSON.parse(reply.text), { models: ['llama3.1:8b'] });
+      assert.deepEqual(ollama.paths, [`/v1/models?key=${KEY}`, `/api/tags?key=${KEY}`]);
+    } finally {
+      await ollama.close();
+    }
+  });
+
+  it('says plainly when nothing answers, and refuses what is not a server address', async () => {
+    const gone = await plainServer(() => ({ status: 200, body: '{}' }));
+    await gone.close();
+    const unreachable = await list({ baseUrl: `${gone.url}/v1` });
+    assert.equal(unreachable.status, 502);
+    assert.match(
+      JSON.parse(unreachable.text).error,
+      /^Could not reach http:\/\/127\.0\.0\.1:\d+\/v1\/models: .*ECONNREFUSED.*Check the address/,
+    );
+    const notHttp = await list({ baseUrl: 'file:///etc/passwd' });
+    assert.equal(notHttp.status, 502);
+    assert.match(JSON.parse(notHttp.text).error, /must use http or https/);
+  });
+
+  it('does not follow a redirect to another address', async () => {
+    const redirecting = await plainServer((path) => ({
+      status: 302,
+      body: '',
+      headers: { location: `/elsewhere${path}` },
+    }));
+    try {
+      const reply = await list({ baseUrl: redirecting.url });
+      assert.equal(reply.status, 502);
+      assert.equal(redirecting.paths.length, 1);
+    } finally {
+      await redirecting.close();
+    }
+  });
+});
