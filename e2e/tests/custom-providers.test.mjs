@@ -55,7 +55,7 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
 
   after(() => cleanUp(app?.quit, sidecar?.stop, local?.close, guarded?.close));
 
-  test("a server that refuses the listing shows its own words and is not saved", async () => {
+  test('a server that refuses the listing shows its own words and is not saved', async () => {
     const form = await addProvider('Company gateway', guarded.url);
     await click(await withText('button', 'Test'));
     const alert = await one('form[aria-label="Add a provider"] [role="alert"]', 'the refusal');
@@ -109,7 +109,9 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
     // The usage reached the page and the stored turn...
     const stored = await waitUntil(
       async () => {
-        const history = JSON.parse((await page(`return localStorage.getItem('chat_history')`)) ?? '[]');
+        const history = JSON.parse(
+          (await page(`return localStorage.getItem('chat_history')`)) ?? '[]',
+        );
         return history[0]?.messages?.[1];
       },
       { what: 'the stored turn' },
@@ -118,7 +120,10 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
     // ...and the answer's footer prices it: (200 × 1 + 1000 × 0.5 + 34 × 2) / 1e6.
     await app.session.actions().move({ origin: answer }).perform();
     const footer = await one('footer[aria-label="Answer cost"]', 'the cost footer');
-    assert.match(await textOf(footer), /^Cost \$0\.0008·local-a·1,200 in \(1,000 cached\) · 34 out$/);
+    assert.match(
+      await textOf(footer),
+      /^Cost \$0\.0008·local-a·1,200 in \(1,000 cached\) · 34 out$/,
+    );
 
     // Without a price for the model, the cost is "—", never a guess.
     await page(`localStorage.setItem('price_table', JSON.stringify({}))`);

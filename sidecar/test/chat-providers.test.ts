@@ -139,11 +139,7 @@ describe('chat stream against each provider format', () => {
           reply.events.filter((e) => e.type === 'token').map((e) => e.content),
           ['Hel', 'lo, ', 'wor', 'ld!'],
         );
-        assert.deepEqual(
-          reply.events.slice(4).map((e) => e.type),
-          ['usage'],
-          `unexpected events: ${reply.text}`,
-        );
+        assert.equal(reply.events.length, 4, `unexpected events: ${reply.text}`);
 
         const upstream = fake.requests.at(-1)!;
         assert.equal(upstream.path, testCase.path);
@@ -172,14 +168,21 @@ describe('chat stream against each provider format', () => {
           providerId: testCase.providerId,
           ...(testCase.baseUrl ? { baseUrl: testCase.baseUrl(fake.origin) } : {}),
         });
-        assert.deepEqual(reply.events.at(-1), {
-          type: 'usage',
-          providerId: testCase.providerId,
-          model: 'test-model',
-          inputTokens: 1200,
-          outputTokens: 34,
-          cachedTokens: 1000,
-        });
+        assert.equal(reply.events.at(-1)?.type, 'token');
+        assert.deepEqual(reply.usage, [
+          {
+            type: 'usage',
+            providerId: testCase.providerId,
+            model: 'test-model',
+            inputTokens: 1200,
+            outputTokens: 34,
+            cachedTokens: 1000,
+          },
+        ]);
+        assert.ok(
+          reply.text.trimEnd().endsWith(JSON.stringify(reply.usage[0])),
+          'usage comes last',
+        );
       });
 
       it('sends the earlier conversation and attached images in its own format', async () => {
@@ -199,9 +202,7 @@ describe('chat stream against each provider format', () => {
           ],
           ...(testCase.baseUrl ? { baseUrl: testCase.baseUrl(fake.origin) } : {}),
         });
-        assert.deepEqual(reply.events.slice(0, 1), [
-          { type: 'token', content: 'A cat, as before.' },
-        ]);
+        assert.deepEqual(reply.events, [{ type: 'token', content: 'A cat, as before.' }]);
 
         const answerRole = testCase.format === 'gemini' ? 'model' : 'assistant';
         assert.deepEqual(testCase.turns(fake.requests.at(-1)!.body), [

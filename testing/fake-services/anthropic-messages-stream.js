@@ -7,11 +7,11 @@ const event = (name, value) =>
 /** The turn as frames: one ending after each text piece, the last with the rest. */
 export function anthropicMessagesFrames(turn, model) {
   const frames = [];
-  let pending = event("message_start", {
+  let pending = event('message_start', {
     message: {
-      id: "msg_fake",
-      type: "message",
-      role: "assistant",
+      id: 'msg_fake',
+      type: 'message',
+      role: 'assistant',
       model,
       content: [],
       stop_reason: null,
@@ -28,52 +28,52 @@ export function anthropicMessagesFrames(turn, model) {
   let index = 0;
   if (turn.text.length > 0) {
     pending +=
-      event("content_block_start", {
+      event('content_block_start', {
         index,
-        content_block: { type: "text", text: "" },
-      }) + event("ping", {});
+        content_block: { type: 'text', text: '' },
+      }) + event('ping', {});
     for (const piece of turn.text) {
       frames.push(
         pending +
-          event("content_block_delta", {
+          event('content_block_delta', {
             index,
-            delta: { type: "text_delta", text: piece },
+            delta: { type: 'text_delta', text: piece },
           }),
       );
-      pending = "";
+      pending = '';
     }
-    pending += event("content_block_stop", { index });
+    pending += event('content_block_stop', { index });
     index += 1;
   }
   for (const call of turn.toolCalls) {
     pending +=
-      event("content_block_start", {
+      event('content_block_start', {
         index,
         content_block: {
-          type: "tool_use",
+          type: 'tool_use',
           id: call.id,
           name: call.name,
           input: {},
         },
       }) +
-      event("content_block_delta", {
+      event('content_block_delta', {
         index,
         delta: {
-          type: "input_json_delta",
+          type: 'input_json_delta',
           partial_json: JSON.stringify(call.args),
         },
       }) +
-      event("content_block_stop", { index });
+      event('content_block_stop', { index });
     index += 1;
   }
   pending +=
-    event("message_delta", {
+    event('message_delta', {
       delta: {
-        stop_reason: turn.toolCalls.length > 0 ? "tool_use" : "end_turn",
+        stop_reason: turn.toolCalls.length > 0 ? 'tool_use' : 'end_turn',
         stop_sequence: null,
       },
       usage: { output_tokens: turn.usage.outputTokens },
-    }) + event("message_stop", {});
+    }) + event('message_stop', {});
   frames.push(pending);
   return frames;
 }

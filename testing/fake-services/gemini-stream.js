@@ -10,9 +10,9 @@ export function geminiFrames(turn, model) {
     data({
       candidates: [
         {
-          content: { role: "model", parts },
+          content: { role: 'model', parts },
           index: 0,
-          ...(last ? { finishReason: "STOP" } : {}),
+          ...(last ? { finishReason: 'STOP' } : {}),
         },
       ],
       ...(last ? { usageMetadata: last } : {}),
@@ -24,7 +24,7 @@ export function geminiFrames(turn, model) {
   const { inputTokens, outputTokens, cachedTokens } = turn.usage;
   return [
     ...turn.text.map((piece) => response([{ text: piece }])),
-    response(calls.length > 0 ? calls : [{ text: "" }], {
+    response(calls.length > 0 ? calls : [{ text: '' }], {
       promptTokenCount: inputTokens,
       // Part of promptTokenCount, as Gemini reports an implicit cache hit.
       cachedContentTokenCount: cachedTokens,

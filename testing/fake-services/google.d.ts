@@ -32,9 +32,7 @@ export interface FakeGoogle {
    * writes it (the access token "stale-access-token", expired; the refresh
    * token "stored-refresh-token"). `overrides` replace its fields.
    */
-  writeCredentialsDir(
-    overrides?: Record<string, unknown>,
-  ): Promise<CredentialsDir>;
+  writeCredentialsDir(overrides?: Record<string, unknown>): Promise<CredentialsDir>;
   close(): Promise<void>;
 }
 

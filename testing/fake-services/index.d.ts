@@ -1,10 +1,5 @@
-export type {
-  CredentialsDir,
-  FakeGoogle,
-  GoogleCall,
-  GoogleRoute,
-} from "./google.js";
-export { startFakeGoogle } from "./google.js";
+export type { CredentialsDir, FakeGoogle, GoogleCall, GoogleRoute } from './google.js';
+export { startFakeGoogle } from './google.js';
 export type {
   ErrorReply,
   FakeProvider,
@@ -14,5 +9,5 @@ export type {
   ToolCall,
   Turn,
   WireFormat,
-} from "./model-provider.js";
-export { startFakeProvider } from "./model-provider.js";
+} from './model-provider.js';
+export { startFakeProvider } from './model-provider.js';

@@ -1,2 +1,2 @@
-export { startFakeGoogle } from "./google.js";
-export { startFakeProvider } from "./model-provider.js";
+export { startFakeGoogle } from './google.js';
+export { startFakeProvider } from './model-provider.js';

@@ -1,7 +1,7 @@
 // What both fakes need from Node's HTTP server: a port on 127.0.0.1 only, the
 // request body read whole, and a close that does not wait for kept-alive
 // connections to time out.
-import http from "node:http";
+import http from 'node:http';
 
 /**
  * A fault in a test's own reply code (a `respond` or a route that throws)
@@ -21,8 +21,8 @@ export async function listenOnLoopback(handler, port = 0) {
     }),
   );
   await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, "127.0.0.1", resolve);
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
   });
   return server;
 }
@@ -32,12 +32,12 @@ export const originOf = (server) => `http://127.0.0.1:${server.address().port}`;
 export async function readBody(req) {
   const chunks = [];
   for await (const chunk of req) chunks.push(chunk);
-  return Buffer.concat(chunks).toString("utf8");
+  return Buffer.concat(chunks).toString('utf8');
 }
 
 /** The body as JSON; a body that is not JSON stays text, so a test can still read what came. */
 export function parseJson(text) {
-  if (text === "") return undefined;
+  if (text === '') return undefined;
   try {
     return JSON.parse(text);
   } catch {
@@ -46,7 +46,7 @@ export function parseJson(text) {
 }
 
 export function sendJson(res, status, value) {
-  res.writeHead(status, { "content-type": "application/json" });
+  res.writeHead(status, { 'content-type': 'application/json' });
   res.end(JSON.stringify(value));
 }
 

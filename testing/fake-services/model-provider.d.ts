@@ -1,10 +1,10 @@
-import type { IncomingHttpHeaders } from "node:http";
+import type { IncomingHttpHeaders } from 'node:http';
 
 /**
  * The streaming format spoken: OpenAI chat completions (as OpenAI-compatible
  * servers speak them too), xAI's variant of them, Anthropic messages, or Gemini.
  */
-export type WireFormat = "openai" | "xai" | "anthropic" | "gemini";
+export type WireFormat = 'openai' | 'xai' | 'anthropic' | 'gemini';
 
 export interface ToolCall {
   /** The provider's own call id (Gemini sends none; the client makes one up). */
@@ -83,6 +83,4 @@ export interface FakeProvider {
   close(): Promise<void>;
 }
 
-export function startFakeProvider(
-  options?: FakeProviderOptions,
-): Promise<FakeProvider>;
+export function startFakeProvider(options?: FakeProviderOptions): Promise<FakeProvider>;

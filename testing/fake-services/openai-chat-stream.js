@@ -6,17 +6,15 @@
 const data = (value) => `data: ${JSON.stringify(value)}\n\n`;
 
 /** The turn as frames: one ending after each text piece, the last with the rest. */
-export const openAiChatFrames = (turn, model) =>
-  chatFrames(turn, model, { splitArguments: true });
+export const openAiChatFrames = (turn, model) => chatFrames(turn, model, { splitArguments: true });
 
-export const xaiChatFrames = (turn, model) =>
-  chatFrames(turn, model, { splitArguments: false });
+export const xaiChatFrames = (turn, model) => chatFrames(turn, model, { splitArguments: false });
 
 function chatFrames(turn, model, { splitArguments }) {
   const chunk = (fields) =>
     data({
-      id: "chatcmpl-fake",
-      object: "chat.completion.chunk",
+      id: 'chatcmpl-fake',
+      object: 'chat.completion.chunk',
       created: 1700000000,
       model,
       ...fields,
@@ -25,10 +23,10 @@ function chatFrames(turn, model, { splitArguments }) {
     chunk({ choices: [{ index: 0, delta: value, finish_reason: finish }] });
 
   const frames = [];
-  let pending = delta({ role: "assistant", content: "" });
+  let pending = delta({ role: 'assistant', content: '' });
   for (const piece of turn.text) {
     frames.push(pending + delta({ content: piece }));
-    pending = "";
+    pending = '';
   }
   turn.toolCalls.forEach((call, index) => {
     const args = JSON.stringify(call.args);
@@ -38,7 +36,7 @@ function chatFrames(turn, model, { splitArguments }) {
           {
             index,
             id: call.id,
-            type: "function",
+            type: 'function',
             function: { name: call.name, arguments: text },
           },
         ],
@@ -49,7 +47,7 @@ function chatFrames(turn, model, { splitArguments }) {
     }
     // Split, as OpenAI streams them: its client must put the pieces together.
     const middle = Math.floor(args.length / 2);
-    pending += opening("");
+    pending += opening('');
     for (const part of [args.slice(0, middle), args.slice(middle)]) {
       pending += delta({
         tool_calls: [{ index, function: { arguments: part } }],
@@ -58,7 +56,7 @@ function chatFrames(turn, model, { splitArguments }) {
   });
   const { inputTokens, outputTokens, cachedTokens } = turn.usage;
   pending +=
-    delta({}, turn.toolCalls.length > 0 ? "tool_calls" : "stop") +
+    delta({}, turn.toolCalls.length > 0 ? 'tool_calls' : 'stop') +
     chunk({
       choices: [],
       usage: {
@@ -69,7 +67,7 @@ function chatFrames(turn, model, { splitArguments }) {
         prompt_tokens_details: { cached_tokens: cachedTokens },
       },
     }) +
-    "data: [DONE]\n\n";
+    'data: [DONE]\n\n';
   frames.push(pending);
   return frames;
 }

@@ -112,3 +112,57 @@ describe('listing the models of a custom provider', () => {
     }
   });
 });
+
+describe('transcribing at a custom server', () => {
+  let sidecar: TestApp;
+  before(async () => {
+    sidecar = await startTestApp();
+  });
+  after(() => sidecar.close());
+
+  it('posts the WAV and model to <base>/audio/transcriptions, and passes on a refusal', async () => {
+    const bodies: string[] = [];
+    const whisper = http.createServer((req, res) => {
+      let body = '';
+      req.setEncoding('latin1');
+      req.on('data', (chunk: string) => (body += chunk));
+      req.on('end', () => {
+        bodies.push(`${req.url} ${req.headers.authorization ?? '-'} ${body}`);
+        const refuse = body.includes('name="model"\r\n\r\nunknown-model');
+        res.writeHead(refuse ? 404 : 200, { 'content-type': 'application/json' });
+        res.end(
+          JSON.stringify(refuse ? { error: 'model unknown-model not found' } : { text: ' hello ' }),
+        );
+      });
+    });
+    await new Promise<void>((resolve) => whisper.listen(0, '127.0.0.1', resolve));
+    const base = `http://127.0.0.1:${(whisper.address() as AddressInfo).port}/v1`;
+    const audio = Buffer.from('RIFF fake wav bytes').toString('base64');
+    try {
+      const heard = await postJson(`${sidecar.url}/api/transcribe`, {
+        baseUrl: base,
+        model: 'whisper-small',
+        audio,
+      });
+      assert.deepEqual(JSON.parse(heard.text), { text: 'hello' });
+      assert.match(bodies[0]!, /^\/v1\/audio\/transcriptions - /);
+      assert.ok(bodies[0]!.includes('RIFF fake wav bytes'), 'the audio is sent as it is');
+      assert.ok(bodies[0]!.includes('name="model"\r\n\r\nwhisper-small'));
+
+      const refused = await postJson(`${sidecar.url}/api/transcribe`, {
+        baseUrl: base,
+        model: 'unknown-model',
+        audio,
+        apiKey: KEY,
+      });
+      assert.equal(refused.status, 502);
+      assert.deepEqual(JSON.parse(refused.text), {
+        error:
+          'The transcription server refused the audio (404 Not Found): model unknown-model not found',
+      });
+      assert.match(bodies[1]!, new RegExp(`^/v1/audio/transcriptions Bearer ${KEY} `));
+    } finally {
+      await new Promise<void>((resolve) => whisper.close(() => resolve()));
+    }
+  });
+});
