@@ -1,4 +1,5 @@
 import { loadSettingsFromStorage } from './store';
+import { awaitListing } from './awaitedListing';
 import { customProviderKey, findCustomProvider } from './customProviders';
 import { listCustomModels } from './customModels';
 import type { SettingsChange } from './edits';
@@ -28,9 +29,11 @@ export async function listChosenCustomModels(
   list: ListModels = throughAgent,
   readKey: (id: string) => Promise<string> = customProviderKey,
 ): Promise<void> {
-  const chosen = loadSettingsFromStorage().selectedProvider;
+  const { selectedProvider: chosen, apiKey } = loadSettingsFromStorage();
   const provider = findCustomProvider(chosen);
   if (!provider) return;
+  // The record's loading flag follows what this page awaits.
+  const listingEnded = awaitListing(chosen, apiKey);
   apply((current) =>
     current.selectedProvider === chosen
       ? { isLoadingModels: true, modelsFetchError: null, availableModels: [] }
@@ -50,6 +53,8 @@ export async function listChosenCustomModels(
     };
   } catch (error) {
     outcome = () => modelsFailed(error);
+  } finally {
+    listingEnded();
   }
   apply((current) => (current.selectedProvider === chosen ? outcome(current) : {}));
 }

@@ -40,8 +40,14 @@ export async function saveProviderDraft(
   void listChosenCustomModels(apply, list);
 }
 
-/** Removes a provider and its key; when it was the chosen one, no provider is chosen. */
+/**
+ * Removes a provider and its key; when it was the chosen one, no provider is
+ * chosen, and speech goes back to OpenAI's service when it transcribed.
+ */
 export async function removeProvider(id: string, apply: Apply): Promise<void> {
   await removeCustomProvider(id);
-  apply((current) => (current.selectedProvider === id ? providerChosen('') : {}));
+  apply((current) => ({
+    ...(current.selectedProvider === id ? providerChosen('') : {}),
+    ...(current.transcriptionProvider === id ? { transcriptionProvider: '' } : {}),
+  }));
 }

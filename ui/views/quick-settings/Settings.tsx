@@ -47,6 +47,7 @@ import { KeyNotices } from './KeyNotices';
 import { openInBrowser, openSettings } from './links';
 import { ModelSelection } from './ModelSelection';
 import { ProviderSelection } from './ProviderSelection';
+import { TranscriptionChoice } from './TranscriptionChoice';
 import { useStoredKeys } from './useStoredKeys';
 
 interface SettingsProps {
@@ -248,16 +249,27 @@ export const Settings = memo(function Settings({
               isLoadingModels={settings.isLoadingModels}
               modelsFetchError={settings.modelsFetchError}
             />
-            {settings.selectedProvider !== '' && settings.selectedProvider !== 'openai' && (
-              <SpeechKeyInput
-                value={settings.openAiApiKey}
-                onChange={(openAiApiKey) => apply({ openAiApiKey })}
-                onSubmit={submitVoiceKey}
-                onDelete={() => report(removeOpenAiKey(apply))}
-                onKeyPress={onEnter(submitVoiceKey)}
-                isSubmitted={settings.isOpenAiApiKeySubmitted}
+            {customProviders.length > 0 && (
+              <TranscriptionChoice
+                providers={customProviders}
+                value={settings.transcriptionProvider ?? ''}
+                model={settings.transcriptionModel ?? ''}
+                onChange={(transcriptionProvider) => apply({ transcriptionProvider })}
+                onModelChange={(transcriptionModel) => apply({ transcriptionModel })}
               />
             )}
+            {settings.selectedProvider !== '' &&
+              settings.selectedProvider !== 'openai' &&
+              !customProviders.some((p) => p.id === settings.transcriptionProvider) && (
+                <SpeechKeyInput
+                  value={settings.openAiApiKey}
+                  onChange={(openAiApiKey) => apply({ openAiApiKey })}
+                  onSubmit={submitVoiceKey}
+                  onDelete={() => report(removeOpenAiKey(apply))}
+                  onKeyPress={onEnter(submitVoiceKey)}
+                  isSubmitted={settings.isOpenAiApiKeySubmitted}
+                />
+              )}
 
             <section className="settings-block">
               <h3 className="settings-block__title">Profile &amp; Account</h3>
