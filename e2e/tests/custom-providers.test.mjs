@@ -100,7 +100,10 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
         return text && (await textOf(text)) === 'Answered locally.' && text;
       },
       { what: 'the answer', timeout: 20000 },
-    );
+    ).catch(async (error) => {
+      const [shown] = await findAll('[role="dialog"][aria-label="AI Response"]');
+      throw new Error(`${error.message}; the panel shows: ${shown && (await textOf(shown))}`);
+    });
     const [chat] = local.requests;
     assert.equal(chat.path, '/v1/chat/completions');
     assert.equal(chat.body.model, 'local-a');
