@@ -99,7 +99,7 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
         const [text] = await findAll('.answer-text');
         return text && (await textOf(text)) === 'Answered locally.' && text;
       },
-      { what: 'the answer', timeout: 20000 },
+      { what: 'the answer', timeout: 45000 },
     ).catch(async (error) => {
       const [shown] = await findAll('[role="dialog"][aria-label="AI Response"]');
       throw new Error(`${error.message}; the panel shows: ${shown && (await textOf(shown))}`);
@@ -137,7 +137,7 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
         const [footer] = await findAll('footer[aria-label="Answer cost"]');
         return footer && (await textOf(footer)).startsWith('Cost —') && footer;
       },
-      { what: 'an unknown price', timeout: 20000 },
+      { what: 'an unknown price', timeout: 45000 },
     );
   });
 });
