@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import {
   CUSTOM_AUTH_TYPES,
+  customProviderKey,
   customProviderRecord,
   draftProblem,
   listCustomModels,
@@ -61,7 +62,9 @@ export function CustomProviderForm({ editing, initial, onSave, onCancel }: FormP
     setTest({ kind: 'testing' });
     try {
       const record = customProviderRecord(editing?.id ?? 'test', draft);
-      const models = await listCustomModels(record, draft.apiKey, { signal: controller.signal });
+      // An edit that leaves the key empty keeps the saved one: test with it.
+      const key = draft.apiKey.trim() || (editing ? await customProviderKey(editing.id) : '');
+      const models = await listCustomModels(record, key, { signal: controller.signal });
       if (!controller.signal.aborted) setTest({ kind: 'listed', models });
     } catch (error) {
       if (controller.signal.aborted) return;
