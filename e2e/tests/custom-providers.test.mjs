@@ -32,6 +32,15 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
     await field.clear();
     await field.sendKeys(text);
   };
+  // Closing a panel hands the focus back to its button: keys typed before
+  // that would land there, so each close waits for the panel to go.
+  const closeWithEscape = async (name) => {
+    await app.session.actions().sendKeys(Key.ESCAPE).perform();
+    await waitUntil(
+      async () => (await findAll(`[role="dialog"][aria-label="${name}"]`)).length === 0,
+      { what: `"${name}" to close` },
+    );
+  };
   const addProvider = async (name, baseUrl) => {
     await openPanel();
     await click(await withText('button', 'Add a provider'));
@@ -91,7 +100,7 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
     await page(
       `localStorage.setItem('price_table', JSON.stringify({ 'local-a': { input: 1, cachedInput: 0.5, output: 2 } }))`,
     );
-    await app.session.actions().sendKeys(Key.ESCAPE).perform();
+    await closeWithEscape('AI Configuration');
     const box = await one('textarea[placeholder="Ask me anything..."]');
     await box.sendKeys('Who answers?', Key.ENTER);
     const answer = await waitUntil(
@@ -130,7 +139,7 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
 
     // Without a price for the model, the cost is "—", never a guess.
     await page(`localStorage.setItem('price_table', JSON.stringify({}))`);
-    await app.session.actions().sendKeys(Key.ESCAPE).perform();
+    await closeWithEscape('AI Response');
     await box.sendKeys('And again?', Key.ENTER);
     await waitUntil(
       async () => {
