@@ -8,6 +8,7 @@ import { BodyBudget, readJsonBody, sendBodyError } from './http/json-body.js';
 import { sendError, sendJson } from './http/respond.js';
 import type { Logger } from './log.js';
 import type { Settings } from './settings.js';
+import { handleListModels, handleTranscribe } from './providers/provider-routes.js';
 import { PendingConfirmations } from './tools/confirmations.js';
 import type { ToolCatalog } from './tools/tool-catalog.js';
 
@@ -37,6 +38,12 @@ export function createApp(deps: AppDeps): App {
     },
     '/api/chat/confirm': {
       POST: (req, res, cors) => handleConfirm(req, res, confirmations, bodies, cors),
+    },
+    '/api/providers/models': {
+      POST: (req, res, cors) => handleListModels(req, res, { logger: deps.logger, bodies }, cors),
+    },
+    '/api/transcribe': {
+      POST: (req, res, cors) => handleTranscribe(req, res, { logger: deps.logger, bodies }, cors),
     },
     '/design': {
       POST: async (req, res, cors) => {

@@ -156,6 +156,35 @@ describe('chat stream against each provider format', () => {
         assert.ok(sent.includes('get_current_time'), 'tools are offered');
       });
 
+      it("passes on the provider's token counts, cached ones included, after the answer", async () => {
+        fake.reply({
+          text: ['Counted.'],
+          usage: { inputTokens: 1200, outputTokens: 34, cachedTokens: 1000 },
+        });
+        const reply = await postJson(`${sidecar.url}/api/chat/stream`, {
+          message: 'Count me',
+          apiKey: KEY,
+          model: 'test-model',
+          providerId: testCase.providerId,
+          ...(testCase.baseUrl ? { baseUrl: testCase.baseUrl(fake.origin) } : {}),
+        });
+        assert.equal(reply.events.at(-1)?.type, 'token');
+        assert.deepEqual(reply.usage, [
+          {
+            type: 'usage',
+            providerId: testCase.providerId,
+            model: 'test-model',
+            inputTokens: 1200,
+            outputTokens: 34,
+            cachedTokens: 1000,
+          },
+        ]);
+        assert.ok(
+          reply.text.trimEnd().endsWith(JSON.stringify(reply.usage[0])),
+          'usage comes last',
+        );
+      });
+
       it('sends the earlier conversation and attached images in its own format', async () => {
         fake.reply({ text: ['A cat, as before.'] });
         const reply = await postJson(`${sidecar.url}/api/chat/stream`, {

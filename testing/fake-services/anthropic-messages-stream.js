@@ -16,18 +16,29 @@ export function anthropicMessagesFrames(turn, model) {
       content: [],
       stop_reason: null,
       stop_sequence: null,
-      usage: { input_tokens: turn.usage.inputTokens, output_tokens: 1 },
+      // Anthropic counts tokens read from its prompt cache apart from input_tokens.
+      usage: {
+        input_tokens: turn.usage.inputTokens - turn.usage.cachedTokens,
+        cache_read_input_tokens: turn.usage.cachedTokens,
+        cache_creation_input_tokens: 0,
+        output_tokens: 1,
+      },
     },
   });
   let index = 0;
   if (turn.text.length > 0) {
     pending +=
-      event('content_block_start', { index, content_block: { type: 'text', text: '' } }) +
-      event('ping', {});
+      event('content_block_start', {
+        index,
+        content_block: { type: 'text', text: '' },
+      }) + event('ping', {});
     for (const piece of turn.text) {
       frames.push(
         pending +
-          event('content_block_delta', { index, delta: { type: 'text_delta', text: piece } }),
+          event('content_block_delta', {
+            index,
+            delta: { type: 'text_delta', text: piece },
+          }),
       );
       pending = '';
     }
@@ -38,11 +49,19 @@ export function anthropicMessagesFrames(turn, model) {
     pending +=
       event('content_block_start', {
         index,
-        content_block: { type: 'tool_use', id: call.id, name: call.name, input: {} },
+        content_block: {
+          type: 'tool_use',
+          id: call.id,
+          name: call.name,
+          input: {},
+        },
       }) +
       event('content_block_delta', {
         index,
-        delta: { type: 'input_json_delta', partial_json: JSON.stringify(call.args) },
+        delta: {
+          type: 'input_json_delta',
+          partial_json: JSON.stringify(call.args),
+        },
       }) +
       event('content_block_stop', { index });
     index += 1;

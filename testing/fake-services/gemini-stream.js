@@ -21,11 +21,13 @@ export function geminiFrames(turn, model) {
   const calls = turn.toolCalls.map((call) => ({
     functionCall: { name: call.name, args: call.args },
   }));
-  const { inputTokens, outputTokens } = turn.usage;
+  const { inputTokens, outputTokens, cachedTokens } = turn.usage;
   return [
     ...turn.text.map((piece) => response([{ text: piece }])),
     response(calls.length > 0 ? calls : [{ text: '' }], {
       promptTokenCount: inputTokens,
+      // Part of promptTokenCount, as Gemini reports an implicit cache hit.
+      cachedContentTokenCount: cachedTokens,
       candidatesTokenCount: outputTokens,
       totalTokenCount: inputTokens + outputTokens,
     }),

@@ -8,7 +8,10 @@ export interface GoogleCall {
   body: string;
 }
 
-export type GoogleRoute = (call: GoogleCall) => { status?: number; json: unknown };
+export type GoogleRoute = (call: GoogleCall) => {
+  status?: number;
+  json: unknown;
+};
 
 export interface CredentialsDir {
   dir: string;

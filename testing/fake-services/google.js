@@ -15,7 +15,11 @@ function defaultRoutes() {
     [
       'POST /token',
       () => ({
-        json: { access_token: 'fresh-access-token', expires_in: 3600, token_type: 'Bearer' },
+        json: {
+          access_token: 'fresh-access-token',
+          expires_in: 3600,
+          token_type: 'Bearer',
+        },
       }),
     ],
     [
@@ -37,8 +41,14 @@ function defaultRoutes() {
               { name: 'Date', value: 'Tue, 14 Nov 2023 10:00:00 +0000' },
             ],
             parts: [
-              { mimeType: 'text/html', body: { data: text64('<p>ignored html</p>') } },
-              { mimeType: 'text/plain', body: { data: text64('Lunch on Friday? – Alice') } },
+              {
+                mimeType: 'text/html',
+                body: { data: text64('<p>ignored html</p>') },
+              },
+              {
+                mimeType: 'text/plain',
+                body: { data: text64('Lunch on Friday? – Alice') },
+              },
             ],
           },
         },
@@ -67,14 +77,20 @@ function defaultRoutes() {
     ],
     [
       'PATCH /calendar/v3/calendars/primary/events/e1',
-      (call) => ({ json: { id: 'e1', summary: 'Standup', ...JSON.parse(call.body) } }),
+      (call) => ({
+        json: { id: 'e1', summary: 'Standup', ...JSON.parse(call.body) },
+      }),
     ],
     [
       'GET /drive/v3/files',
       () => ({
         json: {
           files: [
-            { id: 'f1', name: 'Budget 2024', mimeType: 'application/vnd.google-apps.spreadsheet' },
+            {
+              id: 'f1',
+              name: 'Budget 2024',
+              mimeType: 'application/vnd.google-apps.spreadsheet',
+            },
           ],
         },
       }),
@@ -101,7 +117,12 @@ export async function startFakeGoogle() {
       ? route(call)
       : {
           status: 404,
-          json: { error: { code: 404, message: `No route ${call.method} ${call.path}` } },
+          json: {
+            error: {
+              code: 404,
+              message: `No route ${call.method} ${call.path}`,
+            },
+          },
         };
     sendJson(res, reply.status ?? 200, reply.json);
   }

@@ -15,7 +15,9 @@ export async function listenOnLoopback(handler, port = 0) {
         res.destroy();
         return;
       }
-      sendJson(res, 500, { error: { message: `fake service failed: ${error.stack ?? error}` } });
+      sendJson(res, 500, {
+        error: { message: `fake service failed: ${error.stack ?? error}` },
+      });
     }),
   );
   await new Promise((resolve, reject) => {

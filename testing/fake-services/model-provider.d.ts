@@ -17,8 +17,16 @@ export interface ToolCall {
 export interface Turn {
   text?: string[];
   toolCalls?: ToolCall[];
-  /** Token counts reported at the end of the stream; 5 and 5 unless given. */
-  usage?: { inputTokens?: number; outputTokens?: number };
+  /**
+   * Token counts reported at the end of the stream, each in the format's own
+   * way: 5 in, 5 out and none cached unless given. `cachedTokens` are part of
+   * `inputTokens`.
+   */
+  usage?: {
+    inputTokens?: number;
+    outputTokens?: number;
+    cachedTokens?: number;
+  };
   /** A pause after each text piece but the last, so a client sees the answer arrive piece by piece. */
   delayMs?: number;
 }

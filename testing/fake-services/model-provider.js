@@ -21,7 +21,7 @@ const FORMATS = {
   gemini: { frames: geminiFrames, basePath: '/v1beta' },
 };
 
-const DEFAULT_USAGE = { inputTokens: 5, outputTokens: 5 };
+const DEFAULT_USAGE = { inputTokens: 5, outputTokens: 5, cachedTokens: 0 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -45,7 +45,10 @@ export async function startFakeProvider({
       sendJson(res, 401, { error: { message: 'Incorrect API key provided' } });
       return;
     }
-    sendJson(res, 200, { object: 'list', data: models.map((id) => ({ id, object: 'model' })) });
+    sendJson(res, 200, {
+      object: 'list',
+      data: models.map((id) => ({ id, object: 'model' })),
+    });
   }
 
   async function streamTurn(res, record, reply) {
@@ -56,7 +59,10 @@ export async function startFakeProvider({
     };
     const model = typeof record.body?.model === 'string' ? record.body.model : 'model';
     const frames = wire.frames(turn, model);
-    res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-cache' });
+    res.writeHead(200, {
+      'content-type': 'text/event-stream',
+      'cache-control': 'no-cache',
+    });
     record.firstChunkAt = performance.now();
     // Unpaced, the whole answer goes out in one write, as one TCP segment
     // would carry a short answer.
@@ -101,7 +107,9 @@ export async function startFakeProvider({
     requests.push(record);
     const reply = script.length > 0 ? script.shift() : respond(record);
     if (reply === undefined) {
-      sendJson(res, 500, { error: { message: 'fake provider: no scripted reply left' } });
+      sendJson(res, 500, {
+        error: { message: 'fake provider: no scripted reply left' },
+      });
     } else if ('status' in reply) {
       sendJson(res, reply.status, reply.body);
     } else {

@@ -33,7 +33,12 @@ function chatFrames(turn, model, { splitArguments }) {
     const opening = (text) =>
       delta({
         tool_calls: [
-          { index, id: call.id, type: 'function', function: { name: call.name, arguments: text } },
+          {
+            index,
+            id: call.id,
+            type: 'function',
+            function: { name: call.name, arguments: text },
+          },
         ],
       });
     if (!splitArguments) {
@@ -44,10 +49,12 @@ function chatFrames(turn, model, { splitArguments }) {
     const middle = Math.floor(args.length / 2);
     pending += opening('');
     for (const part of [args.slice(0, middle), args.slice(middle)]) {
-      pending += delta({ tool_calls: [{ index, function: { arguments: part } }] });
+      pending += delta({
+        tool_calls: [{ index, function: { arguments: part } }],
+      });
     }
   });
-  const { inputTokens, outputTokens } = turn.usage;
+  const { inputTokens, outputTokens, cachedTokens } = turn.usage;
   pending +=
     delta({}, turn.toolCalls.length > 0 ? 'tool_calls' : 'stop') +
     chunk({
@@ -56,6 +63,8 @@ function chatFrames(turn, model, { splitArguments }) {
         prompt_tokens: inputTokens,
         completion_tokens: outputTokens,
         total_tokens: inputTokens + outputTokens,
+        // Cached prompt tokens are counted in prompt_tokens as well.
+        prompt_tokens_details: { cached_tokens: cachedTokens },
       },
     }) +
     'data: [DONE]\n\n';

@@ -1,4 +1,11 @@
-import { stepCountIs, streamText, type ModelMessage, type Tool, type ToolSet } from 'ai';
+import {
+  stepCountIs,
+  streamText,
+  type LanguageModelUsage,
+  type ModelMessage,
+  type Tool,
+  type ToolSet,
+} from 'ai';
 import { errorText } from '../log.js';
 import type { ResolvedModel } from '../providers/model-factory.js';
 import { AccountNotConnectedError, type AgentTool } from '../tools/agent-tool.js';
@@ -29,6 +36,8 @@ export interface AgentRunOutcome {
   emitted: number;
   /** Why the model stopped, when it finished normally. */
   finishReason?: string;
+  /** The tokens of every step together, when the model finished normally. */
+  usage?: LanguageModelUsage;
 }
 
 /**
@@ -150,6 +159,7 @@ export async function runAgent(options: AgentRunOptions): Promise<AgentRunOutcom
             providerError: undefined,
             emitted,
             finishReason: part.rawFinishReason ?? part.finishReason,
+            usage: part.totalUsage,
           };
         default:
           break;

@@ -1,4 +1,5 @@
 import { z } from 'zod';
+import { authTypeSchema } from '../providers/provider-auth.js';
 import { fail, ok, type Result } from '../result.js';
 
 const optionalText = z
@@ -17,6 +18,9 @@ const chatRequestSchema = z.object({
     .nullish()
     .transform((value) => value ?? undefined),
   baseUrl: optionalText,
+  authType: authTypeSchema.nullish().transform((value) => value ?? undefined),
+  customHeaderName: optionalText,
+  authParam: optionalText,
   history: z
     .array(
       z.object({

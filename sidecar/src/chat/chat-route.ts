@@ -13,6 +13,7 @@ import { parseChatRequest, type ChatRequest } from './chat-request.js';
 import type { ChatEvent, EmitEvent } from './chat-events.js';
 import { describeProviderError, redact } from './error-message.js';
 import { buildMessages, buildSystemPrompt } from './prompt.js';
+import { usageEvent } from './usage.js';
 import type { StartQueue } from './start-queue.js';
 
 export interface ChatDeps {
@@ -144,7 +145,10 @@ async function streamAnswer(
     });
     deps.logger.warn('chat', redact(message, chat.apiKey));
     emit({ type: 'error', error: message });
+    return;
   }
+  const usage = usageEvent(outcome.usage, chat.providerId, chat.model);
+  if (usage && !signal.aborted) emit(usage);
 }
 
 function rejectsTools(error: unknown): boolean {

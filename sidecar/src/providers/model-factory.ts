@@ -6,8 +6,9 @@ import { createXai } from '@ai-sdk/xai';
 import type { LanguageModel } from 'ai';
 import { fail, ok, type Result } from '../result.js';
 import { parseHttpUrl, type ProviderBaseUrls } from '../settings.js';
+import { keyPlacement, type ProviderAuth } from './provider-auth.js';
 
-export interface ModelChoice {
+export interface ModelChoice extends ProviderAuth {
   providerId: string;
   model: string;
   apiKey?: string | undefined;
@@ -101,11 +102,14 @@ function resolveCustom(choice: ModelChoice, apiKey: string | undefined): Result<
   const providerName = providerDisplayName(choice.providerId);
   const baseUrl = parseHttpUrl(choice.baseUrl ?? '');
   if (!baseUrl.ok) return fail(`The base URL of ${providerName} is invalid: ${baseUrl.error}`);
-  // Local OpenAI-compatible servers often need no key, so none is required here.
+  // Local OpenAI-compatible servers often need no key, so none is required
+  // here; a key goes where the provider's auth type says.
+  const { headers, query } = keyPlacement(choice, apiKey);
   const provider = createOpenAICompatible({
     name: sanitizeName(choice.providerId),
     baseURL: baseUrl.value,
-    ...(apiKey !== undefined ? { apiKey } : {}),
+    headers,
+    ...(Object.keys(query).length > 0 ? { queryParams: query } : {}),
     includeUsage: true,
   });
   return ok({

@@ -8,8 +8,24 @@ export interface ChatEventLike {
 export interface StreamReply {
   status: number;
   headers: http.IncomingHttpHeaders;
+  /** The answer's events; the provider's token counts are apart, in `usage`. */
   events: ChatEventLike[];
+  /** The "usage" events, which end an answer that the provider counted. */
+  usage: ChatEventLike[];
   text: string;
+}
+
+const isUsage = (event: ChatEventLike) => event.type === 'usage';
+
+function reply(response: Response, text: string): StreamReply {
+  const all = parseEvents(text);
+  return {
+    status: response.status,
+    headers: Object.fromEntries(response.headers.entries()),
+    events: all.filter((event) => !isUsage(event)),
+    usage: all.filter(isUsage),
+    text,
+  };
 }
 
 /** Posts JSON and reads the whole reply, parsing "data:" lines as the UI does. */
@@ -24,12 +40,7 @@ export async function postJson(
     body: typeof body === 'string' ? body : JSON.stringify(body),
   });
   const text = await response.text();
-  return {
-    status: response.status,
-    headers: Object.fromEntries(response.headers.entries()),
-    events: parseEvents(text),
-    text,
-  };
+  return reply(response, text);
 }
 
 /**
@@ -59,12 +70,7 @@ export async function streamChat(
     pending = lines.pop() ?? '';
     for (const event of parseEvents(lines.join('\n'))) await onEvent(event);
   }
-  return {
-    status: response.status,
-    headers: Object.fromEntries(response.headers.entries()),
-    events: parseEvents(text),
-    text,
-  };
+  return reply(response, text);
 }
 
 export function parseEvents(text: string): ChatEventLike[] {

@@ -1,4 +1,5 @@
 import type { TranscriptLine } from '../meeting/transcript';
+import { customProviderKey, findCustomProvider } from '../settings/customProviders';
 import { getSettings } from '../settings/store';
 import { storedKeysReady } from '../settings/storedKeys';
 import { loadSidecarToken } from '../sidecar';
@@ -8,6 +9,8 @@ import { buildChatRequest } from './chatRequest';
 import { loadFileContext } from './fileContext';
 import { failureMessage } from './sidecarRequest';
 import { applyStreamEvent, dropPendingConfirmations } from './streamEvents';
+import { readUsage } from '../usage/usageEvent';
+import type { AnswerUsage } from '../usage/types';
 import { earlierMessages, type TurnContext } from './turn';
 import type { AttachedFile, StateAccess } from './types';
 
@@ -31,26 +34,35 @@ export interface AgentAccess {
   now: () => number;
 }
 
+/** An answer streamed in whole, with what its provider counted for it. */
+export interface Answer {
+  text: string;
+  usage: AnswerUsage | null;
+}
+
 /**
- * The answer's text once it has been streamed in whole; null when the
- * question was aborted or failed (the panel says why, while it shows it).
+ * The answer once it has been streamed in whole; null when the question was
+ * aborted or failed (the panel says why, while it shows it).
  */
 export async function askQuestion(
   engine: StateAccess,
   agent: AgentAccess,
   question: Question,
-): Promise<string | null> {
+): Promise<Answer | null> {
   const { signal, showing } = question;
   engine.setState({ isLoading: true, error: null, response: '', toolActivities: [] });
   // The keys come from the host: the request is built once the page holds them.
-  const [fileContext, token] = await Promise.all([
+  const chosen = getSettings()?.selectedProvider ?? '';
+  const [fileContext, token, customKey] = await Promise.all([
     loadFileContext(),
     loadSidecarToken(),
+    findCustomProvider(chosen) ? customProviderKey(chosen) : Promise.resolve(''),
     storedKeysReady(),
   ]);
   if (signal.aborted) return null;
+  let usage: AnswerUsage | null = null;
   try {
-    const answer = await streamAnswer({
+    const text = await streamAnswer({
       serverUrl: agent.serverUrl,
       send: agent.send,
       token,
@@ -60,8 +72,11 @@ export async function askQuestion(
           history: earlierMessages(question.asked),
           attachments: question.attachments,
           transcript: question.transcript,
+          customKey: { providerId: chosen, key: customKey },
         }),
       onEvent(event) {
+        // Kept even when the panel has moved on: the stored turn needs it.
+        usage = readUsage(event) ?? usage;
         if (!showing()) return;
         const state = engine.getState();
         const next = applyStreamEvent(state, event, agent.now());
@@ -70,7 +85,7 @@ export async function askQuestion(
     });
     if (signal.aborted) return null;
     if (showing()) engine.setState({ isLoading: false });
-    return answer;
+    return { text, usage };
   } catch (error) {
     // An abort on purpose (cancel, reset, a newer question) is not a failure.
     if (signal.aborted) return null;

@@ -27,6 +27,8 @@ export interface QuestionExtras {
   attachments?: AttachedFile[];
   /** The meeting's latest lines, already within their budget. */
   transcript?: readonly TranscriptLine[];
+  /** The saved key of a custom provider, used when that provider is the chosen one. */
+  customKey?: { providerId: string; key: string };
 }
 
 /** The body of a chat request to the agent server. */
@@ -37,8 +39,11 @@ export interface ChatRequest {
   model: string;
   providerId: string;
   fileContext?: string[];
-  /** Only for custom providers: where the agent reaches the provider. */
+  /** Only for custom providers: where the agent reaches the provider, and how its key goes. */
   baseUrl?: string;
+  authType?: string;
+  customHeaderName?: string;
+  authParam?: string;
   /** The agent keeps the newest of these that fit its budget. */
   history?: HistoryEntry[];
   attachments?: RequestAttachment[];
@@ -76,14 +81,16 @@ export function buildChatRequest(
 ): ChatRequest {
   const stored = settings ?? {};
   const providerId = nonEmpty(stored.selectedProvider) ?? FALLBACK_PROVIDER_ID;
+  const savedKey =
+    extras.customKey?.providerId === providerId ? nonEmpty(extras.customKey.key) : undefined;
   const request: ChatRequest = {
     message,
     systemPrompt: activePrompt(stored),
-    apiKey: chatKey(stored, providerId),
+    apiKey: savedKey ?? chatKey(stored, providerId),
     model: modelForQuestion(stored, providerId),
     providerId,
     fileContext,
-    baseUrl: customProviderBaseUrl(providerId),
+    ...customProviderRoute(providerId),
     history: requestHistory(extras.history ?? []),
     attachments: requestAttachments(extras.attachments ?? []),
     transcript: requestTranscript(extras.transcript ?? []),
@@ -95,9 +102,17 @@ export function buildChatRequest(
   return request;
 }
 
-function customProviderBaseUrl(providerId: string): string | undefined {
+function customProviderRoute(providerId: string): Partial<ChatRequest> {
   const custom = loadCustomProvidersFromStorage().find((provider) => provider.id === providerId);
-  return nonEmpty(custom?.baseUrl);
+  const baseUrl = nonEmpty(custom?.baseUrl);
+  if (!custom || baseUrl === undefined) return {};
+  return {
+    baseUrl,
+    // The agent knows these for its own servers; Gemini's header is not one of them.
+    ...(custom.authType !== 'x-goog-api-key' ? { authType: custom.authType } : {}),
+    customHeaderName: nonEmpty(custom.customHeaderName),
+    authParam: nonEmpty(custom.authParam),
+  };
 }
 
 /** The messages the agent can use as earlier conversation; undefined when there are none. */

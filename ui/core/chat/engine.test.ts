@@ -121,6 +121,33 @@ describe('submit', () => {
     });
   });
 
+  it("stores the provider's usage with the answer; a malformed usage event counts nothing", async () => {
+    const { done } = await ask('How much?');
+    sidecar.send([
+      { type: 'token', content: 'This much.' },
+      { type: 'usage', providerId: 'openai', model: 'gpt-4o-mini', inputTokens: 'many' },
+      {
+        type: 'usage',
+        providerId: 'openai',
+        model: 'gpt-4o-mini',
+        inputTokens: 1200,
+        outputTokens: 34,
+        cachedTokens: 1000,
+      },
+    ]);
+    sidecar.end();
+    await done;
+    const answer = loadChatHistory()[0].messages[1];
+    expect(answer.usage).toEqual({
+      providerId: 'openai',
+      model: 'gpt-4o-mini',
+      inputTokens: 1200,
+      outputTokens: 34,
+      cachedTokens: 1000,
+    });
+    expect(engine.getState().response).toBe('This much.');
+  });
+
   it('extends the current conversation, keeping its title and creation time', async () => {
     saveChatHistory([sampleConversation('conv_1', 500)]);
     engine.loadConversation(sampleConversation('conv_1', 500));

@@ -150,9 +150,9 @@ export function createCompletionEngine(options: CompletionEngineOptions = {}): C
     }).finally(() => {
       if (running === request) running = null;
     });
-    if (!answer) return;
+    if (!answer?.text) return;
     try {
-      const saved = saveTurn(asked, question, answer, now());
+      const saved = saveTurn(asked, question, answer.text, now(), answer.usage);
       setState((current) => shownAfterSaving(current, saved, epoch === conversationEpoch));
     } catch (error) {
       // Nobody awaits a submit: a failure here would go unnoticed otherwise.

@@ -6,6 +6,7 @@ import { storeMeetingLines } from '../conversations/meetingStore';
 import type { SaveOutcome } from '../conversations/saveOutcome';
 import type { Conversation, MeetingReference } from '../conversations/types';
 import type { UsedMeetingLines } from '../meeting/question';
+import type { AnswerUsage } from '../usage/types';
 import { buildTurn, type TurnContext } from './turn';
 import type { CompletionState } from './types';
 
@@ -46,6 +47,7 @@ export function saveTurn(
   question: string,
   answer: string,
   now: number,
+  usage: AnswerUsage | null = null,
 ): SavedTurn {
   let problem: string | null = null;
   let meeting: MeetingReference | undefined;
@@ -54,7 +56,7 @@ export function saveTurn(
     if (stored.saved) meeting = referTo(asked.meeting);
     else problem = meetingLinesNotSaved(stored);
   }
-  const conversation = buildTurn(asked, question, answer, now, meeting);
+  const conversation = buildTurn(asked, question, answer, now, meeting, usage);
   const stored = storeConversation(conversation);
   // A meeting record that no stored conversation came to refer to goes at
   // the next save of the history that takes.

@@ -7,6 +7,7 @@ import type {
   MessageAttachment,
 } from '../conversations/types';
 import type { UsedMeetingLines } from '../meeting/question';
+import type { AnswerUsage } from '../usage/types';
 import { newConversationId } from './ids';
 import type { CompletionState } from './types';
 
@@ -58,6 +59,7 @@ export function buildTurn(
   answer: string,
   now: number,
   meeting?: MeetingReference,
+  usage?: AnswerUsage | null,
 ): Conversation {
   const id = context.conversationId ?? newConversationId(now);
   const stored = context.conversationId === null ? null : getConversation(id);
@@ -70,11 +72,14 @@ export function buildTurn(
   };
   if (context.attachments?.length) asked.attachments = context.attachments;
   if (meeting) asked.meeting = meeting;
-  const messages: ChatMessage[] = [
-    ...earlier,
-    asked,
-    { id: `msg_${now}_assistant`, role: 'assistant', content: answer, timestamp: now + 1 },
-  ];
+  const answered: ChatMessage = {
+    id: `msg_${now}_assistant`,
+    role: 'assistant',
+    content: answer,
+    timestamp: now + 1,
+  };
+  if (usage) answered.usage = usage;
+  const messages: ChatMessage[] = [...earlier, asked, answered];
   return {
     id,
     title: stored && earlier.length > 0 ? stored.title : generateConversationTitle(question),

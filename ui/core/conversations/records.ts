@@ -1,4 +1,5 @@
 import { isPlainObject } from '../storage';
+import { readUsageRecord } from '../usage/usageEvent';
 import type {
   ChatMessage,
   Conversation,
@@ -89,9 +90,20 @@ function readMeetingReference(message: ChatMessage): ChatMessage {
   return { ...rest, meeting };
 }
 
+/** Usage that does not hold counts goes: a cost must never be worked out from it. */
+function readAnswerUsage(message: ChatMessage): ChatMessage {
+  if (!('usage' in message)) return message;
+  const usage = readUsageRecord(message.usage);
+  const rest: ChatMessage = { ...message };
+  delete rest.usage;
+  return usage ? { ...rest, usage } : rest;
+}
+
 const readMessage = (message: ChatMessage): ChatMessage =>
-  readMeetingReference(
-    readList(readList(message, 'attachments', isAttachment), 'transcript', isTranscriptLine),
+  readAnswerUsage(
+    readMeetingReference(
+      readList(readList(message, 'attachments', isAttachment), 'transcript', isTranscriptLine),
+    ),
   );
 
 /** The usable part of a stored conversation, or null when it has no id. */

@@ -1,3 +1,5 @@
+import type { AnswerUsage } from '../usage/types';
+
 /** What a stored question keeps of an attached image: not its bytes. */
 export interface MessageAttachment {
   name: string;
@@ -23,6 +25,8 @@ export interface ChatMessage {
   transcript?: MessageTranscriptLine[];
   /** The meeting lines the question was asked with; absent when there were none. */
   meeting?: MeetingReference;
+  /** An answer's token counts, as its provider reported them; absent when it reported none. */
+  usage?: AnswerUsage;
 }
 
 /**

@@ -37,3 +37,17 @@ export {
   providerChosen,
   submitApiKey,
 } from './providerChoice';
+export {
+  CUSTOM_AUTH_TYPES,
+  customProviderKey,
+  customProviderRecord,
+  draftOf,
+  draftProblem,
+  emptyDraft,
+  findCustomProvider,
+  normaliseBaseUrl,
+  type CustomProviderDraft,
+} from './customProviders';
+export { listCustomModels } from './customModels';
+export { listChosenCustomModels } from './customChoice';
+export { removeProvider, saveProviderDraft } from './customEdits';

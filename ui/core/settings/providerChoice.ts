@@ -91,7 +91,7 @@ const LISTING_TIMED_OUT =
   'The model list did not arrive within 15 s. Enter a model name, or try again.';
 
 /** `work`'s answer, or a rejection once the listing's time is up (`work`'s signal aborts then). */
-async function withinListingTime<T>(work: (signal: AbortSignal) => Promise<T>): Promise<T> {
+export async function withinListingTime<T>(work: (signal: AbortSignal) => Promise<T>): Promise<T> {
   const controller = new AbortController();
   let timer: ReturnType<typeof setTimeout> | undefined;
   const expired = new Promise<never>((_resolve, reject) => {

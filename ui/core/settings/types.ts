@@ -31,6 +31,10 @@ export interface AppSettings {
   meetingTranscriptChars?: number;
   /** Applications whose calls are never met with a suggestion to listen. */
   meetingCallsNeverSuggested?: string[];
+  /** The custom provider that transcribes speech; OpenAI's service when absent or empty. */
+  transcriptionProvider?: string;
+  /** The model asked of that provider ("whisper-1" when absent or blank). */
+  transcriptionModel?: string;
 }
 
 export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';

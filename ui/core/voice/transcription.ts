@@ -1,3 +1,6 @@
+import { getSettings } from '../settings/store';
+import { recordTranscription } from '../usage/transcriptionLedger';
+import { chosenTranscriptionServer, transcribeAtServer } from './serverTranscription';
 import { floatArrayToWav } from './wav';
 
 // One utterance to text through OpenAI's transcription endpoint (or a
@@ -12,14 +15,34 @@ export interface TranscriptionOptions {
   fetch?: typeof fetch;
   /** Aborts the request; the call then rejects. */
   signal?: AbortSignal;
+  /** Whose audio it is, for the usage record ("voice" unless given). */
+  source?: 'meeting' | 'voice';
 }
 
-/** The transcript of `samples` (16 kHz mono), trimmed. Rejects with the service's refusal. */
+/** The sample rate `samples` are taken at. */
+const SAMPLE_RATE = 16_000;
+
+/**
+ * The transcript of `samples` (16 kHz mono), trimmed, from the user's own
+ * transcription server when one is chosen in the settings, else from
+ * OpenAI's. Rejects with the service's refusal.
+ */
 export async function transcribeAudio(
   samples: Float32Array,
   key: string,
   options: TranscriptionOptions,
 ): Promise<string> {
+  const server = chosenTranscriptionServer(getSettings());
+  if (server) {
+    const text = await transcribeAtServer(samples, server, { signal: options.signal });
+    recordTranscription({
+      at: Date.now(),
+      seconds: samples.length / SAMPLE_RATE,
+      model: server.model,
+      source: options.source ?? 'voice',
+    });
+    return text;
+  }
   try {
     const form = new FormData();
     form.append('file', floatArrayToWav(samples), 'audio.wav');
@@ -35,6 +58,13 @@ export async function transcribeAudio(
     if (!reply.ok) {
       throw new Error(`Transcription API Error: ${reply.status} ${reply.statusText}\n${body}`);
     }
+    // Billed by the audio sent, so recorded once the service took it.
+    recordTranscription({
+      at: Date.now(),
+      seconds: samples.length / SAMPLE_RATE,
+      model: TRANSCRIPTION_MODEL,
+      source: options.source ?? 'voice',
+    });
     return body.trim();
   } catch (error) {
     // An aborted request was not wanted any more: nothing failed.

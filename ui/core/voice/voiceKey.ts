@@ -1,4 +1,5 @@
 import type { AppSettings } from '../settings/types';
+import { chosenTranscriptionServer } from './serverTranscription';
 
 // Which key pays for transcription. The OpenAI chat key serves when OpenAI is
 // the chosen provider; otherwise only the separate speech-to-text key does,
@@ -11,6 +12,8 @@ export const NO_KEY_FOR_OTHER_PROVIDER = '🔍 No OpenAI API key configured for 
 
 /** The submitted key for transcription, or the warning that explains why there is none. */
 export function transcriptionKey(settings: Partial<AppSettings> | null): VoiceKey {
+  // The user's own server takes the key saved with it, if it needs one.
+  if (chosenTranscriptionServer(settings)) return { key: '' };
   const stored = settings ?? {};
   if (stored.selectedProvider === 'openai') {
     return stored.apiKey && stored.isApiKeySubmitted === true

@@ -1,7 +1,8 @@
-import { memo } from 'react';
+import { memo, useMemo } from 'react';
 
 import type { Conversation } from '../../core/conversations';
 import { updatedTime, type HistoryEntry } from '../../core/history';
+import { conversationCost, formatCost, loadPriceTable } from '../../core/usage';
 import { IconButton } from '../ui/IconButton';
 import { Spinner } from '../ui/Spinner';
 
@@ -49,6 +50,10 @@ export const HistoryRow = memo(function HistoryRow({
   const { conversation, summary } = entry;
   const sections = summary.chatOutline;
   const hidden = sections.length - SHOWN_SECTIONS;
+  const cost = useMemo(
+    () => formatCost(conversationCost(conversation, loadPriceTable())),
+    [conversation],
+  );
   return (
     <li
       className={['history-row', 'spot', current && 'history-row--current']
@@ -93,6 +98,10 @@ export const HistoryRow = memo(function HistoryRow({
           <span>{conversation.messages.length} messages</span>
           <span aria-hidden>•</span>
           <span>{sections.length} sections</span>
+          <span aria-hidden>•</span>
+          <span className="history-row__cost" title="What the answers of this conversation cost">
+            {cost}
+          </span>
         </span>
       </button>
       <IconButton

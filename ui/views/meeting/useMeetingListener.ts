@@ -133,7 +133,10 @@ export function useMeetingListener(
           const handled = handleMeetingUtterance(samples, {
             getSettings,
             transcribe: (audio, key) =>
-              transcribeAudio(audio, key, { apiBase: page.transcriptionApiBase }),
+              transcribeAudio(audio, key, {
+                apiBase: page.transcriptionApiBase,
+                source: 'meeting',
+              }),
             add: (line) => lines.current.add(line),
             reportProblem: setProblem,
             now: Date.now,

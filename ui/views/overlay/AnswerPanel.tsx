@@ -9,6 +9,8 @@ import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { Spinner } from '../ui/Spinner';
+import type { AnswerUsage } from '../../core/usage';
+import { AnswerCost } from './AnswerCost';
 import { ToolActivityList, type AnswerConfirmation } from './ToolActivityList';
 
 interface AnswerPanelProps {
@@ -22,6 +24,8 @@ interface AnswerPanelProps {
   /** Clears the answer when the panel is dismissed; keeps a question typed after it. */
   dismiss: () => void;
   answerToolConfirmation: AnswerConfirmation;
+  /** What the shown answer's provider counted for it, once it is stored. */
+  usage?: AnswerUsage | null;
 }
 
 /** Open while a question runs or there is an answer or an error to show. */
@@ -116,6 +120,7 @@ export const AnswerPanel = memo(function AnswerPanel(props: AnswerPanelProps) {
               />
             )}
             {response && <Markdown text={response} className="answer-text" />}
+            {!isLoading && props.usage && <AnswerCost usage={props.usage} />}
             {isLoading && (
               <div className="generating" role="status">
                 <Spinner size={14} />

@@ -16,11 +16,15 @@ import {
   chooseProvider,
   findPersonaById,
   getProviderById,
+  listChosenCustomModels,
+  loadCustomProvidersFromStorage,
   loadSettingsFromStorage,
   modelChosen,
   modelTyped,
   removeApiKey,
   removeOpenAiKey,
+  removeProvider,
+  saveProviderDraft,
   STORAGE_KEYS,
   submitApiKey,
   submitOpenAiKey,
@@ -38,11 +42,13 @@ import { IconButton } from '../ui/IconButton';
 import { Panel, PanelHeader } from '../ui/Panel';
 import { ScrollArea } from '../ui/ScrollArea';
 import { ApiKeyInput, SpeechKeyInput } from './ApiKeyInput';
+import { CustomProviders } from './CustomProviders';
 import { Disclaimer } from './Disclaimer';
 import { KeyNotices } from './KeyNotices';
 import { openInBrowser, openSettings } from './links';
 import { ModelSelection } from './ModelSelection';
 import { ProviderSelection } from './ProviderSelection';
+import { TranscriptionChoice } from './TranscriptionChoice';
 import { useStoredKeys } from './useStoredKeys';
 
 interface SettingsProps {
@@ -140,8 +146,14 @@ export const Settings = memo(function Settings({
   const [keyFailure, setKeyFailure] = useState<string | null>(null);
   const report = (work: Promise<string | null>) => void work.then(setKeyFailure);
 
+  const [customProviders, setCustomProviders] = useState(loadCustomProvidersFromStorage);
+  const rereadCustom = () => setCustomProviders(loadCustomProvidersFromStorage());
+
   const openChanged = (next: boolean) => {
-    if (next) setSettings(loadSettingsFromStorage());
+    if (next) {
+      setSettings(loadSettingsFromStorage());
+      rereadCustom();
+    }
     onOpenChange(next);
   };
 
@@ -152,6 +164,13 @@ export const Settings = memo(function Settings({
   };
 
   const provider = getProviderById(settings.selectedProvider);
+  // A saved server of the user's own: its key (if any) was given with it, so
+  // there is no key to submit here, and its models are listed at once.
+  const ownServer = customProviders.some((p) => p.id === settings.selectedProvider);
+  const choose = (id: string) => {
+    report(chooseProvider(settings, id, apply));
+    if (customProviders.some((p) => p.id === id)) void listChosenCustomModels(apply);
+  };
   const persona = findPersonaById(settings.personas, settings.currentPersonaId);
   const submitKey = () => report(submitApiKey(settings, apply));
   const submitVoiceKey = () => report(submitOpenAiKey(settings, apply));
@@ -190,40 +209,68 @@ export const Settings = memo(function Settings({
             <ThemeToggle />
             <ProviderSelection
               value={settings.selectedProvider}
-              onChange={(id) => report(chooseProvider(settings, id, apply))}
-              refreshKey={open}
+              onChange={choose}
+              refreshKey={customProviders}
+            />
+            <CustomProviders
+              providers={customProviders}
+              onSave={async (draft, id) => {
+                try {
+                  await saveProviderDraft(draft, id, apply);
+                } finally {
+                  rereadCustom();
+                }
+              }}
+              onRemove={(id) =>
+                void removeProvider(id, apply).then(rereadCustom, (error: unknown) =>
+                  console.error('[Settings] Failed to remove a provider:', error),
+                )
+              }
             />
             <KeyNotices problems={[keyProblems.migration, keyProblems.reading, keyFailure]} />
-            <ApiKeyInput
-              providerName={provider?.name ?? ''}
-              value={settings.apiKey}
-              onChange={(apiKey) => apply({ apiKey })}
-              onSubmit={submitKey}
-              onDelete={() => report(removeApiKey(settings, apply))}
-              onKeyPress={onEnter(submitKey)}
-              isSubmitted={settings.isApiKeySubmitted}
-            />
+            {!ownServer && (
+              <ApiKeyInput
+                providerName={provider?.name ?? ''}
+                value={settings.apiKey}
+                onChange={(apiKey) => apply({ apiKey })}
+                onSubmit={submitKey}
+                onDelete={() => report(removeApiKey(settings, apply))}
+                onKeyPress={onEnter(submitKey)}
+                isSubmitted={settings.isApiKeySubmitted}
+              />
+            )}
             <ModelSelection
               provider={settings.selectedProvider}
               selectedModel={settings.selectedModel}
               customModel={settings.customModel}
               onModelChange={(id) => apply(modelChosen(id))}
               onCustomModelChange={(text) => apply(modelTyped(text))}
-              disabled={!settings.isApiKeySubmitted}
+              disabled={!settings.isApiKeySubmitted && !ownServer}
               availableModels={settings.availableModels}
               isLoadingModels={settings.isLoadingModels}
               modelsFetchError={settings.modelsFetchError}
             />
-            {settings.selectedProvider !== '' && settings.selectedProvider !== 'openai' && (
-              <SpeechKeyInput
-                value={settings.openAiApiKey}
-                onChange={(openAiApiKey) => apply({ openAiApiKey })}
-                onSubmit={submitVoiceKey}
-                onDelete={() => report(removeOpenAiKey(apply))}
-                onKeyPress={onEnter(submitVoiceKey)}
-                isSubmitted={settings.isOpenAiApiKeySubmitted}
+            {customProviders.length > 0 && (
+              <TranscriptionChoice
+                providers={customProviders}
+                value={settings.transcriptionProvider ?? ''}
+                model={settings.transcriptionModel ?? ''}
+                onChange={(transcriptionProvider) => apply({ transcriptionProvider })}
+                onModelChange={(transcriptionModel) => apply({ transcriptionModel })}
               />
             )}
+            {settings.selectedProvider !== '' &&
+              settings.selectedProvider !== 'openai' &&
+              !customProviders.some((p) => p.id === settings.transcriptionProvider) && (
+                <SpeechKeyInput
+                  value={settings.openAiApiKey}
+                  onChange={(openAiApiKey) => apply({ openAiApiKey })}
+                  onSubmit={submitVoiceKey}
+                  onDelete={() => report(removeOpenAiKey(apply))}
+                  onKeyPress={onEnter(submitVoiceKey)}
+                  isSubmitted={settings.isOpenAiApiKeySubmitted}
+                />
+              )}
 
             <NeverSuggestedCalls />
 

@@ -27,6 +27,7 @@ import { useOverlayHeight } from '../overlay/useOverlayHeight';
 import { Settings } from '../quick-settings/Settings';
 import { useSpotlight } from '../ui/useSpotlight';
 import { VoiceButton } from '../voice/VoiceButton';
+import { shownAnswerUsage } from '../../core/usage';
 
 /** Once per overlay: the update check (its answer is not used yet) and the periodic export. */
 function useStartupTasks() {
@@ -198,6 +199,7 @@ export function OverlayScreen({ meetingListener, listCalls }: OverlayScreenProps
         reset={chat.reset}
         dismiss={chat.dismiss}
         answerToolConfirmation={chat.answerToolConfirmation}
+        usage={shownAnswerUsage(chat.conversationHistory, chat.response)}
       />
       <FullChatHistory
         isOpen={historyOpen}

@@ -3,6 +3,7 @@ import { useState } from 'react';
 
 import { clearChatHistory, loadChatHistory } from '../../core/conversations';
 import { SectionHeader } from './SectionHeader';
+import { UsageSection } from './UsageSection';
 
 /** The stored conversations: how many, and clearing the list (files on disk stay). */
 export function ManageDataSection() {
@@ -25,6 +26,7 @@ export function ManageDataSection() {
           <Trash2 size={15} aria-hidden /> Clear chat history
         </button>
       </div>
+      <UsageSection />
     </section>
   );
 }
