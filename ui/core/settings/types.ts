@@ -29,6 +29,16 @@ export interface AppSettings {
   meetingTranscriptMinutes?: number;
   /** How many characters of it at most (12,000 when absent). */
   meetingTranscriptChars?: number;
+  /** The template meeting notes are written with: a built-in's id or one of `meetingNotesTemplates`. */
+  meetingNotesTemplate?: string;
+  /** The user's own notes templates. */
+  meetingNotesTemplates?: { id: string; name: string; body: string }[];
+  /** How long a meeting's transcript is kept ("days30" when absent). */
+  meetingRetention?: 'days30' | 'forever' | 'afterNotes';
+  /** Where notes are exported; the documents folder's "Quenvar" when absent. */
+  meetingNotesFolder?: string;
+  /** The most characters of transcript one notes request takes (the model's context decides when absent). */
+  meetingNotesChunkChars?: number;
 }
 
 export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';
