@@ -14,7 +14,8 @@ export interface ChunkLine {
 }
 
 /** The characters a line takes in the prompt: "[HH:MM:SS] Speaker: text" and its line feed. */
-export const lineSize = (line: ChunkLine) => line.time.length + line.speaker.length + line.text.length + 6;
+export const lineSize = (line: ChunkLine) =>
+  line.time.length + line.speaker.length + line.text.length + 6;
 
 /** Characters per token, counted low so that a chunk never overflows. */
 const CHARS_PER_TOKEN = 3;
@@ -40,12 +41,17 @@ export function chunkChars(model: string, override?: unknown): number {
   if (typeof override === 'number' && Number.isFinite(override) && override > 0) {
     return Math.max(MIN_CHUNK_CHARS, Math.floor(override));
   }
-  const tokens = CONTEXT_TOKENS.find(([pattern]) => pattern.test(model))?.[1] ?? UNKNOWN_CONTEXT_TOKENS;
+  const tokens =
+    CONTEXT_TOKENS.find(([pattern]) => pattern.test(model))?.[1] ?? UNKNOWN_CONTEXT_TOKENS;
   return Math.min(MAX_CHUNK_CHARS, Math.floor(tokens * CHARS_PER_TOKEN * TRANSCRIPT_SHARE));
 }
 
 export function chunkLine(line: Pick<RecordLine, 'at' | 'speaker' | 'text'>): ChunkLine {
-  return { time: clockTime(line.at), speaker: line.speaker, text: line.text.replace(/\s+/g, ' ').trim() };
+  return {
+    time: clockTime(line.at),
+    speaker: line.speaker,
+    text: line.text.replace(/\s+/g, ' ').trim(),
+  };
 }
 
 /** Cuts a line too long for any chunk into pieces that each fit, at spaces where it can. */

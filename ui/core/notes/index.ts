@@ -10,7 +10,13 @@ export {
   type NotesTemplate,
 } from './templates';
 export { defaultMeetingTitle, notesDocument, notesFileName } from './document';
-export { DEFAULT_RETENTION, RETENTION_CHOICES, retentionOf, retentionSteps, type Retention } from './retention';
+export {
+  DEFAULT_RETENTION,
+  RETENTION_CHOICES,
+  retentionOf,
+  retentionSteps,
+  type Retention,
+} from './retention';
 export { applyRetention, deleteRecord, listRecords, loadRecord, saveRecord } from './records';
 export { createNotesWriter, type NotesState, type NotesWriter, type StreamStep } from './writer';
 export { sidecarNotesStream } from './stream';

@@ -38,7 +38,14 @@ describe('cutting the transcript into parts', () => {
       expect(chunk.reduce((sum, l) => sum + lineSize(l), 0)).toBeLessThanOrEqual(120);
     }
     expect(words(chunks)).toEqual(['before', ...long.text.split(' '), 'after']);
-    expect(new Set(chunks.flat().slice(1, -1).map((l) => l.speaker))).toEqual(new Set(['Speaker 2']));
+    expect(
+      new Set(
+        chunks
+          .flat()
+          .slice(1, -1)
+          .map((l) => l.speaker),
+      ),
+    ).toEqual(new Set(['Speaker 2']));
   });
 
   it('skips empty lines and gives no parts for an empty meeting', () => {
@@ -81,11 +88,22 @@ describe('templates', () => {
   it("offers the built-ins and the user's own, and falls back to the default", () => {
     const own = { id: 'mine', name: 'Standup', body: '## Yesterday\n## Today' };
     const settings = { meetingNotesTemplates: [own, { id: 'x', name: 'Empty', body: ' ' }] };
-    expect(allTemplates(settings).map((t) => t.name)).toEqual(['Meeting', '1:1', 'Interview', 'Standup']);
+    expect(allTemplates(settings).map((t) => t.name)).toEqual([
+      'Meeting',
+      '1:1',
+      'Interview',
+      'Standup',
+    ]);
     expect(chosenTemplate({ ...settings, meetingNotesTemplate: 'mine' }).body).toBe(own.body);
     expect(chosenTemplate({ ...settings, meetingNotesTemplate: 'gone' }).id).toBe('default');
     const body = chosenTemplate(null).body;
-    for (const section of ['## Summary', '## Decisions', '## Action items', '- [ ]', '## Open questions']) {
+    for (const section of [
+      '## Summary',
+      '## Decisions',
+      '## Action items',
+      '- [ ]',
+      '## Open questions',
+    ]) {
       expect(body).toContain(section);
     }
   });
@@ -188,7 +206,11 @@ describe('writing the notes', () => {
     const { stream, calls } = fakeStream((step, call) => step.part?.index === 2 && call === 2);
     const writer = createNotesWriter(input, stream);
     expect(await writer.run()).toBeNull();
-    expect(writer.getState()).toMatchObject({ phase: 'failed', error: 'Provider refused', partsDone: 1 });
+    expect(writer.getState()).toMatchObject({
+      phase: 'failed',
+      error: 'Provider refused',
+      partsDone: 1,
+    });
     expect(await writer.run()).not.toBeNull();
     const parts = calls.filter((c) => c.part).map((c) => c.part!.index);
     expect(parts.filter((i) => i === 1)).toHaveLength(1);

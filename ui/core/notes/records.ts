@@ -21,9 +21,11 @@ export function saveRecord(record: MeetingRecord): Promise<void> {
     .then(() => saveMeetingRecord(record.id, record))
     .then(() => undefined);
   queues.set(record.id, saved);
-  void saved.finally(() => {
-    if (queues.get(record.id) === saved) queues.delete(record.id);
-  }).catch(() => undefined);
+  void saved
+    .finally(() => {
+      if (queues.get(record.id) === saved) queues.delete(record.id);
+    })
+    .catch(() => undefined);
   return saved;
 }
 

@@ -38,7 +38,9 @@ export function retentionSteps(
   for (const meeting of meetings) {
     if (meeting.lineCount === 0) continue;
     const due =
-      retention === 'afterNotes' ? meeting.notes !== null : (meeting.endedAt ?? meeting.startedAt) < before;
+      retention === 'afterNotes'
+        ? meeting.notes !== null
+        : (meeting.endedAt ?? meeting.startedAt) < before;
     if (!due) continue;
     const keep = meeting.notes !== null || meeting.conversationId !== null;
     steps.push({ id: meeting.id, action: keep ? 'removeTranscript' : 'delete' });

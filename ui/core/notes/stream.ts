@@ -30,7 +30,11 @@ export function sidecarNotesStream(
       signal,
       path: NOTES_STREAM_PATH,
       body: () => {
-        const { apiKey, model, providerId, baseUrl } = buildChatRequest('-', getSettings(), undefined);
+        const { apiKey, model, providerId, baseUrl } = buildChatRequest(
+          '-',
+          getSettings(),
+          undefined,
+        );
         return { apiKey, model, providerId, baseUrl, ...step };
       },
       onEvent(event) {
@@ -41,7 +45,8 @@ export function sidecarNotesStream(
       },
     });
     if (error !== null) throw new Error(error);
-    if (!signal.aborted && notes.trim() === '') throw new Error('The agent returned no notes. Try again.');
+    if (!signal.aborted && notes.trim() === '')
+      throw new Error('The agent returned no notes. Try again.');
     return notes;
   };
 }

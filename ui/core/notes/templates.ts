@@ -99,7 +99,9 @@ const isTemplate = (value: unknown): value is NotesTemplate =>
 /** The built-ins, then the user's own usable templates. */
 export function allTemplates(settings: Partial<TemplateSettings> | null): NotesTemplate[] {
   const own = Array.isArray(settings?.meetingNotesTemplates)
-    ? settings.meetingNotesTemplates.filter(isTemplate).map(({ id, name, body }) => ({ id, name, body }))
+    ? settings.meetingNotesTemplates
+        .filter(isTemplate)
+        .map(({ id, name, body }) => ({ id, name, body }))
     : [];
   const builtInIds = new Set(BUILT_IN_TEMPLATES.map((t) => t.id));
   return [...BUILT_IN_TEMPLATES, ...own.filter((t) => !builtInIds.has(t.id))];

@@ -122,7 +122,9 @@ export function createNotesWriter(input: NotesInput, stream: StreamStep): NotesW
             : `Merging parts, round ${round}: group ${g + 1} of ${groups.length}…`;
         const key = `merge:${round}:${JSON.stringify(group)}`;
         merged.push(
-          group.length === 1 ? group[0]! : await step(key, label, { ...base, partials: group }, signal),
+          group.length === 1
+            ? group[0]!
+            : await step(key, label, { ...base, partials: group }, signal),
         );
       }
       notes = merged;

@@ -18,6 +18,9 @@ import { MeetingButton } from '../meeting/MeetingButton';
 import { TranscriptChip } from '../meeting/TranscriptChip';
 import { TranscriptPanel } from '../meeting/TranscriptPanel';
 import { useMeeting } from '../meeting/useMeeting';
+import { NotesPanel } from '../notes/NotesPanel';
+import { OwnNotes } from '../notes/OwnNotes';
+import { useMeetingNotes } from '../notes/useMeetingNotes';
 import type { MeetingListenerOptions } from '../meeting/useMeetingListener';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
@@ -46,6 +49,12 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
     meetingTranscript: meeting.attachedTranscript,
     onConversationChange: meeting.conversationChanged,
   });
+  const notes = useMeetingNotes({
+    transcript: meeting.transcript,
+    listening: meeting.listening,
+    conversationId: chat.currentConversationId,
+    ask: chat.submit,
+  });
   const bar = useRef<HTMLDivElement>(null);
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -73,6 +82,7 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
     integrations: integrationsOpen,
     meetingHint: meeting.hintOpen,
     transcript: meeting.panelOpen,
+    notes: notes.open,
   };
   useOverlayHeight(Object.values(open).some(Boolean));
   useStartupTasks();
@@ -128,6 +138,11 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
           onClear={meeting.transcript.clear}
           attached={meeting.attached}
           onAttachedChange={meeting.setAttached}
+          onWriteNotes={() => {
+            meeting.setPanelOpen(false);
+            void notes.writeFromTranscript();
+          }}
+          footer={<OwnNotes value={notes.userNotes} onChange={notes.setUserNotes} />}
         />
         <QuestionBox
           value={chat.input}
@@ -182,7 +197,12 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
         onSelectConversation={pickConversation}
         onNewConversation={announceNewConversation}
         currentConversationId={null}
+        onOpenMeeting={(id) => {
+          closeHistory();
+          void notes.openMeeting(id);
+        }}
       />
+      <NotesPanel notes={notes} />
       <Integrations anchor={bar} isOpen={integrationsOpen} onClose={closeIntegrations} />
     </div>
   );

@@ -4,6 +4,7 @@ import { ActionsSection, NotificationsSection } from './DescriptiveSections';
 import { DesignSection } from './DesignSection';
 import { IntegrationsSection } from './IntegrationsSection';
 import { ManageDataSection } from './ManageDataSection';
+import { MeetingNotesSection } from './MeetingNotesSection';
 import { ProfileSection } from './ProfileSection';
 import { QuenProfilesSection } from './QuenProfilesSection';
 import type { SettingsSectionKey } from './sectionRequest';
@@ -22,6 +23,7 @@ export const sections: readonly SettingsSection[] = [
   { key: 'actions', label: 'Actions', Section: ActionsSection },
   { key: 'design', label: 'Design', Section: DesignSection },
   { key: 'integrations', label: 'Integrations', Section: IntegrationsSection },
+  { key: 'meeting-notes', label: 'Meeting Notes', Section: MeetingNotesSection },
   { key: 'manage-data', label: 'Manage Data', Section: ManageDataSection },
 ];
 
