@@ -41,10 +41,7 @@ describe('meeting notes', () => {
       },
     });
     assert.equal(reply.status, 200, reply.text);
-    assert.equal(
-      reply.events.map((e) => e.content).join(''),
-      '## Summary\nBudget talk.',
-    );
+    assert.equal(reply.events.map((e) => e.content).join(''), '## Summary\nBudget talk.');
     const body = lastRequest();
     assert.equal(body.tools, undefined);
     assert.match(body.messages[0].content, /meeting notes/);
@@ -74,7 +71,10 @@ describe('meeting notes', () => {
     const bad: [Record<string, unknown>, RegExp][] = [
       [{}, /part: give either part or partials/],
       [{ partials: ['a'], part: { index: 1, count: 1, lines: [] } }, /part/],
-      [{ part: { index: 3, count: 2, lines: [{ time: 't', speaker: 'Me', text: 'x' }] } }, /part\.index/],
+      [
+        { part: { index: 3, count: 2, lines: [{ time: 't', speaker: 'Me', text: 'x' }] } },
+        /part\.index/,
+      ],
       [{ template: ' ', partials: ['a'] }, /template/],
     ];
     for (const [extra, pattern] of bad) {

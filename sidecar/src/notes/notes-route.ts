@@ -89,6 +89,9 @@ async function streamNotes(
     emit({ type: 'error', error: message });
   } else if (outcome.emitted === 0) {
     const reason = outcome.finishReason ? ` (finish reason: ${outcome.finishReason})` : '';
-    emit({ type: 'error', error: `${model.providerName} returned empty notes${reason}. Try again.` });
+    emit({
+      type: 'error',
+      error: `${model.providerName} returned empty notes${reason}. Try again.`,
+    });
   }
 }
