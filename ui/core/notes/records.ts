@@ -31,7 +31,11 @@ export function saveRecord(record: MeetingRecord): Promise<void> {
 
 export const loadRecord = (id: string) => loadMeetingRecord<MeetingRecord>(id);
 
-export const listRecords = () => listMeetingRecords<MeetingSummary>();
+/** The stored meetings, oldest first; none from a host without meeting records. */
+export const listRecords = async (): Promise<MeetingSummary[]> => {
+  const listed: unknown = await listMeetingRecords<MeetingSummary>();
+  return Array.isArray(listed) ? (listed as MeetingSummary[]) : [];
+};
 
 export const deleteRecord = (id: string) => deleteMeetingRecord(id);
 

@@ -169,6 +169,13 @@ export function useMeetingNotes({
   const writeFromTranscript = useCallback(async () => {
     const snapshot = transcript.snapshot();
     if (!snapshot) return;
+    // Notes under way, or written from all that was heard: shown, not written again.
+    const current = recordRef.current?.id === snapshot.meetingId ? recordRef.current : null;
+    const writing = writer?.getState().phase === 'writing';
+    if (current && (writing || (current.notes && current.lines.length >= snapshot.lines.length))) {
+      setOpen(true);
+      return;
+    }
     writer?.cancel();
     let stored: MeetingRecord | null = null;
     try {

@@ -85,6 +85,12 @@ export function OverlayScreen({ meetingListener }: OverlayScreenProps = {}) {
     notes: notes.open,
   };
   useOverlayHeight(Object.values(open).some(Boolean));
+  // The answer drops where the notes are: a question puts them away (the
+  // transcript panel's "Write meeting notes" brings them back).
+  const { setOpen: setNotesOpen } = notes;
+  useEffect(() => {
+    if (chat.isLoading) setNotesOpen(false);
+  }, [chat.isLoading, setNotesOpen]);
   useStartupTasks();
   // An answer is coming: the Markdown renderer loads while the question is asked.
   const answerComing = chat.input !== '' || chat.isLoading || hasConversation;

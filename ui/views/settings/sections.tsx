@@ -23,8 +23,8 @@ export const sections: readonly SettingsSection[] = [
   { key: 'actions', label: 'Actions', Section: ActionsSection },
   { key: 'design', label: 'Design', Section: DesignSection },
   { key: 'integrations', label: 'Integrations', Section: IntegrationsSection },
-  { key: 'meeting-notes', label: 'Meeting Notes', Section: MeetingNotesSection },
   { key: 'manage-data', label: 'Manage Data', Section: ManageDataSection },
+  { key: 'meeting-notes', label: 'Meeting Notes', Section: MeetingNotesSection },
 ];
 
 /** The section with this key, if the page has one. */
