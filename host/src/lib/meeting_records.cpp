@@ -100,8 +100,7 @@ Result<std::string> write_new_file(const PrivateFolder& folder, const std::strin
   }
   const int error = errno;
   ::unlinkat(folder.fd(), temporary.c_str(), 0);
-  return fail(error == EEXIST ? "too many files named " + debug_quoted(name)
-                              : errno_text(error));
+  return fail(error == EEXIST ? "too many files named " + debug_quoted(name) : errno_text(error));
 }
 
 }  // namespace
@@ -198,7 +197,10 @@ fs::path default_notes_folder() {
     documents = documents_from_user_dirs(home);
   }
   // With the user folders switched off, xdg-user-dirs names the home itself.
-  if (!documents || fs::path(*documents).lexically_normal() == home.lexically_normal()) {
+  const auto same_folder = [](const fs::path& a, const fs::path& b) {
+    return (a / "").lexically_normal() == (b / "").lexically_normal();
+  };
+  if (!documents || same_folder(*documents, home)) {
     documents = home / "Documents";
   }
   return *documents / "Quenvar";

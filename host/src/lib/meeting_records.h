@@ -50,8 +50,7 @@ std::filesystem::path default_notes_folder();
 // `folder`, made 0700 with its missing parents. A name already taken gets
 // " (2)", " (3)", ... before its extension. Answers the path written.
 Result<std::filesystem::path> export_notes(const std::filesystem::path& folder,
-                                           const std::string& file_name,
-                                           std::string_view markdown);
+                                           const std::string& file_name, std::string_view markdown);
 
 std::vector<Command> meeting_record_commands();
 

@@ -108,8 +108,8 @@ TEST_F(MeetingRecordsTest, ExportsBesideEarlierFilesAndLeavesNoTemporary) {
   EXPECT_EQ(read(*first), "# One");
   EXPECT_EQ(read(*second), "# Two");
   EXPECT_EQ(mode_of(*first), 0600u);
-  EXPECT_EQ(names_in(folder),
-            (std::vector<std::string>{"2026-12-18 Weekly sync (2).md", "2026-12-18 Weekly sync.md"}));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"2026-12-18 Weekly sync (2).md",
+                                                        "2026-12-18 Weekly sync.md"}));
 }
 
 TEST_F(MeetingRecordsTest, ExportRefusesNamesThatLeaveTheFolder) {
