@@ -110,10 +110,13 @@ describe('meeting notes from a whole transcript', { timeout: 240_000 }, () => {
     const notes = await openMeeting();
     await click(await withText('.notes-panel button', 'Write meeting notes'));
     const editor = await notes.findElement(By.css('textarea[aria-label="Notes"]'));
-    await waitUntil(async () => (await editor.getAttribute('value')).includes('## Open questions'), {
-      what: 'the merged notes',
-      timeout: 60_000,
-    });
+    await waitUntil(
+      async () => (await editor.getAttribute('value')).includes('## Open questions'),
+      {
+        what: 'the merged notes',
+        timeout: 60_000,
+      },
+    );
     const requests = notesRequests();
     const parts = requests
       .map((r) => /Part (\d+) of (\d+)/.exec(lastMessage(r.body)))
@@ -142,10 +145,19 @@ describe('meeting notes from a whole transcript', { timeout: 240_000 }, () => {
   test('the notes are exported as Markdown named by date and title', async () => {
     const { click, one, withText } = tools;
     await click(await one('.notes-panel [aria-label="Export as Markdown"]'));
-    await withText('.notes-panel__status', `Exported to ${path.join(exportFolder(), `2026-03-02 ${TITLE}.md`)}`);
+    await withText(
+      '.notes-panel__status',
+      `Exported to ${path.join(exportFolder(), `2026-03-02 ${TITLE}.md`)}`,
+    );
     const text = await readFile(path.join(exportFolder(), `2026-03-02 ${TITLE}.md`), 'utf8');
     assert.match(text, new RegExp(`^# ${TITLE}\\n\\n_2026-03-02, \\d\\d:\\d\\d–\\d\\d:\\d\\d_\\n`));
-    for (const section of ['## Summary', '## Decisions', '## Action items', '- [ ] ', '## Open questions']) {
+    for (const section of [
+      '## Summary',
+      '## Decisions',
+      '## Action items',
+      '- [ ] ',
+      '## Open questions',
+    ]) {
       assert.ok(text.includes(section), section);
     }
     assert.ok(text.includes(PLANTED_DECISION));

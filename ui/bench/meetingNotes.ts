@@ -13,6 +13,8 @@ import { fileURLToPath } from 'node:url';
 import { startFakeProvider } from '../../testing/fake-services/index.js';
 import { longMeeting } from '../../testing/fixtures/meeting.js';
 import { chunkChars, chunkLine, createNotesWriter, sidecarNotesStream } from '../core/notes';
+import { holdKey } from '../core/settings/heldKeys';
+import { storedKeysReady } from '../core/settings/storedKeys';
 import { installWebviewShims } from './nodeShims';
 
 const ROUNDS = 3;
@@ -43,14 +45,23 @@ async function waitForHealth(url: string): Promise<void> {
   throw new Error('the sidecar did not start');
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+const median = (values: number[]) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 export async function main(): Promise<void> {
   installWebviewShims();
   localStorage.setItem(
     'settings',
-    JSON.stringify({ selectedProvider: 'openai', apiKey: 'sk-bench', selectedModel: MODEL, isApiKeySubmitted: true }),
+    JSON.stringify({
+      selectedProvider: 'openai',
+      apiKey: 'sk-bench',
+      selectedModel: MODEL,
+      isApiKeySubmitted: true,
+    }),
   );
+  // The key as the host would hand it to the page.
+  await storedKeysReady();
+  holdKey('apiKey', { owner: 'openai', value: 'sk-bench', submitted: true });
   // The provider's own time per request: from its arrival to the end of its stream.
   let providerMs = 0;
   const provider = await startFakeProvider({
@@ -82,7 +93,12 @@ export async function main(): Promise<void> {
       console.log = () => {};
       const started = performance.now();
       const writer = createNotesWriter(
-        { lines, chunkChars: chunkChars(MODEL), template: '## Summary\n## Decisions', title: 'Bench' },
+        {
+          lines,
+          chunkChars: chunkChars(MODEL),
+          template: '## Summary\n## Decisions',
+          title: 'Bench',
+        },
         sidecarNotesStream(serverUrl),
       );
       const notes = await writer.run();
@@ -96,9 +112,13 @@ export async function main(): Promise<void> {
       requests = provider.requests.length - before;
       parts = writer.getState().parts;
     }
-    log(`meeting notes, 3-hour transcript (${lines.length} lines, ${Math.round(chars / 1000)} k characters)`);
+    log(
+      `meeting notes, 3-hour transcript (${lines.length} lines, ${Math.round(chars / 1000)} k characters)`,
+    );
     log(`  parts ${parts}, requests ${requests}, median of ${ROUNDS} rounds`);
-    log(`  total ms ${median(totals).toFixed(0)}, app's own ms ${median(own).toFixed(0)} (goal < 1000)`);
+    log(
+      `  total ms ${median(totals).toFixed(0)}, app's own ms ${median(own).toFixed(0)} (goal < 1000)`,
+    );
   } finally {
     console.log = log;
     sidecar.kill();
