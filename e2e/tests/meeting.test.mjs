@@ -30,6 +30,11 @@ describe('the meeting transcript from what the computer plays', () => {
   let dir;
   let tools;
   let speech;
+  // The questions at the provider; stopping also has the meeting's notes written.
+  const questions = () =>
+    provider.requests.filter(
+      (r) => !/^You write meeting notes/.test(r.body?.messages?.[0]?.content ?? ''),
+    );
 
   before(async () => {
     dir = await mkdtemp(path.join(os.tmpdir(), 'quenvar-meeting-'));
@@ -115,11 +120,11 @@ describe('the meeting transcript from what the computer plays', () => {
     const box = await find('textarea');
     await click(box);
     await box.sendKeys('What did they ask?', Key.ENTER);
-    await waitFor(() => provider.requests.length === 1, {
+    await waitFor(() => questions().length === 1, {
       what: 'the question at the provider',
       timeout: 20000,
     });
-    const asked = provider.requests[0].body.messages.at(-1).content;
+    const asked = questions()[0].body.messages.at(-1).content;
     assert.match(
       asked,
       /<meeting_transcript>\n\[\d\d:\d\d:\d\d\] Them: When is the project deadline\?\n<\/meeting_transcript>/,
@@ -150,10 +155,10 @@ describe('the meeting transcript from what the computer plays', () => {
       }),
     );
     await box.sendKeys('And the weather?', Key.ENTER);
-    await waitFor(() => provider.requests.length === 2, {
+    await waitFor(() => questions().length === 2, {
       what: 'the second question at the provider',
       timeout: 20000,
     });
-    assert.doesNotMatch(provider.requests[1].body.messages.at(-1).content, /meeting_transcript/);
+    assert.doesNotMatch(questions()[1].body.messages.at(-1).content, /meeting_transcript/);
   });
 });

@@ -2,6 +2,7 @@ import type http from 'node:http';
 import { handleChat } from './chat/chat-route.js';
 import { StartQueue } from './chat/start-queue.js';
 import { handleConfirm } from './chat/confirm-route.js';
+import { handleNotes } from './notes/notes-route.js';
 import { DesignRelay, parseDesignUpdate } from './design/design-relay.js';
 import { createHttpServer, type Routes } from './http/http-server.js';
 import { BodyBudget, readJsonBody, sendBodyError } from './http/json-body.js';
@@ -35,6 +36,9 @@ export function createApp(deps: AppDeps): App {
   const routes: Routes = {
     '/api/chat/stream': {
       POST: (req, res, cors) => handleChat(req, res, chat, cors),
+    },
+    '/api/notes/stream': {
+      POST: (req, res, cors) => handleNotes(req, res, chat, cors),
     },
     '/api/chat/confirm': {
       POST: (req, res, cors) => handleConfirm(req, res, confirmations, bodies, cors),

@@ -1,7 +1,7 @@
 // Loads the TypeScript benchmarks through Vite's module runner and runs them:
-// the chat engine's stream handling, the answer view's Markdown rendering and
-// the history browser. Names given on the command line run only those
-// ("node bench/run.mjs historyBrowser.tsx").
+// the chat engine's stream handling, the answer view's Markdown rendering,
+// the history browser, and meeting notes through the sidecar. Names given on
+// the command line run only those ("node bench/run.mjs historyBrowser.tsx").
 import { dirname, join } from 'node:path';
 import process from 'node:process';
 import { fileURLToPath } from 'node:url';
@@ -22,7 +22,7 @@ const stylesheetsAsEmptyModules = {
   resolveId: (id) => (id.endsWith('.css') ? EMPTY_STYLESHEET : null),
   load: (id) => (id === EMPTY_STYLESHEET ? 'export default "";' : null),
 };
-const ALL = ['chatStream.ts', 'answerStream.tsx', 'historyBrowser.tsx'];
+const ALL = ['chatStream.ts', 'answerStream.tsx', 'historyBrowser.tsx', 'meetingNotes.ts'];
 const chosen = process.argv.slice(2);
 for (const file of chosen.length > 0 ? chosen : ALL) {
   process.env.QUENVAR_BENCH_MODULE = file;

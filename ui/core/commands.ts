@@ -203,3 +203,26 @@ export const secretStorage = () => invoke<SecretStorage>('secret_storage');
  * not have this command.
  */
 export const getSidecarProofKey = () => invoke<string | null>('get_sidecar_proof_key');
+
+// ---- Meeting records and their notes ----
+
+/** Replaces the meeting's record in the app's data folder. */
+export const saveMeetingRecord = (meetingId: string, record: unknown) =>
+  invoke<null>('save_meeting_record', { meetingId, record });
+
+/** The meeting's record, or null when there is none. */
+export const loadMeetingRecord = <Record>(meetingId: string) =>
+  invoke<Record | null>('load_meeting_record', { meetingId });
+
+/** Every meeting's record without its lines ("lineCount" instead), oldest first. */
+export const listMeetingRecords = <Summary>() => invoke<Summary[]>('list_meeting_records');
+
+export const deleteMeetingRecord = (meetingId: string) =>
+  invoke<null>('delete_meeting_record', { meetingId });
+
+/** Where notes are exported unless the user chose a folder. */
+export const defaultNotesFolder = () => invoke<string>('default_notes_folder');
+
+/** Writes the notes as `fileName` in `folder` (the default when absent); answers the path written. */
+export const exportMeetingNotes = (markdown: string, fileName: string, folder?: string) =>
+  invoke<string>('export_meeting_notes', { markdown, fileName, ...(folder ? { folder } : {}) });

@@ -9,6 +9,7 @@
 #include "lib/call_watch.h"
 #include "lib/conversation_export.h"
 #include "lib/meeting_audio.h"
+#include "lib/meeting_records.h"
 #include "lib/page_settings.h"
 #include "lib/screen_capture.h"
 #include "lib/window_commands.h"
@@ -38,6 +39,7 @@ Registry build_registry(const RegistryParts& parts) {
   add_all(avatar_image_commands());
   add_all(meeting_audio_commands(parts.meeting_sources));
   add_all(meeting_call_commands());
+  add_all(meeting_record_commands());
   add_all(secrets::secret_commands(parts.secrets));
   return registry;
 }

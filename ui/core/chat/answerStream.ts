@@ -16,7 +16,9 @@ export interface AnswerStreamRequest {
    * Built once the sidecar is ready, not before: a turn stored while the
    * question waited belongs in the history it sends.
    */
-  body: () => ChatRequest;
+  body: () => ChatRequest | object;
+  /** The agent's streaming path; the chat's unless given. */
+  path?: string;
   /** Each event of the stream, as it arrives. */
   onEvent: (event: unknown) => void;
 }
@@ -31,7 +33,7 @@ export async function streamAnswer(request: AnswerStreamRequest): Promise<string
   // While the host still prepares the sidecar the question waits for it.
   await sidecarReady(signal);
   signal.throwIfAborted();
-  const url = serverUrl + CHAT_STREAM_PATH;
+  const url = serverUrl + (request.path ?? CHAT_STREAM_PATH);
   console.log('[ui] Connecting to sidecar:', url);
   const body = request.body();
   const reply = await requestSidecar(

@@ -35,6 +35,16 @@ export interface AppSettings {
   transcriptionProvider?: string;
   /** The model asked of that provider ("whisper-1" when absent or blank). */
   transcriptionModel?: string;
+  /** The template meeting notes are written with: a built-in's id or one of `meetingNotesTemplates`. */
+  meetingNotesTemplate?: string;
+  /** The user's own notes templates. */
+  meetingNotesTemplates?: { id: string; name: string; body: string }[];
+  /** How long a meeting's transcript is kept ("days30" when absent). */
+  meetingRetention?: 'days30' | 'forever' | 'afterNotes';
+  /** Where notes are exported; the documents folder's "Quenvar" when absent. */
+  meetingNotesFolder?: string;
+  /** The most characters of transcript one notes request takes (the model's context decides when absent). */
+  meetingNotesChunkChars?: number;
 }
 
 export type AuthType = 'bearer' | 'x-api-key' | 'x-goog-api-key' | 'custom-header' | 'query';

@@ -4,6 +4,7 @@ import { removeConversation } from '../../core/chat';
 import type { Conversation } from '../../core/conversations';
 import { historySearch, loadHistory, type HistoryEntry } from '../../core/history';
 import { PICK_LOADING_MS } from '../overlay/RecentConversations';
+import { MeetingsStrip } from '../notes/MeetingsStrip';
 import { DockedPanel } from '../ui/DockedPanel';
 import { HistoryContent } from './HistoryContent';
 
@@ -14,6 +15,8 @@ export interface FullChatHistoryProps {
   onNewConversation: () => void;
   /** Its row is highlighted; null for none. */
   currentConversationId: string | null;
+  /** Opens a stored meeting's notes; no meetings are listed when absent. */
+  onOpenMeeting?: (meetingId: string) => void;
 }
 
 /**
@@ -27,6 +30,7 @@ export const FullChatHistory = memo(function FullChatHistory({
   onSelectConversation,
   onNewConversation,
   currentConversationId,
+  onOpenMeeting,
 }: FullChatHistoryProps) {
   const [entries, setEntries] = useState<HistoryEntry[]>([]);
   // Kept across openings while the overlay page lives.
@@ -96,6 +100,7 @@ export const FullChatHistory = memo(function FullChatHistory({
         onPick={pick}
         onDelete={remove}
         onNewChat={startNew}
+        meetings={onOpenMeeting && <MeetingsStrip onOpen={onOpenMeeting} />}
       />
     </DockedPanel>
   );

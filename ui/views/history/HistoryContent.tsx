@@ -1,5 +1,5 @@
 import { History, Search, SquarePen } from 'lucide-react';
-import { memo, useMemo, useState } from 'react';
+import { memo, useMemo, useState, type ReactNode } from 'react';
 
 import type { Conversation } from '../../core/conversations';
 import { groupByDay, type DayGroup, type HistoryEntry } from '../../core/history';
@@ -19,6 +19,8 @@ interface HistoryContentProps {
   onPick: (conversation: Conversation) => void;
   onDelete: (id: string) => void;
   onNewChat: () => void;
+  /** Between the header and the list: the stored meetings. */
+  meetings?: ReactNode;
 }
 
 /**
@@ -36,6 +38,7 @@ export const HistoryContent = memo(function HistoryContent({
   onPick,
   onDelete,
   onNewChat,
+  meetings,
 }: HistoryContentProps) {
   const [searchText, setSearchText] = useState(initialSearch);
   const matches = useMemo(() => search(searchText), [search, searchText]);
@@ -92,6 +95,7 @@ export const HistoryContent = memo(function HistoryContent({
           Browse and search through all your conversations
         </p>
       </header>
+      {meetings}
       <HistoryList
         groups={noneMatch ? keptGroups : groups}
         empty={empty}

@@ -1,6 +1,6 @@
 import * as Popover from '@radix-ui/react-popover';
-import { Check, ChevronUp, Eraser, Paperclip, ScrollText } from 'lucide-react';
-import { memo, useLayoutEffect, useRef, type RefObject } from 'react';
+import { Check, ChevronUp, Eraser, NotebookPen, Paperclip, ScrollText } from 'lucide-react';
+import { memo, useLayoutEffect, useRef, type ReactNode, type RefObject } from 'react';
 
 import { healthSummary, type MeetingHealth } from '../../core/meeting/health';
 import { clockTime, transcriptText } from '../../core/meeting/request';
@@ -25,6 +25,10 @@ interface TranscriptPanelProps {
   /** The transcript goes with questions. */
   attached: boolean;
   onAttachedChange: (attached: boolean) => void;
+  /** Writes notes from the whole transcript; no button when absent. */
+  onWriteNotes?: () => void;
+  /** Below the lines: the user's own notes. */
+  footer?: ReactNode;
 }
 
 /** Within this many pixels of the end the list counts as read to the bottom. */
@@ -89,7 +93,7 @@ function LiveCounts({ health }: { health: MeetingHealth }) {
  */
 export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPanelProps) {
   const { anchor, lines, listening, problem, open, onOpenChange, onClear } = props;
-  const { attached, onAttachedChange, health } = props;
+  const { attached, onAttachedChange, health, onWriteNotes, footer } = props;
   const viewport = useStickToBottom(open ? lines.length : -1);
   if (!listening && lines.length === 0) return null;
   const faltering = listening && health.failure !== null;
@@ -128,6 +132,18 @@ export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPa
                 {attached ? <Check size={14} aria-hidden /> : <Paperclip size={14} aria-hidden />}
                 Attach to questions
               </button>
+              {onWriteNotes && (
+                <button
+                  type="button"
+                  className="button button--compact spot"
+                  disabled={lines.length === 0}
+                  title="Write notes from the whole transcript"
+                  onClick={onWriteNotes}
+                >
+                  <NotebookPen size={14} aria-hidden />
+                  Write meeting notes
+                </button>
+              )}
               <CopyButton
                 text={transcriptText(lines)}
                 label="Copy transcript"
@@ -173,6 +189,7 @@ export const TranscriptPanel = memo(function TranscriptPanel(props: TranscriptPa
             </ol>
           )}
         </ScrollArea>
+        {footer}
       </Panel>
     </Popover.Root>
   );

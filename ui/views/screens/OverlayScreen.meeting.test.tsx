@@ -32,6 +32,8 @@ const TRANSCRIPTION_URL = 'http://127.0.0.1:4010/v1/audio/transcriptions';
 
 let sidecar: FakeAgentServer;
 let transcribe: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
+/** Meeting notes, written when listening stops. */
+let notes: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 let made: { options: VoiceDetectorOptions; detector: VoiceDetector }[];
 
 /** The meeting heard through fake devices: the overlay's `meetingListener`, and the host's monitor. */
@@ -76,9 +78,11 @@ beforeEach(() => {
   made = [];
   // Transcribed with the spaces around it that the transcription service answers.
   transcribe = vi.fn(async () => new Response(` ${HEARD} `));
-  vi.stubGlobal('fetch', (url: string, init?: RequestInit) =>
-    String(url) === TRANSCRIPTION_URL ? transcribe(url, init) : sidecar.fetch(url, init),
-  );
+  notes = vi.fn(async () => new Response('data: {"type":"token","content":"## Summary"}\n'));
+  vi.stubGlobal('fetch', (url: string, init?: RequestInit) => {
+    if (String(url) === TRANSCRIPTION_URL) return transcribe(url, init);
+    return String(url).endsWith('/api/notes/stream') ? notes(url, init) : sidecar.fetch(url, init);
+  });
   for (const level of ['log', 'warn'] as const) {
     vi.spyOn(console, level).mockImplementation(() => {});
   }
@@ -217,7 +221,9 @@ describe('the meeting transcript and the questions', () => {
     );
     expect(chip()).toBeNull();
     expect(await ask(user, 'And the weather?')).toBeUndefined();
-  });
+    // Stopping also wrote the meeting's notes, once.
+    expect(notes).toHaveBeenCalledTimes(1);
+  }, 15_000);
 });
 
 describe('a call noticed on the sound server', () => {

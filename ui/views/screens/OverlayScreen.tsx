@@ -20,6 +20,9 @@ import { TranscriptChip } from '../meeting/TranscriptChip';
 import { TranscriptPanel } from '../meeting/TranscriptPanel';
 import { useMeeting } from '../meeting/useMeeting';
 import { useCallSuggestion, type ListCalls } from '../meeting/useCallSuggestion';
+import { NotesPanel } from '../notes/NotesPanel';
+import { OwnNotes } from '../notes/OwnNotes';
+import { useMeetingNotes } from '../notes/useMeetingNotes';
 import type { MeetingListenerOptions } from '../meeting/useMeetingListener';
 import { QuestionBox } from '../overlay/QuestionBox';
 import { RecentConversations } from '../overlay/RecentConversations';
@@ -58,6 +61,12 @@ export function OverlayScreen({ meetingListener, listCalls }: OverlayScreenProps
     meetingTranscript: meeting.attachedTranscript,
     onConversationChange: meeting.conversationChanged,
   });
+  const notes = useMeetingNotes({
+    transcript: meeting.transcript,
+    listening: meeting.listening,
+    conversationId: chat.currentConversationId,
+    ask: chat.submit,
+  });
   const bar = useRef<HTMLDivElement>(null);
   const [recentOpen, setRecentOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -85,10 +94,17 @@ export function OverlayScreen({ meetingListener, listCalls }: OverlayScreenProps
     integrations: integrationsOpen,
     meetingHint: meeting.hintOpen,
     transcript: meeting.panelOpen,
+    notes: notes.open,
   };
   const panelOpen = Object.values(open).some(Boolean);
   const callShown = call.application !== null && !panelOpen;
   useOverlayHeight(panelOpen || callShown);
+  // The answer drops where the notes are: a question puts them away (the
+  // transcript panel's "Write meeting notes" brings them back).
+  const { setOpen: setNotesOpen } = notes;
+  useEffect(() => {
+    if (chat.isLoading) setNotesOpen(false);
+  }, [chat.isLoading, setNotesOpen]);
   useStartupTasks();
   // An answer is coming: the Markdown renderer loads while the question is asked.
   const answerComing = chat.input !== '' || chat.isLoading || hasConversation;
@@ -144,6 +160,11 @@ export function OverlayScreen({ meetingListener, listCalls }: OverlayScreenProps
           onClear={meeting.transcript.clear}
           attached={meeting.attached}
           onAttachedChange={meeting.setAttached}
+          onWriteNotes={() => {
+            meeting.setPanelOpen(false);
+            void notes.writeFromTranscript();
+          }}
+          footer={<OwnNotes value={notes.userNotes} onChange={notes.setUserNotes} />}
         />
         <QuestionBox
           value={chat.input}
@@ -207,7 +228,12 @@ export function OverlayScreen({ meetingListener, listCalls }: OverlayScreenProps
         onSelectConversation={pickConversation}
         onNewConversation={announceNewConversation}
         currentConversationId={null}
+        onOpenMeeting={(id) => {
+          closeHistory();
+          void notes.openMeeting(id);
+        }}
       />
+      <NotesPanel notes={notes} />
       <Integrations anchor={bar} isOpen={integrationsOpen} onClose={closeIntegrations} />
     </div>
   );

@@ -11,6 +11,7 @@ export type SettingsSectionKey =
   | 'actions'
   | 'design'
   | 'integrations'
+  | 'meeting-notes'
   | 'manage-data';
 
 export const SECTION_REQUEST_KEY = 'settings_section_request';

@@ -4,6 +4,7 @@ import { ActionsSection, NotificationsSection } from './DescriptiveSections';
 import { DesignSection } from './DesignSection';
 import { IntegrationsSection } from './IntegrationsSection';
 import { ManageDataSection } from './ManageDataSection';
+import { MeetingNotesSection } from './MeetingNotesSection';
 import { ProfileSection } from './ProfileSection';
 import { QuenProfilesSection } from './QuenProfilesSection';
 import type { SettingsSectionKey } from './sectionRequest';
@@ -23,6 +24,7 @@ export const sections: readonly SettingsSection[] = [
   { key: 'design', label: 'Design', Section: DesignSection },
   { key: 'integrations', label: 'Integrations', Section: IntegrationsSection },
   { key: 'manage-data', label: 'Manage Data', Section: ManageDataSection },
+  { key: 'meeting-notes', label: 'Meeting Notes', Section: MeetingNotesSection },
 ];
 
 /** The section with this key, if the page has one. */

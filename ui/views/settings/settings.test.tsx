@@ -91,7 +91,16 @@ describe('the page', () => {
 
     await user().click(nav.getByRole('button', { name: 'Collapse' }));
     const items = document.querySelectorAll('.settings-sidebar__item');
-    expect([...items].map((item) => item.textContent)).toEqual(['P', 'Q', 'N', 'A', 'D', 'I', 'M']);
+    expect([...items].map((item) => item.textContent)).toEqual([
+      'P',
+      'Q',
+      'N',
+      'A',
+      'D',
+      'I',
+      'M',
+      'M',
+    ]);
     expect(nav.queryByText('Advanced')).toBeNull();
     await user().click(nav.getByRole('button', { name: 'Expand' }));
     expect([...document.querySelectorAll('.settings-sidebar__item')][6]).toHaveTextContent(
