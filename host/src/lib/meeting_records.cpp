@@ -114,8 +114,7 @@ Result<> MeetingRecords::save(const std::string& id, const Json& record) const {
   if (!record.is_object()) return fail("Failed to save meeting: the record is not an object");
   auto folder = records_folder(data_dir_);
   if (!folder) return fail("Failed to save meeting: " + folder.error());
-  if (auto written = folder->replace_file(file_of(id), record.dump(2));
-      !written) {
+  if (auto written = folder->replace_file(file_of(id), record.dump(2)); !written) {
     return fail("Failed to save meeting: " + written.error());
   }
   return {};

@@ -1,36 +1,23 @@
 #include "lib/meeting_records.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
-#include <iterator>
+
+#include "testing/file_text.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::mode_of;
 
 class MeetingRecordsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() / ("quenvar-meetings-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::create_directories(base_);
-  }
-  void TearDown() override { fs::remove_all(base_); }
-
-  static std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static mode_t mode_of(const fs::path& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
-  }
+  static std::string read(const fs::path& file) { return test_support::file_text(file); }
   static std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -40,7 +27,8 @@ class MeetingRecordsTest : public testing::Test {
     return names;
   }
 
-  fs::path base_;
+  test_support::TempDir temp_;
+  const fs::path& base_ = temp_.path();
 };
 
 TEST_F(MeetingRecordsTest, SavesPrivatelyListsWithoutLinesAndRemoves) {
@@ -125,9 +113,10 @@ TEST_F(MeetingRecordsTest, ExportRefusesNamesThatLeaveTheFolder) {
 TEST_F(MeetingRecordsTest, TheDefaultFolderFollowsTheUsersDocumentsFolder) {
   const fs::path home = base_ / "home";
   fs::create_directories(home / "config");
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  ::unsetenv("XDG_DOCUMENTS_DIR");
+  test_support::ScopedEnv env;
+  env.set("HOME", home.string());
+  env.set("XDG_CONFIG_HOME", (home / "config").string());
+  env.unset("XDG_DOCUMENTS_DIR");
   EXPECT_EQ(default_notes_folder(), home / "Documents" / "Quenvar");
 
   std::ofstream(home / "config" / "user-dirs.dirs")
@@ -137,9 +126,8 @@ TEST_F(MeetingRecordsTest, TheDefaultFolderFollowsTheUsersDocumentsFolder) {
   std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/\"\n";
   EXPECT_EQ(default_notes_folder(), home / "Documents" / "Quenvar");
 
-  ::setenv("XDG_DOCUMENTS_DIR", "/srv/docs", 1);
+  env.set("XDG_DOCUMENTS_DIR", "/srv/docs");
   EXPECT_EQ(default_notes_folder(), fs::path("/srv/docs/Quenvar"));
-  ::unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 }  // namespace
