@@ -103,7 +103,7 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
     await closeWithEscape('AI Configuration');
     const box = await one('textarea[placeholder="Ask me anything..."]');
     await box.sendKeys('Who answers?', Key.ENTER);
-    const answer = await waitUntil(
+    await waitUntil(
       async () => {
         const [text] = await findAll('.answer-text');
         return text && (await textOf(text)) === 'Answered locally.' && text;
@@ -130,7 +130,10 @@ describe('custom providers and what answers cost', { timeout: 180_000 }, () => {
     );
     assert.deepEqual(stored.usage, { providerId: record.id, model: 'local-a', ...USAGE });
     // ...and the answer's footer prices it: (200 × 1 + 1000 × 0.5 + 34 × 2) / 1e6.
-    await app.session.actions().move({ origin: answer }).perform();
+    // Found again: the usage coming in after the last token renders the
+    // answer anew, which can leave the element found above stale.
+    const settled = await one('.answer-text', 'the answer');
+    await app.session.actions().move({ origin: settled }).perform();
     const footer = await one('footer[aria-label="Answer cost"]', 'the cost footer');
     assert.match(
       await textOf(footer),
