@@ -3,7 +3,14 @@ import { execFile } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { OVERLAY_TITLE, cleanUp, launchApp, spawnApp, waitFor } from '../harness.mjs';
+import {
+  OVERLAY_TITLE,
+  cleanUp,
+  launchApp,
+  spawnApp,
+  waitFor,
+  windowGeometry,
+} from '../harness.mjs';
 import { pageTools } from '../overlayPage.mjs';
 
 const run = promisify(execFile);
@@ -69,6 +76,7 @@ describe('quenvar toggle and quenvar ask beside the running app', () => {
       { what: 'the question box to have the focus', timeout: 20000 },
     );
 
+    const placed = await windowGeometry(OVERLAY_TITLE);
     await quenvar('toggle');
     await waitFor(async () => !(await visible()), { what: 'the overlay to hide' });
 
@@ -76,6 +84,9 @@ describe('quenvar toggle and quenvar ask beside the running app', () => {
     await waitFor(async () => (await visible()) && (await boxFocused(app)), {
       what: 'the overlay back with the focus in the question box',
     });
+    // Back where it was: the window manager places a window mapped anew
+    // wherever it puts new ones (openbox: the middle of the screen).
+    assert.deepEqual(await windowGeometry(OVERLAY_TITLE), placed);
   });
 
   test('ask opens the hidden overlay with the text in the question box, ready to send', async () => {

@@ -148,8 +148,14 @@ Result<> GtkDesktopWindow::center() {
   });
 }
 
+// The window manager places a window anew each time it is mapped (openbox
+// centres it): a hidden window is moved back to where it was before it is
+// mapped again, which also tells the manager the position is the program's.
 Result<> GtkDesktopWindow::show() {
   return on_ui([&]() -> Result<> {
+    if (hidden_at_ && !gtk_widget_get_visible(GTK_WIDGET(window_))) {
+      gtk_window_move(window_, hidden_at_->x, hidden_at_->y);
+    }
     gtk_widget_show(GTK_WIDGET(window_));
     return {};
   });
@@ -157,6 +163,11 @@ Result<> GtkDesktopWindow::show() {
 
 Result<> GtkDesktopWindow::hide() {
   return on_ui([&]() -> Result<> {
+    if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+      GdkPoint at{};
+      gtk_window_get_position(window_, &at.x, &at.y);
+      hidden_at_ = at;
+    }
     gtk_widget_hide(GTK_WIDGET(window_));
     return {};
   });

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "platform/application.h"
 
@@ -53,6 +54,8 @@ class GtkDesktopWindow final : public Window,
   WebKitWebView* view_;
   WindowOptions options_;
   std::atomic<bool> alive_{true};
+  // Where the window was when it was last hidden (UI thread only).
+  std::optional<GdkPoint> hidden_at_;
 };
 
 }  // namespace quenvar::platform::gtk
