@@ -2,6 +2,7 @@ import { AGENT_SERVER_URL } from '../config';
 import { loadSidecarToken, withSidecarTokenQuery } from '../sidecar';
 import { RELAY_BY_NAME } from './relay';
 import { STORAGE_KEYS } from '../settings/keys';
+import { everyWhileVisible } from '../whileVisible';
 import {
   ACCENT_ATTRIBUTE,
   applyDesignStyle,
@@ -117,20 +118,23 @@ export function startDesignSync({
   window.addEventListener('storage', onStorage);
 
   // 3. Polling, for whatever the other paths missed.
-  let poll: ReturnType<typeof setInterval> | undefined;
+  // Only what is seen depends on it: a hidden window polls nothing and reads
+  // the stored choices at once when shown.
+  let stopPoll: (() => void) | undefined;
+  const readStoredChoices = () => {
+    const theme = readTheme(themeKey);
+    if (theme !== last.theme) setTheme(theme);
+    for (const key of Object.keys(ATTRIBUTES) as StyleKey[]) {
+      const value = readDesignStyle(key);
+      if (value !== last.styles[key]) setStyle(key, value);
+    }
+  };
   const startPolling = () => {
-    poll ??= setInterval(() => {
-      const theme = readTheme(themeKey);
-      if (theme !== last.theme) setTheme(theme);
-      for (const key of Object.keys(ATTRIBUTES) as StyleKey[]) {
-        const value = readDesignStyle(key);
-        if (value !== last.styles[key]) setStyle(key, value);
-      }
-    }, pollMs);
+    stopPoll ??= everyWhileVisible(readStoredChoices, pollMs);
   };
   const stopPolling = () => {
-    clearInterval(poll);
-    poll = undefined;
+    stopPoll?.();
+    stopPoll = undefined;
   };
   startPolling();
 

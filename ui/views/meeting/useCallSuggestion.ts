@@ -9,8 +9,13 @@ import {
   suggestedCall,
   type MeetingCall,
 } from '../../core/meeting/callSuggestion';
+import { everyWhileVisible } from '../../core/whileVisible';
 
-/** How often the host is asked which applications are in a call (it only reads what it follows). */
+/**
+ * How often the host is asked which applications are in a call (it only reads
+ * what it follows). The suggestion is only seen, so it is not asked while the
+ * overlay is hidden, and asked at once when it shows.
+ */
 const POLL_MS = 2000;
 
 export type ListCalls = () => Promise<readonly MeetingCall[]>;
@@ -49,11 +54,10 @@ export function useCallSuggestion(
         console.warn('[meeting] Cannot tell whether a call is on:', error);
       }
     };
-    void poll();
-    const timer = setInterval(() => void poll(), POLL_MS);
+    const stop = everyWhileVisible(() => void poll(), POLL_MS);
     return () => {
       gone = true;
-      clearInterval(timer);
+      stop();
     };
   }, [listCalls]);
 

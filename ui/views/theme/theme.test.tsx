@@ -160,6 +160,25 @@ describe('ThemeProvider', () => {
     expect(shownTheme()).toBe('light');
   });
 
+  it('polls nothing while the window is hidden and reads the choices at once when shown', async () => {
+    vi.useFakeTimers();
+    let state: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const setVisibility = (next: DocumentVisibilityState) => {
+      state = next;
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    };
+    renderProvider();
+    await relayOpened();
+    setVisibility('hidden');
+    localStorage.setItem('theme', 'dark');
+    act(() => vi.advanceTimersByTime(10_000));
+    expect(shownTheme()).toBe('system');
+
+    setVisibility('visible');
+    expect(shownTheme()).toBe('dark');
+  });
+
   it('ends every path when the window goes', async () => {
     vi.useFakeTimers();
     const onTheme = vi.fn();
