@@ -33,7 +33,7 @@ int parent_of(int pid) {
 int pid_of(const Json& properties) {
   auto found = properties.find("application.process.id");
   if (found == properties.end() || !found->is_string()) return 0;
-  const std::string& digits = found->get_ref<const std::string&>();
+  const auto& digits = found->get_ref<const std::string&>();
   int pid = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
   return error == std::errc() && end == digits.data() + digits.size() ? pid : 0;

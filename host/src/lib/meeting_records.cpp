@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -126,8 +126,9 @@ Result<std::optional<Json>> MeetingRecords::load(const std::string& id) const {
   if (!folder) return fail("Failed to load meeting: " + folder.error());
   auto text = folder->read_file(file_of(id));
   if (!text) return fail("Failed to load meeting: " + text.error());
-  if (!*text) return std::nullopt;
-  Json record = Json::parse(**text, nullptr, false);
+  const std::optional<std::string>& stored = *text;
+  if (!stored) return std::nullopt;
+  Json record = Json::parse(*stored, nullptr, false);
   if (record.is_discarded() || !record.is_object()) {
     return fail("Failed to load meeting: " + debug_quoted(file_of(id)) + " is not a record");
   }
