@@ -1,16 +1,15 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { APICallError } from 'ai';
-import { readJsonBody, sendBodyError, type BodyBudget } from '../http/json-body.js';
-import { sendError } from '../http/respond.js';
-import { openEventStream, writeEvent } from '../http/sse.js';
+import type { BodyBudget } from '../http/json-body.js';
 import type { Logger } from '../log.js';
 import { resolveModel } from '../providers/model-factory.js';
 import type { Settings } from '../settings.js';
 import type { PendingConfirmations } from '../tools/confirmations.js';
 import type { ToolCatalog } from '../tools/tool-catalog.js';
 import { runAgent } from './agent-run.js';
+import { serveAgentStream } from './agent-stream-route.js';
 import { parseChatRequest, type ChatRequest } from './chat-request.js';
-import type { ChatEvent, EmitEvent } from './chat-events.js';
+import type { EmitEvent } from './chat-events.js';
 import { describeProviderError, redact } from './error-message.js';
 import { buildMessages, buildSystemPrompt } from './prompt.js';
 import { usageEvent } from './usage.js';
@@ -36,29 +35,11 @@ export async function handleChat(
   deps: ChatDeps,
   cors: Record<string, string>,
 ) {
-  const body = await readJsonBody(req, deps.settings.maxBodyBytes, deps.bodies);
-  if (!body.ok) return sendBodyError(res, body.error, cors);
-  const request = parseChatRequest(body.value);
-  if (!request.ok) return sendError(res, 400, request.error, cors);
-
-  const chat = request.value;
-  openEventStream(res, cors);
-  const abort = new AbortController();
-  // Closing the connection is how the client cancels: stop the provider call too.
-  res.once('close', () => {
-    if (!res.writableFinished) abort.abort();
-  });
-  const emit: EmitEvent = (event) => writeEvent(res, scrub(event, chat.apiKey));
-
-  try {
-    await deps.starts.turn();
-    if (!abort.signal.aborted) await streamAnswer(chat, deps, abort.signal, emit);
-  } catch (error) {
-    // Anything unexpected still ends the stream with a message, never a hang.
-    deps.logger.error('chat', `Unexpected failure: ${redact(String(error), chat.apiKey)}`);
-    emit({ type: 'error', error: 'The agent failed unexpectedly. Try again.' });
-  }
-  res.end();
+  return serveAgentStream(
+    { req, res, deps, cors, scope: 'chat' },
+    parseChatRequest,
+    (chat, signal, emit) => streamAnswer(chat, deps, signal, emit),
+  );
 }
 
 async function streamAnswer(
@@ -163,10 +144,4 @@ function rejectsTools(error: unknown): boolean {
     status !== 429 &&
     /tool|function/.test(text)
   );
-}
-
-/** The key must never travel back, even inside a provider's echoed error text. */
-function scrub(event: ChatEvent, apiKey: string | undefined): ChatEvent {
-  if (event.type === 'error') return { ...event, error: redact(event.error, apiKey) };
-  return event;
 }

@@ -1,9 +1,7 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import { readJsonBody, sendBodyError } from '../http/json-body.js';
-import { sendError } from '../http/respond.js';
-import { openEventStream, writeEvent } from '../http/sse.js';
 import { resolveModel } from '../providers/model-factory.js';
 import { runAgent } from '../chat/agent-run.js';
+import { serveAgentStream } from '../chat/agent-stream-route.js';
 import type { ChatDeps } from '../chat/chat-route.js';
 import type { EmitEvent } from '../chat/chat-events.js';
 import { describeProviderError, redact } from '../chat/error-message.js';
@@ -22,30 +20,11 @@ export async function handleNotes(
   deps: ChatDeps,
   cors: Record<string, string>,
 ) {
-  const body = await readJsonBody(req, deps.settings.maxBodyBytes, deps.bodies);
-  if (!body.ok) return sendBodyError(res, body.error, cors);
-  const request = parseNotesRequest(body.value);
-  if (!request.ok) return sendError(res, 400, request.error, cors);
-
-  const notes = request.value;
-  openEventStream(res, cors);
-  const abort = new AbortController();
-  res.once('close', () => {
-    if (!res.writableFinished) abort.abort();
-  });
-  const emit: EmitEvent = (event) =>
-    writeEvent(
-      res,
-      event.type === 'error' ? { ...event, error: redact(event.error, notes.apiKey) } : event,
-    );
-  try {
-    await deps.starts.turn();
-    if (!abort.signal.aborted) await streamNotes(notes, deps, abort.signal, emit);
-  } catch (error) {
-    deps.logger.error('notes', `Unexpected failure: ${redact(String(error), notes.apiKey)}`);
-    emit({ type: 'error', error: 'The agent failed unexpectedly. Try again.' });
-  }
-  res.end();
+  return serveAgentStream(
+    { req, res, deps, cors, scope: 'notes' },
+    parseNotesRequest,
+    (notes, signal, emit) => streamNotes(notes, deps, signal, emit),
+  );
 }
 
 async function streamNotes(
