@@ -47,6 +47,29 @@ export function pageTools(app) {
       },
       { what: `"${text}"`, timeout: 15000 },
     );
+  /**
+   * Opens the drop-down `combobox` (css) and picks its option `name`. A click
+   * that lands while the panel still fades in or grows opens nothing and is
+   * tried again; the list re-renders as it opens, so the option is found and
+   * clicked in one try.
+   */
+  const chooseOption = async (combobox, name) => {
+    for (let attempt = 0; ; attempt++) {
+      await click(await one(combobox));
+      try {
+        return await waitUntil(
+          async () => {
+            for (const item of await findAll('[role="option"]'))
+              if ((await textOf(item)) === name) return item.click().then(() => true);
+            return false;
+          },
+          { what: `the option "${name}"`, timeout: 3000 },
+        );
+      } catch (error) {
+        if (attempt === 2) throw error;
+      }
+    }
+  };
   // A panel once it has faded in (WebDriver reads no text from an invisible one).
   const panel = (name) =>
     waitUntil(
@@ -88,6 +111,7 @@ export function pageTools(app) {
     one,
     click,
     withText,
+    chooseOption,
     panel,
     panelGone,
     askWhyItCannotStart,

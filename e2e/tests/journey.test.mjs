@@ -81,15 +81,7 @@ describe('a user journey', { timeout: 600_000 }, () => {
   test('a new user sets up OpenAI and a key in the quick settings', async () => {
     await (await tools.one('[aria-label="Open Settings"]')).click();
     await tools.panel('AI Configuration');
-    await tools.click(await tools.one('[role="combobox"][aria-label="AI Provider"]'));
-    await waitUntil(
-      async () => {
-        for (const item of await tools.findAll('[role="option"]'))
-          if ((await tools.textOf(item)) === 'OpenAI') return item.click().then(() => true);
-        return false;
-      },
-      { what: 'the OpenAI option' },
-    );
+    await tools.chooseOption('[role="combobox"][aria-label="AI Provider"]', 'OpenAI');
     await (await tools.one('input[aria-label="API Key"]')).sendKeys(KEY, Key.ENTER);
     await tools.one('[role="combobox"][aria-label="AI Model"]', 'the listed models');
     assert.deepEqual(

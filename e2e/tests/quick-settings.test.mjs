@@ -65,7 +65,7 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
   let session;
   let folder;
 
-  let findAll, textOf, page, click, one, panelNamed;
+  let findAll, textOf, page, click, one, chooseOption, panelNamed;
   const panel = () => panelNamed('AI Configuration');
   const openPanel = async () => {
     if ((await findAll('[role="dialog"][aria-label="AI Configuration"]')).length === 0)
@@ -97,18 +97,8 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
       }
     }
   };
-  const chooseProvider = async (name) => {
-    await openList('[role="combobox"][aria-label="AI Provider"]');
-    // The list re-renders as it opens: find and click the option in one try.
-    await waitUntil(
-      async () => {
-        for (const item of await findAll('[role="option"]'))
-          if ((await textOf(item)) === name) return item.click().then(() => true);
-        return false;
-      },
-      { what: `the option "${name}"` },
-    );
-  };
+  const chooseProvider = (name) =>
+    chooseOption('[role="combobox"][aria-label="AI Provider"]', name);
   const keyField = () => one('input[aria-label="API Key"]');
   const submitKey = async (key) => {
     const field = await keyField();
@@ -230,7 +220,7 @@ describe('quick settings from a first run', { timeout: 180_000 }, () => {
       env: { QUENVAR_OPENAI_API_BASE: provider.origin },
     });
     session = app.session;
-    ({ findAll, textOf, page, click, one, panel: panelNamed } = pageTools(app));
+    ({ findAll, textOf, page, click, one, chooseOption, panel: panelNamed } = pageTools(app));
     await one('textarea[placeholder="Ask me anything..."]', 'the bar');
   });
 

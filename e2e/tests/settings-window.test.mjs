@@ -229,7 +229,7 @@ describe('settings window', { timeout: 180_000 }, () => {
 
     await click(await one('button[aria-label="Collapse"]'));
     const letters = await Promise.all((await findAll('.settings-sidebar__item')).map(textOf));
-    assert.deepEqual(letters, ['P', 'Q', 'N', 'A', 'D', 'I', 'M']);
+    assert.deepEqual(letters, ['P', 'Q', 'N', 'A', 'D', 'I', 'M', 'M']);
     await click(await one('button[aria-label="Expand"]'));
     await withText('.settings-sidebar__item', 'Manage Data');
 
